@@ -27,7 +27,8 @@ int main() {
     endpoint.setMode(test::StatsEndpoint::Mode::Stall);
     const std::string url = endpoint.url();
     setInstallerReportsEnabled(true);
-    startTracker({L"Lexivar", L".downloader", L"1.7.9", L"lexivar-setup", L"2.0.1", std::wstring(url.begin(), url.end())});
+    startTracker({L"Lexivar", L".downloader", L"1.7.9", L"lexivar-setup", L"2.0.1",
+                  std::wstring(url.begin(), url.end())});
 
     // A flushing report puts a send in flight that the endpoint holds.
     reportTaskEvent(L"下载器启动", defaultAbGroup(), L"", 0);
@@ -44,9 +45,10 @@ int main() {
     }
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) { return micros[static_cast<size_t>(q * (kCalls - 1))]; };
-    std::printf("report calls: %d while the endpoint stalls (requests seen: %zu)\n", kCalls, endpoint.requests());
-    std::printf("p50 %.1f us, p99 %.1f us, max %.1f us; p99 limit 1000 us -> %s\n", at(0.5), at(0.99), micros.back(),
-                at(0.99) < 1000.0 ? "within" : "OVER");
+    std::printf("report calls: %d while the endpoint stalls (requests seen: %zu)\n", kCalls,
+                endpoint.requests());
+    std::printf("p50 %.1f us, p99 %.1f us, max %.1f us; p99 limit 1000 us -> %s\n", at(0.5), at(0.99),
+                micros.back(), at(0.99) < 1000.0 ? "within" : "OVER");
 
     endpoint.setMode(test::StatsEndpoint::Mode::Accept);
     endpoint.release();

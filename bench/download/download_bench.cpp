@@ -123,26 +123,28 @@ int main(int argc, char** argv) {
         fs::remove(target);
         multi.Add(RunTool({fetch, "--type=3", url, target}));
         fs::remove(target);
-        aria.Add(RunTool({"aria2c", "-q", "-x2", "-s2", "--allow-overwrite=true", "--auto-file-renaming=false",
-                          "-d", out.string(), "-o", "package.exe", url}));
+        aria.Add(RunTool({"aria2c", "-q", "-x2", "-s2", "--allow-overwrite=true",
+                          "--auto-file-renaming=false", "-d", out.string(), "-o", "package.exe", url}));
         fs::remove(target);
     }
     const std::string staged = (dir / "www" / package.path.substr(1)).string();
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const bool same = Utils::FileMd5(staged) == package.md5;
-        digest.Add({std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0, same});
+        digest.Add(
+            {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0, same});
         md5sum.Add(RunTool({"md5sum", staged}));
     }
 
-    std::printf("%llu MiB over loopback nginx, median of %d runs\n", static_cast<unsigned long long>(mib), kRuns);
+    std::printf("%llu MiB over loopback nginx, median of %d runs\n", static_cast<unsigned long long>(mib),
+                kRuns);
     Report("lexivar-fetch --type=1", single, "curl -o", curl, static_cast<double>(mib));
     Report("lexivar-fetch --type=3", multi, "aria2c -x2 -s2", aria, static_cast<double>(mib));
     Report("Utils::FileMd5", digest, "md5sum", md5sum, static_cast<double>(mib));
     Report("--type=1, no digest", plain, "curl -o", curl, static_cast<double>(mib));
     Report("lexivar-fetch --type=1", single, "curl -o; md5sum", curlThenMd5, static_cast<double>(mib));
-    std::printf("peak RSS of lexivar-fetch: --type=1 %.1f MiB, --type=3 %.1f MiB\n", single.peakRssKiB / 1024.0,
-                multi.peakRssKiB / 1024.0);
+    std::printf("peak RSS of lexivar-fetch: --type=1 %.1f MiB, --type=3 %.1f MiB\n",
+                single.peakRssKiB / 1024.0, multi.peakRssKiB / 1024.0);
     fs::remove_all(dir);
     return 0;
 }

@@ -5,8 +5,8 @@
 //  - compressing and encoding a 30-record batch vs `gzip -9` on the same bytes;
 //  - the worst Add latency while a flush to a stalled endpoint is in flight.
 #include <benchmark/benchmark.h>
-#include <json/json.h>
 #include <fcntl.h>
+#include <json/json.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,8 +68,8 @@ PropertiesNode SuperProperties() {
 
 std::string BuildTypical(int variant) {
     const PropertiesNode super = SuperProperties();
-    event_sdk::RecordContext context{"track", "ZrEventClick", "3f2a9c1e-device", {}, &super, false, kNow,
-                                     123456789};
+    event_sdk::RecordContext context{"track", "ZrEventClick", "3f2a9c1e-device", {}, &super,
+                                     false,   kNow,           123456789};
     return *event_sdk::BuildRecord(context, TypicalProperties(variant));
 }
 
@@ -77,8 +77,8 @@ void BM_SdkBuildValidateSerialise(benchmark::State& state) {
     const PropertiesNode super = SuperProperties();
     for (auto _ : state) {
         const PropertiesNode properties = TypicalProperties(1);
-        event_sdk::RecordContext context{"track", "ZrEventClick", "3f2a9c1e-device", {}, &super, false, kNow,
-                                         123456789};
+        event_sdk::RecordContext context{"track", "ZrEventClick", "3f2a9c1e-device", {}, &super,
+                                         false,   kNow,           123456789};
         auto record = event_sdk::BuildRecord(context, properties);
         benchmark::DoNotOptimize(record);
     }
@@ -168,7 +168,8 @@ public:
             // CPU time: other load on the machine disturbs it least. The gzip
             // peer reports its child's CPU time as manual time.
             const bool manual = run.benchmark_name().find("manual_time") != std::string::npos;
-            m_nsPerIteration[run.benchmark_name()] = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            m_nsPerIteration[run.benchmark_name()] =
+                manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -182,7 +183,8 @@ struct AddLatency {
 };
 
 // Adds one record after another for `span`, timing each.
-AddLatency MeasureAdds(event_sdk::RecordConsumer& consumer, const std::string& record, std::chrono::milliseconds span) {
+AddLatency MeasureAdds(event_sdk::RecordConsumer& consumer, const std::string& record,
+                       std::chrono::milliseconds span) {
     std::vector<double> samples;
     samples.reserve(1 << 22);
     const auto end = std::chrono::steady_clock::now() + span;
@@ -190,7 +192,8 @@ AddLatency MeasureAdds(event_sdk::RecordConsumer& consumer, const std::string& r
         std::string copy = record;
         const auto start = std::chrono::steady_clock::now();
         consumer.Add(std::move(copy));
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     AddLatency result;
     result.adds = samples.size();
@@ -225,10 +228,10 @@ void ReportAddLatency() {
     flusher.join();
     event_sdk::SetErrorOutput({});
     std::filesystem::remove_all(folder);
-    std::cout << "add latency during a stalled flush: worst " << stalled.worstMs << " ms, 99.9% " << stalled.p999Ms
-              << " ms over " << stalled.adds << " adds (goal: worst <= 1 ms)\n"
-              << "add latency with no flush:          worst " << quiet.worstMs << " ms, 99.9% " << quiet.p999Ms
-              << " ms over " << quiet.adds << " adds\n";
+    std::cout << "add latency during a stalled flush: worst " << stalled.worstMs << " ms, 99.9% "
+              << stalled.p999Ms << " ms over " << stalled.adds << " adds (goal: worst <= 1 ms)\n"
+              << "add latency with no flush:          worst " << quiet.worstMs << " ms, 99.9% "
+              << quiet.p999Ms << " ms over " << quiet.adds << " adds\n";
 }
 
 }  // namespace

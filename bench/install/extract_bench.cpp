@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "package/payload.hpp"
+#include "package/payload.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -93,23 +93,29 @@ int main(int argc, char** argv) {
         in.seekg(static_cast<std::streamoff>(region.m_offset));
         std::vector<char> buf(region.m_size);
         in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        std::ofstream(work / "payload.tar", std::ios::binary).write(buf.data(), static_cast<std::streamsize>(buf.size()));
+        std::ofstream(work / "payload.tar", std::ios::binary)
+            .write(buf.data(), static_cast<std::streamsize>(buf.size()));
     }
     fs::remove_all(work / "src");
 
     std::vector<double> ours, tar;
     for (int round = 0; round < 4; ++round) {  // the first round only warms the caches
-        const double a = Seconds({(work / "package.exe").string(), "/S", "/D=" + (work / "out-package").string()}, work / "out-package");
-        const double b = Seconds({"tar", "-xf", (work / "payload.tar").string(), "-C", (work / "out-tar").string()}, work / "out-tar");
+        const double a =
+            Seconds({(work / "package.exe").string(), "/S", "/D=" + (work / "out-package").string()},
+                    work / "out-package");
+        const double b =
+            Seconds({"tar", "-xf", (work / "payload.tar").string(), "-C", (work / "out-tar").string()},
+                    work / "out-tar");
         if (round > 0) {
             ours.push_back(a);
             tar.push_back(b);
         }
     }
     const double mb = static_cast<double>(region.m_size) / (1024.0 * 1024.0);
-    std::printf("payload %.0f MiB\npackage installer %.3f s (%.0f MiB/s)\ntar -xf           %.3f s (%.0f MiB/s)\n"
-                "speed ratio (package / tar) %.2f\n",
-                mb, Median(ours), mb / Median(ours), Median(tar), mb / Median(tar), Median(tar) / Median(ours));
+    std::printf(
+        "payload %.0f MiB\npackage installer %.3f s (%.0f MiB/s)\ntar -xf           %.3f s (%.0f MiB/s)\n"
+        "speed ratio (package / tar) %.2f\n",
+        mb, Median(ours), mb / Median(ours), Median(tar), mb / Median(tar), Median(tar) / Median(ours));
     fs::remove_all(work);
     return 0;
 }

@@ -33,7 +33,8 @@ void ParseChildOutput(benchmark::State& state) {
         for (size_t at = 0; at < output.size(); at += read) {
             Install::DecodeLines(carrier.Feed(std::string_view(output).substr(at, read)), protocol.codePage,
                                  [&](std::wstring_view line) {
-                                     return Install::ParseLine(Install::Dialect::Installer, line, protocol, count) != 0;
+                                     return Install::ParseLine(Install::Dialect::Installer, line, protocol,
+                                                               count) != 0;
                                  });
         }
     }

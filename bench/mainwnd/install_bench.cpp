@@ -21,8 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,28 +46,25 @@ constexpr int kRounds = 5;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 // The demo package with a filler large enough for the whole file to be 64 MiB.
-fs::path PackPackage(const fs::path& folder)
-{
+fs::path PackPackage(const fs::path& folder) {
     const uint64_t rest = fs::file_size(kBuild / "package" / "LexivarSetup.exe") - kDemoFiller;
     const fs::path out = folder / "LexivarSetup.exe";
     const auto packed = lexivar::test::RunProcess(
-        {(kBuild / "lexivar-package-pack").string(), (kBuild / "lexivar-package-stub").string(), out.string(), "--gzip",
-         "--filler", "share/lexivar/glossary.dat", std::to_string(kPackageSize - rest),
+        {(kBuild / "lexivar-package-pack").string(), (kBuild / "lexivar-package-stub").string(), out.string(),
+         "--gzip", "--filler", "share/lexivar/glossary.dat", std::to_string(kPackageSize - rest),
          "lexivar.exe=" + (kBuild / "package" / "lexivar.exe").string(),
          "uninst.ep=" + (kBuild / "lexivar-package-uninst").string()});
     if (packed.exitCode != 0) return {};
     return out;
 }
 
-void UseHome(const fs::path& home)
-{
+void UseHome(const fs::path& home) {
     fs::remove_all(home);
     fs::create_directories(home);
     setenv("HOME", home.c_str(), 1);
@@ -77,22 +74,22 @@ void UseHome(const fs::path& home)
 
 // Log lines that close each phase of an installation, in order; the last one
 // is the finished page.
-const char* const kMarks[] = {"CDownloadInstaller::Start", "DL_CODE_SUCCESS", "INSTALL_SUCCESS", "FINISHED_PAGE"};
+const char* const kMarks[] = {"CDownloadInstaller::Start", "DL_CODE_SUCCESS", "INSTALL_SUCCESS",
+                              "FINISHED_PAGE"};
 const char* const kPhases[] = {"start-up", "download", "package installer", "finished page"};
 constexpr size_t kPhaseCount = std::size(kMarks);
 
 // Seconds from the installer's start to the end of each phase; empty when it
 // never reached its finished page.
-std::vector<double> RunInstaller(const std::string& url, const fs::path& folder)
-{
+std::vector<double> RunInstaller(const std::string& url, const fs::path& folder) {
     Utils::WriteRegString(L"InstallPath", Utils::ToWide(folder.string(), Utils::CP_UTF8));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<std::string> args = {(kBuild / "lexivar-setup").string(), "-downloadurl=" + url, "-insnew=true",
-                                     "-isenableappsensors=false"};
+    std::vector<std::string> args = {(kBuild / "lexivar-setup").string(), "-downloadurl=" + url,
+                                     "-insnew=true", "-isenableappsensors=false"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -122,33 +119,29 @@ std::vector<double> RunInstaller(const std::string& url, const fs::path& folder)
 }
 
 // The package installer alone, with the command line the installer builds.
-double RunPackage(const fs::path& package, const fs::path& folder)
-{
+double RunPackage(const fs::path& package, const fs::path& folder) {
     const std::string dir = folder.string();
     const auto start = Clock::now();
     const auto r = lexivar::test::RunProcess({package.string(), "/S", "-console=show", "-version=1.0.0",
-                                              "-adminact=true", "-authorizationact=true", "-dsc=true", "-ssc=true",
-                                              "-instdir=" + dir, "/D=" + dir});
+                                              "-adminact=true", "-authorizationact=true", "-dsc=true",
+                                              "-ssc=true", "-instdir=" + dir, "/D=" + dir});
     return r.exitCode == 0 ? Seconds(start) : -1;
 }
 
-double Curl(const std::string& url, const fs::path& file)
-{
+double Curl(const std::string& url, const fs::path& file) {
     const auto start = Clock::now();
     const auto r = lexivar::test::RunProcess({"/usr/bin/curl", "-sS", "-L", "-o", file.string(), url});
     return r.exitCode == 0 ? Seconds(start) : -1;
 }
 
-std::string LoadAverage()
-{
+std::string LoadAverage() {
     std::string load = lexivar::test::ReadFile("/proc/loadavg");
     return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/curl")) {
         std::fprintf(stderr, "install_bench needs a display (DISPLAY, e.g. Xvfb) and curl\n");
         return 2;
@@ -168,8 +161,9 @@ int main(int argc, char** argv)
     lexivar::test::NginxServer nginx(
         {work / "www", work / "nginx", {{lexivar::test::kPackageRoute, staged.path}}, rate});
     const std::string url = nginx.Url(lexivar::test::kPackageRoute);
-    std::printf("package %.1f MiB, rate limit %s, load average before: %s\n", static_cast<double>(size) / (1 << 20),
-                rate.empty() ? "none" : rate.c_str(), LoadAverage().c_str());
+    std::printf("package %.1f MiB, rate limit %s, load average before: %s\n",
+                static_cast<double>(size) / (1 << 20), rate.empty() ? "none" : rate.c_str(),
+                LoadAverage().c_str());
 
     std::vector<double> ours, curl, alone;
     std::vector<std::vector<double>> phases(kPhaseCount);
@@ -190,10 +184,11 @@ int main(int argc, char** argv)
         fs::remove_all(dir);
     }
     const double baseline = Median(curl) + Median(alone);
-    std::printf("median: installer %.3f s; curl %.3f s + package alone %.3f s = %.3f s\n", Median(ours), Median(curl),
-                Median(alone), baseline);
+    std::printf("median: installer %.3f s; curl %.3f s + package alone %.3f s = %.3f s\n", Median(ours),
+                Median(curl), Median(alone), baseline);
     std::printf("installer phases (medians):");
-    for (size_t i = 0; i < kPhaseCount; ++i) std::printf(" %s %.3f s%s", kPhases[i], Median(phases[i]), i + 1 < kPhaseCount ? "," : "\n");
+    for (size_t i = 0; i < kPhaseCount; ++i)
+        std::printf(" %s %.3f s%s", kPhases[i], Median(phases[i]), i + 1 < kPhaseCount ? "," : "\n");
     std::printf("ratio installer / (curl + package alone): %.3f (goal <= 1.15); load average after: %s\n",
                 Median(ours) / baseline, LoadAverage().c_str());
     return 0;

@@ -26,8 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(std::vector<std::string> argv)
-{
+pid_t Spawn(std::vector<std::string> argv) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -41,14 +40,12 @@ pid_t Spawn(std::vector<std::string> argv)
     return pid;
 }
 
-void Stop(pid_t pid)
-{
+void Stop(pid_t pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 
-bool IsMappedWithName(Display* d, Window w, const char* name)
-{
+bool IsMappedWithName(Display* d, Window w, const char* name) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable) return false;
     char* wmName = nullptr;
@@ -57,8 +54,7 @@ bool IsMappedWithName(Display* d, Window w, const char* name)
     return match;
 }
 
-bool FindVisible(Display* d, Window w, const char* name, int depth = 0)
-{
+bool FindVisible(Display* d, Window w, const char* name, int depth = 0) {
     if (IsMappedWithName(d, w, name)) return true;
     Window root, parent, *children = nullptr;
     unsigned count = 0;
@@ -70,8 +66,7 @@ bool FindVisible(Display* d, Window w, const char* name, int depth = 0)
 }
 
 // Milliseconds from spawning to a mapped window with the title; -1 on timeout.
-double TimeToVisible(Display* d, std::vector<std::string> argv, const char* title, pid_t* keep = nullptr)
-{
+double TimeToVisible(Display* d, std::vector<std::string> argv, const char* title, pid_t* keep = nullptr) {
     auto start = Clock::now();
     pid_t pid = Spawn(std::move(argv));
     double ms = -1;
@@ -89,14 +84,12 @@ double TimeToVisible(Display* d, std::vector<std::string> argv, const char* titl
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
+double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-double CpuSeconds(pid_t pid)
-{
+double CpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(in, line);
@@ -110,8 +103,7 @@ double CpuSeconds(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-long RssKiB(pid_t pid)
-{
+long RssKiB(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
@@ -120,8 +112,7 @@ long RssKiB(pid_t pid)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: toolkit_window_bench BUILD_DIR\n", stderr);
         return 2;
@@ -133,8 +124,9 @@ int main(int argc, char** argv)
     }
     std::string build = argv[1];
     std::vector<std::string> ours = {build + "/lexivar-skin-render", "mainWnd.xml", "/dev/null", "--archive",
-                                     build + "/skin/skin.7z", "--window", "--page", "2"};
-    std::vector<std::string> zenity = {"/usr/bin/zenity", "--info", "--title=lexivar-bench-peer", "--text=Lexivar"};
+                                     build + "/skin/skin.7z",        "--window",    "--page",    "2"};
+    std::vector<std::string> zenity = {"/usr/bin/zenity", "--info", "--title=lexivar-bench-peer",
+                                       "--text=Lexivar"};
     std::vector<double> ourTimes, peerTimes;
     for (int i = 0; i < 5; ++i) {
         ourTimes.push_back(TimeToVisible(d, ours, "mainWnd.xml"));

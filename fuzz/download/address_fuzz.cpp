@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view address(reinterpret_cast<const char*>(data), size);
     const std::string segment = Utils::UrlParentSegment(address);
-    if (segment.find('/') != std::string::npos || address.find(segment) == std::string_view::npos) std::abort();
+    if (segment.find('/') != std::string::npos || address.find(segment) == std::string_view::npos)
+        std::abort();
 
     const std::wstring encoded = Utils::UrlEncode(Utils::ToWide(address, Utils::CP_UTF8));
     for (wchar_t c : encoded)

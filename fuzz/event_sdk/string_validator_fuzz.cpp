@@ -20,11 +20,20 @@ bool ReferenceUtf8(std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[i]);
         int length = 0;
         uint32_t cp = 0;
-        if (lead < 0x80) { length = 1; cp = lead; }
-        else if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
-        else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
-        else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
-        else return false;
+        if (lead < 0x80) {
+            length = 1;
+            cp = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            cp = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            cp = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            cp = lead & 0x07;
+        } else
+            return false;
         if (i + static_cast<size_t>(length) > text.size()) return false;
         for (int k = 1; k < length; ++k) {
             const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);

@@ -6,8 +6,7 @@
 #include "toolkit/int_format.h"
 #include "toolkit/text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring text = toolkit::FromUtf8({reinterpret_cast<const char*>(data), size});
     if (auto desc = toolkit::ParseImageDesc(text)) (void)toolkit::ToUtf8(desc->file);
     (void)toolkit::FormatInteger(text, static_cast<long long>(size) - 100);

@@ -8,8 +8,7 @@
 #include "toolkit/offscreen.h"
 #include "toolkit/paint_manager.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view xml(reinterpret_cast<const char*>(data), size);
     toolkit::PaintManager manager;
     toolkit::BuildOptions options;

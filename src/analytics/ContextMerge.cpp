@@ -25,7 +25,8 @@ void setEntry(const ZrContextProperties::Entry& entry, event_sdk::PropertiesNode
 
 }  // namespace
 
-bool mergeContextProperties(const ZrContextProperties* props, ZrEventType type, event_sdk::PropertiesNode& record) {
+bool mergeContextProperties(const ZrContextProperties* props, ZrEventType type,
+                            event_sdk::PropertiesNode& record) {
     if (props == nullptr) return false;
     const auto& entries = props->getEventProperties(type);
     for (const auto& entry : entries) setEntry(entry, record);

@@ -97,31 +97,34 @@ void reportWithGroup(AbMap ab, ZrEventType type, Track&& track) {
 }  // namespace
 
 void reportTaskEvent(const std::wstring& name, AbMap ab, const std::wstring& reason, float elapsed) {
-    reportWithGroup(std::move(ab), ZrEventType::Task, [&](UsageTracker& tracker, const ZrContextProperties& props) {
-        ZrEventTask task;
-        task.name = utf8(name);
-        task.reason = utf8(reason);
-        task.elapsed = elapsed;
-        task.result = ZrResult::Success;
-        tracker.trackTask(task, &props);
-    });
+    reportWithGroup(std::move(ab), ZrEventType::Task,
+                    [&](UsageTracker& tracker, const ZrContextProperties& props) {
+                        ZrEventTask task;
+                        task.name = utf8(name);
+                        task.reason = utf8(reason);
+                        task.elapsed = elapsed;
+                        task.result = ZrResult::Success;
+                        tracker.trackTask(task, &props);
+                    });
 }
 
 void reportClickEvent(AbMap ab, const std::wstring& name) {
-    reportWithGroup(std::move(ab), ZrEventType::Click, [&](UsageTracker& tracker, const ZrContextProperties& props) {
-        ZrEventClick click;
-        click.name = utf8(name);
-        click.clickType = ZrClickType::Button;
-        tracker.trackClick(click, &props);
-    });
+    reportWithGroup(std::move(ab), ZrEventType::Click,
+                    [&](UsageTracker& tracker, const ZrContextProperties& props) {
+                        ZrEventClick click;
+                        click.name = utf8(name);
+                        click.clickType = ZrClickType::Button;
+                        tracker.trackClick(click, &props);
+                    });
 }
 
 void reportInstallingView(AbMap ab) {
-    reportWithGroup(std::move(ab), ZrEventType::View, [](UsageTracker& tracker, const ZrContextProperties& props) {
-        ZrEventView view;
-        view.name = utf8(L"安装中");
-        tracker.trackView(view, &props);
-    });
+    reportWithGroup(std::move(ab), ZrEventType::View,
+                    [](UsageTracker& tracker, const ZrContextProperties& props) {
+                        ZrEventView view;
+                        view.name = utf8(L"安装中");
+                        tracker.trackView(view, &props);
+                    });
 }
 
 void reportCrash() {
@@ -227,7 +230,8 @@ void reportDownloadFailure(const FailureStatus& status, const std::wstring& pack
 
 void reportFailureReason(const FailureStatus& status, bool isDownload, AbMap ab) {
     guarded([&] {
-        reportTaskEvent(isDownload ? L"下载失败原因" : L"安装失败原因", std::move(ab), failureReasonText(status), 0);
+        reportTaskEvent(isDownload ? L"下载失败原因" : L"安装失败原因", std::move(ab),
+                        failureReasonText(status), 0);
     });
 }
 

@@ -14,17 +14,47 @@ constexpr const char* kUnit = "NativeUserTracker";
 const std::map<std::string, ProfileOperation>& registry() {
     static const std::map<std::string, ProfileOperation> keys = [] {
         std::map<std::string, ProfileOperation> m;
-        for (const char* key :
-             {"zr_label", "zr_os", "zr_os_version", "zr_manufacturer", "zr_model", "zr_app_store", "zr_app_platform",
-              "zr_last_app_id", "zr_last_app_version", "zr_carrier", "zr_last_visit_date", "aurora_pushid",
-              "zr_user_id", "zr_user_name", "zr_user_type", "zr_user_nickname", "zr_user_portrait",
-              "zr_user_mobilephone", "zr_user_email", "zr_user_weixin", "zr_user_qq", "zr_user_did",
-              "zr_user_created", "zr_user_last_login", "zr_user_last_ip", "zr_user_vip_level",
-              "zr_user_vip_enddate", "idfa", "imei", "android_id", "oaid", "zr_ip", "zr_country_code",
-              "zr_country", "zr_province", "zr_city", "zr_last_paid_date"}) {
+        for (const char* key : {"zr_label",
+                                "zr_os",
+                                "zr_os_version",
+                                "zr_manufacturer",
+                                "zr_model",
+                                "zr_app_store",
+                                "zr_app_platform",
+                                "zr_last_app_id",
+                                "zr_last_app_version",
+                                "zr_carrier",
+                                "zr_last_visit_date",
+                                "aurora_pushid",
+                                "zr_user_id",
+                                "zr_user_name",
+                                "zr_user_type",
+                                "zr_user_nickname",
+                                "zr_user_portrait",
+                                "zr_user_mobilephone",
+                                "zr_user_email",
+                                "zr_user_weixin",
+                                "zr_user_qq",
+                                "zr_user_did",
+                                "zr_user_created",
+                                "zr_user_last_login",
+                                "zr_user_last_ip",
+                                "zr_user_vip_level",
+                                "zr_user_vip_enddate",
+                                "idfa",
+                                "imei",
+                                "android_id",
+                                "oaid",
+                                "zr_ip",
+                                "zr_country_code",
+                                "zr_country",
+                                "zr_province",
+                                "zr_city",
+                                "zr_last_paid_date"}) {
             m.emplace(key, ProfileOperation::Set);
         }
-        for (const char* key : {"$first_visit_time", "zr_first_visit_date", "$ios_install_source", "zr_first_paid_date"}) {
+        for (const char* key :
+             {"$first_visit_time", "zr_first_visit_date", "$ios_install_source", "zr_first_paid_date"}) {
             m.emplace(key, ProfileOperation::SetOnce);
         }
         for (const char* key : {"zr_visit_count", "zr_paid_count", "zr_consumption"}) {
@@ -44,12 +74,20 @@ void sendNumber(const char* operation, const std::string& key, SetValue&& setVal
     event_sdk::PropertiesNode node;
     setValue(node);
     switch (profileOperation(key)) {
-        case ProfileOperation::SetOnce: event_sdk::Sdk::ProfileSetOnce(node); return;
-        case ProfileOperation::Increment: event_sdk::Sdk::ProfileIncrement(node); return;
-        case ProfileOperation::Set: event_sdk::Sdk::ProfileSet(node); return;
+        case ProfileOperation::SetOnce:
+            event_sdk::Sdk::ProfileSetOnce(node);
+            return;
+        case ProfileOperation::Increment:
+            event_sdk::Sdk::ProfileIncrement(node);
+            return;
+        case ProfileOperation::Set:
+            event_sdk::Sdk::ProfileSet(node);
+            return;
         case ProfileOperation::Append:
-            ZR_THROW(kUnit, operation, "user property [" + key + "] is number value, it cannot be append to list!");
-        case ProfileOperation::NotSupported: break;
+            ZR_THROW(kUnit, operation,
+                     "user property [" + key + "] is number value, it cannot be append to list!");
+        case ProfileOperation::NotSupported:
+            break;
     }
     notSupported(operation, key);
 }
@@ -65,12 +103,20 @@ ProfileOperation profileOperation(const std::string& key) {
 void ProfileUserPropertyString(const std::string& key, const std::string& value) {
     constexpr const char* op = "ProfileUserPropertyString";
     switch (profileOperation(key)) {
-        case ProfileOperation::SetOnce: event_sdk::Sdk::ProfileSetOnceString(key, value); return;
-        case ProfileOperation::Set: event_sdk::Sdk::ProfileSetString(key, value); return;
-        case ProfileOperation::Append: event_sdk::Sdk::ProfileAppend(key, value); return;
+        case ProfileOperation::SetOnce:
+            event_sdk::Sdk::ProfileSetOnceString(key, value);
+            return;
+        case ProfileOperation::Set:
+            event_sdk::Sdk::ProfileSetString(key, value);
+            return;
+        case ProfileOperation::Append:
+            event_sdk::Sdk::ProfileAppend(key, value);
+            return;
         case ProfileOperation::Increment:
-            ZR_THROW(kUnit, op, "user property [" + key + "] is string type value, it cannot be accumulated!");
-        case ProfileOperation::NotSupported: break;
+            ZR_THROW(kUnit, op,
+                     "user property [" + key + "] is string type value, it cannot be accumulated!");
+        case ProfileOperation::NotSupported:
+            break;
     }
     notSupported(op, key);
 }
@@ -80,7 +126,8 @@ void ProfileUserPropertyNumber(const std::string& key, int32_t value) {
 }
 
 void ProfileUserPropertyNumber(const std::string& key, double value) {
-    sendNumber("ProfileUserPropertyNumber", key, [&](event_sdk::PropertiesNode& n) { n.SetNumber(key, value); });
+    sendNumber("ProfileUserPropertyNumber", key,
+               [&](event_sdk::PropertiesNode& n) { n.SetNumber(key, value); });
 }
 
 void ProfileUserPropertyDateTime(const std::string& key, int64_t time) {
@@ -91,12 +138,17 @@ void ProfileUserPropertyDateTime(const std::string& key, int64_t time) {
     event_sdk::PropertiesNode node;
     node.SetDateTime(key, seconds, millis);
     switch (profileOperation(key)) {
-        case ProfileOperation::SetOnce: event_sdk::Sdk::ProfileSetOnce(node); return;
-        case ProfileOperation::Set: event_sdk::Sdk::ProfileSet(node); return;
+        case ProfileOperation::SetOnce:
+            event_sdk::Sdk::ProfileSetOnce(node);
+            return;
+        case ProfileOperation::Set:
+            event_sdk::Sdk::ProfileSet(node);
+            return;
         case ProfileOperation::Increment:
         case ProfileOperation::Append:
             ZR_THROW(kUnit, op, "user property [" + key + "] is date-time value, it can only be set!");
-        case ProfileOperation::NotSupported: break;
+        case ProfileOperation::NotSupported:
+            break;
     }
     notSupported(op, key);
 }

@@ -12,7 +12,8 @@ std::mutex g_sendMutex;
 
 }  // namespace
 
-TrackerSender::TrackerSender(std::atomic<int32_t>& pending, Hooks hooks) : m_pending(pending), m_hooks(std::move(hooks)) {
+TrackerSender::TrackerSender(std::atomic<int32_t>& pending, Hooks hooks)
+    : m_pending(pending), m_hooks(std::move(hooks)) {
     if (!m_hooks.lastSendOk) m_hooks.lastSendOk = [] { return event_sdk::LastSendOk(); };
     if (!m_hooks.flush) m_hooks.flush = [] { return event_sdk::Sdk::Flush(); };
 }

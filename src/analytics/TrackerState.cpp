@@ -25,7 +25,8 @@ void ensureFolder(const std::string& folder) {
 
 // Creates every missing level of `folder` in turn.
 void ensureFolderTree(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
         ensureFolder(folder.substr(0, slash));
     }
     ensureFolder(folder);
@@ -80,7 +81,8 @@ void TrackerState::load() {
         userId = read("UserId");
         const std::string level = read("UserVipLevel");
         int32_t parsed = 0;
-        if (std::from_chars(level.data(), level.data() + level.size(), parsed).ec == std::errc()) vipLevel = parsed;
+        if (std::from_chars(level.data(), level.data() + level.size(), parsed).ec == std::errc())
+            vipLevel = parsed;
         url = read("URL");
         isLogined = read("isLogined") == "OK";
     }

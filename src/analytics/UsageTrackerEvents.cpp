@@ -17,7 +17,8 @@ constexpr const char* kUnit = "UsageTrackerImpl";
 using Node = event_sdk::PropertiesNode;
 
 int64_t nowMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -315,7 +316,8 @@ void UsageTrackerImpl::trackUpdate(const ZrEventUpdate& e, const ZrContextProper
     if (ends && !e.elapsed) ZR_THROW(kUnit, op, "invalid elapsed info");
     Node node;
     node.SetString("zr_update_op", toString(e.op));
-    if (e.op == ZrUpdateOp::UpdateCheck) node.SetString("zr_update_result", e.result ? toString(*e.result) : "");
+    if (e.op == ZrUpdateOp::UpdateCheck)
+        node.SetString("zr_update_result", e.result ? toString(*e.result) : "");
     if (ends) {
         node.SetString("zr_update_result", toString(*e.result));
         if (e.op == ZrUpdateOp::UpgrateEnd) firstTime(node);
@@ -325,7 +327,8 @@ void UsageTrackerImpl::trackUpdate(const ZrEventUpdate& e, const ZrContextProper
     send("ZrEventUpdate", node, true);
 }
 
-void UsageTrackerImpl::trackAppOpenNotification(const ZrAppOpenNotification* n, const ZrContextProperties* props) {
+void UsageTrackerImpl::trackAppOpenNotification(const ZrAppOpenNotification* n,
+                                                const ZrContextProperties* props) {
     constexpr const char* op = "trackAppOpenNotification";
     if (n == nullptr) ZR_THROW(kUnit, op, "&appOpenNotification is nullptr");
     if (n->planID.empty()) ZR_THROW(kUnit, op, "planID is emptry");

@@ -38,7 +38,8 @@ std::pair<std::string, std::string> systemLocale() {
     if (name.empty() || name == "C" || name == "POSIX") return {"en", "US"};
     const size_t underscore = name.find('_');
     std::string language = name.substr(0, underscore).substr(0, 16);
-    std::string country = underscore == std::string::npos ? std::string() : name.substr(underscore + 1).substr(0, 16);
+    std::string country =
+        underscore == std::string::npos ? std::string() : name.substr(underscore + 1).substr(0, 16);
     return {language, country};
 }
 
@@ -49,7 +50,8 @@ void setScreenSizeSource(ScreenSizeSource source) {
     g_screenSource = std::move(source);
 }
 
-UsageTrackerImpl::UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roots, TrackerSender::Hooks senderHooks)
+UsageTrackerImpl::UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roots,
+                                   TrackerSender::Hooks senderHooks)
     : serverUrl(info.serverUrl),
       appName(info.appName),
       appVersion(info.appVersion),
@@ -152,7 +154,8 @@ void UsageTrackerImpl::registerLocale() {
 
 std::string UsageTrackerImpl::getPrimaryDistinctId() { return state->primaryDistinctId; }
 
-void UsageTrackerImpl::send(std::string_view eventName, const event_sdk::PropertiesNode& properties, bool flush) {
+void UsageTrackerImpl::send(std::string_view eventName, const event_sdk::PropertiesNode& properties,
+                            bool flush) {
     event_sdk::Sdk::Track(eventName, properties);
     addPending(1);
     sendPending(flush);

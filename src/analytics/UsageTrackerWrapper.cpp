@@ -69,7 +69,8 @@ void UsageTrackerWrapper::trackUpdate(const ZrEventUpdate& event, const ZrContex
 }
 void UsageTrackerWrapper::trackAppOpenNotification(const ZrAppOpenNotification* notification,
                                                    const ZrContextProperties* props) {
-    shielded("trackAppOpenNotification", [&](UsageTracker& t) { t.trackAppOpenNotification(notification, props); });
+    shielded("trackAppOpenNotification",
+             [&](UsageTracker& t) { t.trackAppOpenNotification(notification, props); });
 }
 
 void UsageTrackerWrapper::setLocale(const std::string& locale) {
@@ -81,6 +82,8 @@ bool UsageTrackerWrapper::waitForSends(std::chrono::milliseconds timeout) {
     return impl == nullptr || impl->waitForSends(timeout);
 }
 
-std::string UsageTrackerWrapper::getPrimaryDistinctId() { return m_inner ? m_inner->getPrimaryDistinctId() : std::string(); }
+std::string UsageTrackerWrapper::getPrimaryDistinctId() {
+    return m_inner ? m_inner->getPrimaryDistinctId() : std::string();
+}
 
 }  // namespace zerin::analytics

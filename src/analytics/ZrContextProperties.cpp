@@ -1,7 +1,7 @@
 #include "analytics/ZrContextProperties.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 #include "analytics/ZrException.h"
 
@@ -38,8 +38,8 @@ std::string formatLocalTime(ZrTime time) {
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
     return text;
 }
 
@@ -61,13 +61,16 @@ void ZrContextProperties::setProperty(const std::string& key, const std::string&
                                       const std::vector<ZrEventType>& types) {
     add(key, Kind::String, value, types);
 }
-void ZrContextProperties::setProperty(const std::string& key, bool value, const std::vector<ZrEventType>& types) {
+void ZrContextProperties::setProperty(const std::string& key, bool value,
+                                      const std::vector<ZrEventType>& types) {
     add(key, Kind::Bool, value, types);
 }
-void ZrContextProperties::setProperty(const std::string& key, ZrTime value, const std::vector<ZrEventType>& types) {
+void ZrContextProperties::setProperty(const std::string& key, ZrTime value,
+                                      const std::vector<ZrEventType>& types) {
     add(key, Kind::Time, value, types);
 }
-void ZrContextProperties::setProperty(const std::string& key, double value, const std::vector<ZrEventType>& types) {
+void ZrContextProperties::setProperty(const std::string& key, double value,
+                                      const std::vector<ZrEventType>& types) {
     add(key, Kind::Number, value, types);
 }
 void ZrContextProperties::setProperty(const std::string& key, const std::vector<std::string>& value,

@@ -25,20 +25,21 @@ std::string lookup(E value, std::span<const std::string_view> texts, int first, 
 }
 
 constexpr std::array<std::string_view, 15> kEventTypes = {
-    "Activity", "PaLaunchPal", "Login", "Click", "View", "Cashier", "Share", "Task",
-    "File", "Order", "Payment", "Uninstall", "Update", "Crashed", "AppOpenNotification"};
+    "Activity", "PaLaunchPal", "Login",  "Click",   "View",
+    "Cashier",  "Share",       "Task",   "File",    "Order",
+    "Payment",  "Uninstall",   "Update", "Crashed", "AppOpenNotification"};
 constexpr std::array<std::string_view, 2> kEditions = {"china", "overseas"};
-constexpr std::array<std::string_view, 12> kUserTypes = {
-    "unknown", "mobilephone", "email", "weixin", "qq", "deviceid",
-    "baidu", "huawei", "apple", "zerinuserid", "google", "facebook"};
+constexpr std::array<std::string_view, 12> kUserTypes = {"unknown", "mobilephone", "email",  "weixin",
+                                                         "qq",      "deviceid",    "baidu",  "huawei",
+                                                         "apple",   "zerinuserid", "google", "facebook"};
 constexpr std::array<std::string_view, 4> kResults = {"Success", "Cancelled", "Fail", "Unknown"};
 constexpr std::array<std::string_view, 5> kClickTypes = {"Button", "Banner", "Tutorial", "File", "Others"};
 constexpr std::array<std::string_view, 2> kIoTypes = {"Input", "Output"};
 constexpr std::array<std::string_view, 11> kCurrencies = {"CNY", "USD", "EUR", "HKD", "TWD", "MOP",
                                                           "SGD", "JPY", "KRW", "INR", "GBP"};
-constexpr std::array<std::string_view, 10> kPaidPlatforms = {"Alipay",    "WeChatPay", "PayPal",   "Tenpay",
-                                                             "CIECC",     "GooglePay", "HuaweiPay", "AppleIAP",
-                                                             "Paddle",    "ChinaUnionPay"};
+constexpr std::array<std::string_view, 10> kPaidPlatforms = {
+    "Alipay",    "WeChatPay", "PayPal",   "Tenpay", "CIECC",
+    "GooglePay", "HuaweiPay", "AppleIAP", "Paddle", "ChinaUnionPay"};
 constexpr std::array<std::string_view, 4> kIapTypes = {"Consumable", "NonConsumable", "AutoRenewable",
                                                        "NonRenewable"};
 constexpr std::array<std::string_view, 5> kUpdateOps = {"UpdateCheck", "DownloadStart", "DownloadEnd",

@@ -72,7 +72,7 @@ struct ZrEventOrder {
     std::string orderId;
     std::string subitem;
     std::string sku;
-    std::string zrSuitId;  // required
+    std::string zrSuitId;                  // required
     std::optional<ZrCurrency> zrCurrency;  // required
     float originalAmount = 0;
     std::string voucherId;

@@ -12,7 +12,10 @@ namespace zerin::analytics {
 class ZrException final : public std::exception {
 public:
     ZrException(std::string message, std::string unit, std::string operation, int line)
-        : m_message(std::move(message)), m_unit(std::move(unit)), m_operation(std::move(operation)), m_line(line) {}
+        : m_message(std::move(message)),
+          m_unit(std::move(unit)),
+          m_operation(std::move(operation)),
+          m_line(line) {}
 
     const char* what() const noexcept override { return m_message.c_str(); }
     const std::string& unit() const noexcept { return m_unit; }
@@ -31,4 +34,5 @@ private:
 }  // namespace zerin::analytics
 
 // Raises a ZrException tagged with the calling unit and operation and the source line.
-#define ZR_THROW(unit, operation, message) throw ::zerin::analytics::ZrException((message), (unit), (operation), __LINE__)
+#define ZR_THROW(unit, operation, message) \
+    throw ::zerin::analytics::ZrException((message), (unit), (operation), __LINE__)

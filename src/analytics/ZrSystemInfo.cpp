@@ -16,11 +16,16 @@ std::string windowsVersionText(const WindowsVersion& v, bool is64, bool isServer
     }
     if (v.major == 6) {
         switch (v.minor) {
-            case 0: return is64 ? "Vista64" : "Vista";
-            case 1: return is64 ? "7" : "7-32";
-            case 2: return is64 ? "8" : "8-32";
-            case 3: return "8.1";
-            default: return "8.1+";
+            case 0:
+                return is64 ? "Vista64" : "Vista";
+            case 1:
+                return is64 ? "7" : "7-32";
+            case 2:
+                return is64 ? "8" : "8-32";
+            case 3:
+                return "8.1";
+            default:
+                return "8.1+";
         }
     }
     if (v.major == 10) {
@@ -32,7 +37,8 @@ std::string windowsVersionText(const WindowsVersion& v, bool is64, bool isServer
 
 std::string windowsPlatformToken(bool is64) { return is64 ? "Win64" : "Win32"; }
 
-std::string userAgent(const std::string& osName, const std::string& versionText, const std::string& platformToken) {
+std::string userAgent(const std::string& osName, const std::string& versionText,
+                      const std::string& platformToken) {
     return "Mozilla/5.0(" + osName + " " + versionText + "; " + platformToken + ";)";
 }
 
@@ -52,8 +58,9 @@ std::string fallbackId(std::mt19937& generator) {
     v[3] = (v[3] & 0xFFF) | 0x4000;
     v[4] = v[4] % 0x3FFF + 0x8000;
     char text[160];
-    std::snprintf(text, sizeof text, "%" PRIx64 "%" PRIx64 "-%" PRIx64 "-%" PRIx64 "-%" PRIx64 "-%" PRIx64 "%" PRIx64
-                  "%" PRIx64, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    std::snprintf(text, sizeof text,
+                  "%" PRIx64 "%" PRIx64 "-%" PRIx64 "-%" PRIx64 "-%" PRIx64 "-%" PRIx64 "%" PRIx64 "%" PRIx64,
+                  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
     return text;
 }
 

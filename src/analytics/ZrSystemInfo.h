@@ -23,7 +23,8 @@ std::string windowsVersionText(const WindowsVersion& version, bool is64, bool is
 // "Win64" or "Win32": the user agent's platform token on Windows.
 std::string windowsPlatformToken(bool is64);
 // "Mozilla/5.0(<name> <version>; <token>;)".
-std::string userAgent(const std::string& osName, const std::string& versionText, const std::string& platformToken);
+std::string userAgent(const std::string& osName, const std::string& versionText,
+                      const std::string& platformToken);
 
 // The system the tracker actually runs on, reported as it is.
 struct RunningSystem {

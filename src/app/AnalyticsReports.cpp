@@ -24,8 +24,7 @@ constexpr std::chrono::milliseconds kCrashSendBound{2500};
 // and made as soon as the tracker is there.
 std::atomic<bool> g_transferFailed{false};
 
-void ReportLengthFailure(const std::wstring& reason)
-{
+void ReportLengthFailure(const std::wstring& reason) {
     za::reportTaskEvent(L"下载失败原因", za::defaultAbGroup(), reason, 0);
 }
 
@@ -33,13 +32,13 @@ za::FailureStatus StatusOf(const InstallerEventRecord& record) { return {record.
 
 // The window's points stay empty unless analytics run, so a window without
 // them builds no report at all.
-void AttachWindowReports()
-{
+void AttachWindowReports() {
     MainWndReports& points = MainWndReportPoints();
-    points.reportTaskEvent = [](const std::wstring& name, const AbMap& ab, const std::wstring& reason, float elapsed) {
-        za::reportTaskEvent(name, ab, reason, elapsed);
+    points.reportTaskEvent = [](const std::wstring& name, const AbMap& ab, const std::wstring& reason,
+                                float elapsed) { za::reportTaskEvent(name, ab, reason, elapsed); };
+    points.reportClickEvent = [](const AbMap& ab, const std::wstring& name) {
+        za::reportClickEvent(ab, name);
     };
-    points.reportClickEvent = [](const AbMap& ab, const std::wstring& name) { za::reportClickEvent(ab, name); };
     points.reportInstallingView = [](const AbMap& ab) { za::reportInstallingView(ab); };
     points.reportDownloadFailure = [](const InstallerEventRecord& record, const std::wstring& packagePath,
                                       const AbMap& ab) {
@@ -50,15 +49,13 @@ void AttachWindowReports()
     };
 }
 
-std::optional<std::pair<int, int>> ScreenSize()
-{
+std::optional<std::pair<int, int>> ScreenSize() {
     const auto size = toolkit::PrimaryScreenSize();
     if (!size) return std::nullopt;
     return std::make_pair(size->cx, size->cy);
 }
 
-void StartAnalytics(const InstallerSettings& settings)
-{
+void StartAnalytics(const InstallerSettings& settings) {
     za::setInstallerReportsEnabled(true);
     // Read once when the tracker starts, before the first window exists.
     za::setScreenSizeSource(ScreenSize);
@@ -66,12 +63,12 @@ void StartAnalytics(const InstallerSettings& settings)
                       settings.DlAppVersion, settings.StatsUrl});
     za::setNetworkStatusSource([] { return static_cast<int>(Utils::CheckNetwork()); });
     download_report::SetFailureReasonHook(ReportLengthFailure);
-    if (g_transferFailed.exchange(false)) za::reportTaskEvent(L"libcurl初始化失败", za::defaultAbGroup(), L"", 0);
+    if (g_transferFailed.exchange(false))
+        za::reportTaskEvent(L"libcurl初始化失败", za::defaultAbGroup(), L"", 0);
     AttachWindowReports();
 }
 
-void StopAnalytics()
-{
+void StopAnalytics() {
     MainWndReportPoints() = {};
     download_report::SetFailureReasonHook({});
     za::stopTracker();
@@ -81,8 +78,7 @@ void StopAnalytics()
 
 }  // namespace
 
-void AttachAnalyticsReports(EntryHooks& hooks)
-{
+void AttachAnalyticsReports(EntryHooks& hooks) {
     hooks.TransferFailureReport = [] { g_transferFailed = true; };
     hooks.AnalyticsStart = StartAnalytics;
     hooks.AnalyticsStop = StopAnalytics;

@@ -5,32 +5,29 @@
 #include "utils/InstanceMutex.h"
 #include "utils/Log.h"
 
-#include <cstdlib>
 #include <curl/curl.h>
+#include <cstdlib>
 
 namespace {
 
 // Variables that make the dynamic loader pull code into our children (and into
 // anything we load later) are dropped at once, before anything can start.
-void HardenLibrarySearch()
-{
+void HardenLibrarySearch() {
     for (const char* name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"}) unsetenv(name);
 }
 
-void Call(const std::function<void()>& hook)
-{
+void Call(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
 }  // namespace
 
-int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine)
-{
+int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     InstallerSettings& settings = InstallerSettings::Instance();
 
-    HardenLibrarySearch();                                       // 1
+    HardenLibrarySearch();                                                  // 1
     Platform::InstallCrashHandlers([&hooks] { Call(hooks.CrashReport); });  // 2
-    if (curl_global_init(CURL_GLOBAL_ALL) != 0) {                // 3
+    if (curl_global_init(CURL_GLOBAL_ALL) != 0) {                           // 3
         settings.CurlUsable = false;
         Call(hooks.TransferFailureReport);
     }

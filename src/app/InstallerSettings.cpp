@@ -20,12 +20,9 @@ constexpr size_t kValueChars = 260;
 class SettingsSection final {
 public:
     SettingsSection(std::optional<std::string> content, std::string section)
-        : m_content(std::move(content)), m_section(std::move(section))
-    {
-    }
+        : m_content(std::move(content)), m_section(std::move(section)) {}
 
-    std::wstring Text(const char* key, const std::wstring& defaultValue) const
-    {
+    std::wstring Text(const char* key, const std::wstring& defaultValue) const {
         std::optional<std::string> raw;
         if (m_content) raw = Platform::FindProfileValue(*m_content, m_section, key);
         std::wstring value = raw ? Utils::ToWide(*raw, Utils::CP_UTF8) : defaultValue;
@@ -41,8 +38,7 @@ private:
 // A share of the progress bar; anything outside 0..1 (or not finite) is out of range.
 bool IsShare(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
-void AssignInt(int32_t& field, const std::wstring& text)
-{
+void AssignInt(int32_t& field, const std::wstring& text) {
     int32_t value = 0;
     // Out of range keeps what the field held; not a number gives 0.
     if (Utils::ParseInt32(text, value) != Utils::NumberParse::OutOfRange) field = value;
@@ -53,16 +49,15 @@ void AssignInt(int32_t& field, const std::wstring& text)
 
 }  // namespace
 
-std::wstring ResolveDownloadRoute(const std::wstring& address, const std::wstring& versionName)
-{
+std::wstring ResolveDownloadRoute(const std::wstring& address, const std::wstring& versionName) {
     const std::wstring placeholder = L"${ROUTE}";
     if (address.find(placeholder) == std::wstring::npos) return address;
-    const wchar_t* route = versionName.find(L"XP") != std::wstring::npos ? L"download_silent_xp" : L"download_silent";
+    const wchar_t* route =
+        versionName.find(L"XP") != std::wstring::npos ? L"download_silent_xp" : L"download_silent";
     return Utils::ReplaceAll(address, placeholder, route);
 }
 
-std::wstring ResolveDownloadRoute(const std::wstring& address)
-{
+std::wstring ResolveDownloadRoute(const std::wstring& address) {
     if (address.find(L"${ROUTE}") == std::wstring::npos) return address;
     std::wstring platform;
     std::wstring name;
@@ -70,16 +65,14 @@ std::wstring ResolveDownloadRoute(const std::wstring& address)
     return ResolveDownloadRoute(address, name);
 }
 
-InstallerSettings& InstallerSettings::Instance()
-{
+InstallerSettings& InstallerSettings::Instance() {
     static InstallerSettings instance(Platform::ExecutablePath());
     return instance;
 }
 
 InstallerSettings::InstallerSettings() { SetDownloadUrl(kDefaultDownloadUrl); }
 
-InstallerSettings::InstallerSettings(const std::string& executablePath) : InstallerSettings()
-{
+InstallerSettings::InstallerSettings(const std::string& executablePath) : InstallerSettings() {
     ExeName = Utils::ToWide(Platform::FileNamePart(executablePath), Utils::CP_UTF8);
     std::string folder = Platform::DirectoryPart(executablePath);
     if (folder.empty()) return;  // no folder to look in: defaults stay
@@ -88,8 +81,7 @@ InstallerSettings::InstallerSettings(const std::string& executablePath) : Instal
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& raw) { DownloadUrl = ResolveDownloadRoute(raw); }
 
-void InstallerSettings::ReadSettingsFile(const std::string& iniPath)
-{
+void InstallerSettings::ReadSettingsFile(const std::string& iniPath) {
     if (!Platform::PathExists(iniPath)) return;
     SettingsSection file(Platform::ReadWholeFile(iniPath, Platform::kMaxProfileBytes), "Install");
 
@@ -101,14 +93,14 @@ void InstallerSettings::ReadSettingsFile(const std::string& iniPath)
     DlAppVersion = file.Text("m_DlAppVersion", L"");
     double scale = 0.0;
     // An empty or non-numeric value gives 0.0, as the plain conversion would.
-    if (Utils::ParseDouble(file.Text("DownloadScale", L"0.7"), scale) == Utils::NumberParse::OutOfRange) scale = -1.0;
+    if (Utils::ParseDouble(file.Text("DownloadScale", L"0.7"), scale) == Utils::NumberParse::OutOfRange)
+        scale = -1.0;
     if (IsShare(scale)) DownloadScale = scale;
     InstCmd = file.Text("InstCmd", L"");
     StatsUrl = file.Text("StatsUrl", kDefaultStatsUrl);
 }
 
-void InstallerSettings::ApplyCommandLine(const Utils::CommandLine& commandLine)
-{
+void InstallerSettings::ApplyCommandLine(const Utils::CommandLine& commandLine) {
     if (commandLine.find(L"-downloadurl")) SetDownloadUrl(commandLine.GetString(L"-downloadurl"));
     if (commandLine.find(L"-downloadtype")) AssignInt(DownloadType, commandLine.GetString(L"-downloadtype"));
     if (commandLine.find(L"-downloadscale")) {
@@ -118,7 +110,8 @@ void InstallerSettings::ApplyCommandLine(const Utils::CommandLine& commandLine)
         if (IsShare(scale)) DownloadScale = scale;
     }
     if (commandLine.find(L"-ischecknet")) IsCheckNet = commandLine.GetBool(L"-ischecknet");
-    if (commandLine.find(L"-isenableappsensors")) IsEnableAppSensors = commandLine.GetBool(L"-isenableappsensors");
+    if (commandLine.find(L"-isenableappsensors"))
+        IsEnableAppSensors = commandLine.GetBool(L"-isenableappsensors");
     if (commandLine.find(L"-dlappnamesuffix")) DlAppNameSuffix = commandLine.GetString(L"-dlappnamesuffix");
     if (commandLine.find(L"-dlappversion")) DlAppVersion = commandLine.GetString(L"-dlappversion");
     if (commandLine.find(L"-instcmd")) InstCmd = commandLine.GetString(L"-instcmd");

@@ -4,10 +4,9 @@
 #include "toolkit/message.h"
 #include "toolkit/startup.h"
 #include "ui/CMainWnd.h"
-#include "ui/message_pump.h"
+#include "ui/MessagePump.h"
 
-std::shared_ptr<void> RunMainWindow()
-{
+std::shared_ptr<void> RunMainWindow() {
     // A real display when there is one; without it the window still runs, off screen.
     if (!toolkit::Startup(toolkit::BackendKind::Automatic)) return nullptr;
     AttachMessagePump();

@@ -15,12 +15,12 @@ namespace {
 // Test-only: LEXIVAR_TEST_HOLD_MS keeps the process in its window step for the
 // given time when no window is attached, so tests can run a second instance
 // against a first one that is still "showing" its window.
-void AttachTestHold(EntryHooks& hooks)
-{
+void AttachTestHold(EntryHooks& hooks) {
     const char* hold = std::getenv("LEXIVAR_TEST_HOLD_MS");
     if (hooks.WindowStart || hold == nullptr) return;
     int32_t ms = 0;
-    if (Utils::ParseInt32(Utils::ToWide(hold, Utils::CP_UTF8), ms) != Utils::NumberParse::Ok || ms <= 0) return;
+    if (Utils::ParseInt32(Utils::ToWide(hold, Utils::CP_UTF8), ms) != Utils::NumberParse::Ok || ms <= 0)
+        return;
     hooks.WindowStart = [ms]() -> std::shared_ptr<void> {
         Platform::SleepMilliseconds(static_cast<uint32_t>(ms));
         return nullptr;
@@ -29,8 +29,7 @@ void AttachTestHold(EntryHooks& hooks)
 
 // Test-only: LEXIVAR_TEST_CRASH=1 makes the window step crash when no window
 // is attached, so tests can watch the crash report leave the process.
-void AttachTestCrash(EntryHooks& hooks)
-{
+void AttachTestCrash(EntryHooks& hooks) {
     const char* crash = std::getenv("LEXIVAR_TEST_CRASH");
     if (hooks.WindowStart || crash == nullptr || std::string(crash) != "1") return;
     hooks.WindowStart = []() -> std::shared_ptr<void> {
@@ -41,8 +40,7 @@ void AttachTestCrash(EntryHooks& hooks)
 
 }  // namespace
 
-int main()
-{
+int main() {
     EntryHooks hooks;
     AttachAnalyticsReports(hooks);
     AttachTestCrash(hooks);

@@ -115,7 +115,8 @@ int CurlClient::Transfer(const std::string& sidePath) {
     // a second read.
     std::optional<BackgroundMd5> digest;
     if (!ExpectedMd5(m_realUrl).empty()) digest.emplace();
-    if (digest && m_resumeOffset > 0) digest->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
+    if (digest && m_resumeOffset > 0)
+        digest->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
     m_file = file;
     m_digest = digest ? &*digest : nullptr;
     if (rc == CURLE_OK) rc = curl_easy_perform(m_handle);
@@ -141,8 +142,8 @@ int CurlClient::CheckCompleteSize(const std::string& sidePath) const {
     const std::int64_t size = FileSize(sidePath);
     const auto expected = static_cast<std::int64_t>(m_totalLength);
     if (size == expected) return CURLE_OK;
-    Utils::Log(L"CurlClient::Start", __LINE__, L"size %lld differs from length %lld", static_cast<long long>(size),
-               static_cast<long long>(expected));
+    Utils::Log(L"CurlClient::Start", __LINE__, L"size %lld differs from length %lld",
+               static_cast<long long>(size), static_cast<long long>(expected));
     if (size < expected) return CURLE_PARTIAL_FILE;  // the next attempt resumes
     std::remove(sidePath.c_str());
     return CURLE_WEIRD_SERVER_REPLY;
@@ -198,7 +199,8 @@ CURL* CurlClient::Head(const std::string& url) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     CURLcode rc = curl_easy_perform(handle);
     if (rc != CURLE_OK)
-        Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc), ErrorText(rc).c_str());
+        Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc),
+                   ErrorText(rc).c_str());
     return handle;
 }
 
@@ -248,8 +250,8 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
     CURLcode codeResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     if (codeResult != CURLE_OK || !IsGoodStatus(code))
         download_report::ReportFailureReason(download_report::LengthStatusReason(code));
-    Utils::Log(L"CurlClient::GetDownloadFileLength_Str", __LINE__, L"error:%d:%s", static_cast<int>(codeResult),
-               ErrorText(codeResult).c_str());
+    Utils::Log(L"CurlClient::GetDownloadFileLength_Str", __LINE__, L"error:%d:%s",
+               static_cast<int>(codeResult), ErrorText(codeResult).c_str());
     curl_easy_cleanup(handle);
     return static_cast<double>(length);
 }

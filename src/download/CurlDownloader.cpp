@@ -4,8 +4,8 @@
 
 #include "download/CurlCommon.h"
 #include "download/RetryBudget.h"
-#include "utils/Log.h"
 #include "utils/Files.h"
+#include "utils/Log.h"
 #include "utils/Text.h"
 
 CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url, std::wstring filePath,
@@ -46,12 +46,12 @@ void CCurlDownloader::dlThreadFun() {
         Report(DL_CODE_FAIL, 1.0, L"");
         return;
     }
-    const int result = retry_budget::RetrySingleStream([this] { return m_client.Start(); },
-                                                       [this](int failed) {
-                                                           Utils::Log(L"CCurlDownloader::dlThreadFun", __LINE__,
-                                                                      L"CurlDownLoader Code=%d", failed);
-                                                           return m_stop.Pause(m_options.retryPause);
-                                                       });
+    const int result = retry_budget::RetrySingleStream(
+        [this] { return m_client.Start(); },
+        [this](int failed) {
+            Utils::Log(L"CCurlDownloader::dlThreadFun", __LINE__, L"CurlDownLoader Code=%d", failed);
+            return m_stop.Pause(m_options.retryPause);
+        });
     if (result != 0) {
         Report(DL_CODE_FAIL, static_cast<double>(result), L"LibCurl");
         return;

@@ -7,10 +7,10 @@
 #include <functional>
 
 struct DownloadOptions {
-    std::chrono::milliseconds retryPause{500};        // single-stream, between attempts
-    std::chrono::milliseconds partRetryPause{400};    // multi-part, between attempts of one part
-    std::chrono::milliseconds partStagger{100};       // multi-part, between starting two parts
-    std::chrono::milliseconds systemRetryPause{1000}; // system download service, after a failure
+    std::chrono::milliseconds retryPause{500};         // single-stream, between attempts
+    std::chrono::milliseconds partRetryPause{400};     // multi-part, between attempts of one part
+    std::chrono::milliseconds partStagger{100};        // multi-part, between starting two parts
+    std::chrono::milliseconds systemRetryPause{1000};  // system download service, after a failure
     // Calendar time in whole seconds; the progress limits count calendar seconds.
     std::function<std::int64_t()> now;
     // Whether the transfer library initialised; without it the multi-part

@@ -8,5 +8,6 @@
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
 
-std::unique_ptr<CDownloader> CreateDownloader(int downloadType, StatusCallback statusCallback, std::wstring url,
-                                              std::wstring filePath, DownloadOptions options = {});
+std::unique_ptr<CDownloader> CreateDownloader(int downloadType, StatusCallback statusCallback,
+                                              std::wstring url, std::wstring filePath,
+                                              DownloadOptions options = {});

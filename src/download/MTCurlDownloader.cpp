@@ -8,8 +8,8 @@
 
 #include "download/CurlCommon.h"
 #include "download/RetryBudget.h"
-#include "utils/Log.h"
 #include "utils/Files.h"
+#include "utils/Log.h"
 #include "utils/Text.h"
 
 namespace {
@@ -83,7 +83,9 @@ void CMTCurlDownloader::Report(std::int32_t code, double value, const wchar_t* t
     if (!m_stop.Raised() && m_statusCallback) m_statusCallback(code, value, text);
 }
 
-std::string CMTCurlDownloader::PartPath(int index) const { return m_narrowPath + "_" + std::to_string(index); }
+std::string CMTCurlDownloader::PartPath(int index) const {
+    return m_narrowPath + "_" + std::to_string(index);
+}
 
 void CMTCurlDownloader::DeletePartFiles() const {
     for (int i = 0; i < kMaxParts; ++i) std::remove(PartPath(i).c_str());
@@ -138,7 +140,8 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     if (rc == CURLE_OK) rc = curl_easy_perform(handle);
     if (rc == CURLE_OK) {
         char* effective = nullptr;
-        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective && *effective) {
+        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
+            *effective) {
             m_realUrl = effective;
             Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File real url %s",
                        Utils::ToWide(m_realUrl, 65001).c_str());
@@ -147,7 +150,8 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
         curl_off_t length = -1;
         long code = 0;
         if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 && code <= 399) {
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 &&
+            code <= 399) {
             m_totalLength = length;
             Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File Length %lld",
                        static_cast<long long>(m_totalLength));
@@ -174,7 +178,8 @@ void CMTCurlDownloader::BuildParts() {
         // Only an address that names a digest gets one computed on the way.
         if (index == 0 && !m_expectedMd5.empty()) {
             node->digest = std::make_unique<BackgroundMd5>();
-            if (existing > 0) node->digest->UpdateFromFile(node->partPath, static_cast<std::uint64_t>(existing));
+            if (existing > 0)
+                node->digest->UpdateFromFile(node->partPath, static_cast<std::uint64_t>(existing));
         }
         if (node->last < node->next) {
             node->status = 0;
@@ -254,13 +259,13 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
         node->streamPos = code == 206 ? node->next : 0;
     }
     // Bytes before the part's next one (a server that ignored the range) are skipped.
-    const auto skip = static_cast<size_t>(std::clamp<std::int64_t>(node->next - node->streamPos, 0,
-                                                                   static_cast<std::int64_t>(bytes)));
+    const auto skip = static_cast<size_t>(
+        std::clamp<std::int64_t>(node->next - node->streamPos, 0, static_cast<std::int64_t>(bytes)));
     node->streamPos += static_cast<std::int64_t>(skip);
     if (skip == bytes) return bytes;
     if (node->next > node->last) return skip;
-    const auto room = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(bytes - skip),
-                                                                 node->last - node->next + 1));
+    const auto room = static_cast<size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(bytes - skip), node->last - node->next + 1));
     const size_t written = std::fwrite(data + skip, 1, room, node->file);
     if (node->digest) node->digest->Update(data + skip, written);
     node->next += static_cast<std::int64_t>(written);
@@ -282,7 +287,8 @@ int CMTCurlDownloader::SharedProgress(void* self, std::int64_t, std::int64_t, st
         if (downloader->m_totalLength >= kMinimumLength)
             for (const auto& node : downloader->m_parts)
                 if (const std::int64_t received = node->received.load(); received > 0)
-                    sum += static_cast<double>(received) * 100.0 / static_cast<double>(downloader->m_totalLength);
+                    sum += static_cast<double>(received) * 100.0 /
+                           static_cast<double>(downloader->m_totalLength);
         if (sum > 100.0) return 0;
         if (sum - downloader->m_lastPercent >= 1.0) {
             downloader->m_lastPercent = sum;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "download/BackgroundMd5.h"
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
 #include "download/RestartableWorker.h"
 #include "download/StopSignal.h"
-#include "download/BackgroundMd5.h"
 
 typedef void CURL;
 
@@ -33,9 +33,9 @@ public:
         void CloseFile();
 
         FILE* file = nullptr;
-        std::int64_t first = 0; // position in the resource of the part's first byte
-        std::int64_t next = 0;  // position in the resource of the next byte this part needs
-        std::int64_t last = 0;  // position of the part's last byte
+        std::int64_t first = 0;  // position in the resource of the part's first byte
+        std::int64_t next = 0;   // position in the resource of the next byte this part needs
+        std::int64_t last = 0;   // position of the part's last byte
         CURL* handle = nullptr;
         std::string realUrl;
         std::string partPath;

@@ -1,6 +1,5 @@
 #include "download/RestartableWorker.h"
 
-
 void RestartableWorker::Start() {
     if (std::this_thread::get_id() == m_workerId.load()) {
         std::lock_guard lock(m_mutex);
@@ -13,8 +12,8 @@ void RestartableWorker::Start() {
         if (m_stopped) return;
         m_repeat = false;
     }
-    m_thread = std::make_unique<Utils::Thread>(this, L"ABDEF",
-                                               [](void* self) { static_cast<RestartableWorker*>(self)->Loop(); });
+    m_thread = std::make_unique<Utils::Thread>(
+        this, L"ABDEF", [](void* self) { static_cast<RestartableWorker*>(self)->Loop(); });
     if (m_thread->IsValid()) m_thread->Resume();
 }
 

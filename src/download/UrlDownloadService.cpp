@@ -33,9 +33,9 @@ int Progress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_
     transfer->reported = dlnow;
     const std::uint32_t status = transfer->began ? kDownloadingData : kBeginDownloadData;
     transfer->began = true;
-    const HResult answer = transfer->callback->OnProgress(static_cast<std::uint64_t>(dlnow),
-                                                          static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0),
-                                                          status, L"");
+    const HResult answer =
+        transfer->callback->OnProgress(static_cast<std::uint64_t>(dlnow),
+                                       static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0), status, L"");
     return answer == kOk ? 0 : 1;
 }
 

@@ -23,7 +23,8 @@ HResult CWinDownloader::CBindCallback::OnProgress(std::uint64_t progress, std::u
     if (m_abort.load()) return kAbort;
     if (progressMax == 0) return kOk;
     if (m_statusCallback)
-        m_statusCallback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax), L"");
+        m_statusCallback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax),
+                         L"");
     return kOk;
 }
 

@@ -21,8 +21,8 @@ public:
         void Abort() { m_abort.store(true); }
 
         url_download::HResult OnStartBinding(void* binding) override;
-        url_download::HResult OnProgress(std::uint64_t progress, std::uint64_t progressMax, std::uint32_t statusCode,
-                                         const wchar_t* statusText) override;
+        url_download::HResult OnProgress(std::uint64_t progress, std::uint64_t progressMax,
+                                         std::uint32_t statusCode, const wchar_t* statusText) override;
         url_download::HResult OnStopBinding(url_download::HResult result, const wchar_t* error) override;
         url_download::HResult GetBindInfo(std::uint32_t* flags, url_download::BindInfo* info) override;
 

@@ -19,8 +19,8 @@ constexpr int kGzipWindowBits = 15 + 16;
 constexpr std::array<char, 256> MakeUnreservedTable() {
     std::array<char, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         table[c] = keep ? static_cast<char>(c) : 0;
     }
     return table;
@@ -28,7 +28,8 @@ constexpr std::array<char, 256> MakeUnreservedTable() {
 constexpr auto kUnreserved = MakeUnreservedTable();
 
 std::string ZlibFailure(int code, const z_stream& stream) {
-    return "Exception during zlib compression: (" + std::to_string(code) + ") " + (stream.msg ? stream.msg : "");
+    return "Exception during zlib compression: (" + std::to_string(code) + ") " +
+           (stream.msg ? stream.msg : "");
 }
 
 // zlib's state for level 9 is a few hundred kilobytes; setting it up anew for
@@ -109,9 +110,9 @@ std::optional<std::string> GzipCompress(std::string_view data) {
 
 std::string Base64Encode(std::string_view data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(data.data()),
-                                        static_cast<int>(data.size()));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
     out.resize(static_cast<size_t>(written));
     return out;
 }

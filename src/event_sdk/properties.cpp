@@ -8,25 +8,39 @@
 
 namespace event_sdk {
 
-PropertyValue PropertyValue::Number(double value) { return PropertyValue(Payload(std::in_place_index<0>, value)); }
-PropertyValue PropertyValue::Integer(int64_t value) { return PropertyValue(Payload(std::in_place_index<1>, value)); }
+PropertyValue PropertyValue::Number(double value) {
+    return PropertyValue(Payload(std::in_place_index<0>, value));
+}
+PropertyValue PropertyValue::Integer(int64_t value) {
+    return PropertyValue(Payload(std::in_place_index<1>, value));
+}
 PropertyValue PropertyValue::String(std::string value) {
     return PropertyValue(Payload(std::in_place_index<2>, std::move(value)));
 }
 PropertyValue PropertyValue::List(std::vector<std::string> values) {
     return PropertyValue(Payload(std::in_place_index<3>, std::move(values)));
 }
-PropertyValue PropertyValue::Time(DateTime value) { return PropertyValue(Payload(std::in_place_index<4>, value)); }
-PropertyValue PropertyValue::Bool(bool value) { return PropertyValue(Payload(std::in_place_index<5>, value)); }
+PropertyValue PropertyValue::Time(DateTime value) {
+    return PropertyValue(Payload(std::in_place_index<4>, value));
+}
+PropertyValue PropertyValue::Bool(bool value) {
+    return PropertyValue(Payload(std::in_place_index<5>, value));
+}
 PropertyValue PropertyValue::Object(const PropertiesNode& node) {
     return PropertyValue(Payload(std::in_place_index<6>, std::make_shared<const PropertiesNode>(node)));
 }
 
 void PropertyValue::AppendJson(std::string& out) const {
     switch (type()) {
-        case Type::Number: AppendJsonNumber(out, number()); break;
-        case Type::Integer: AppendJsonInteger(out, integer()); break;
-        case Type::String: AppendJsonString(out, string()); break;
+        case Type::Number:
+            AppendJsonNumber(out, number());
+            break;
+        case Type::Integer:
+            AppendJsonInteger(out, integer());
+            break;
+        case Type::String:
+            AppendJsonString(out, string());
+            break;
         case Type::List: {
             out += '[';
             for (size_t i = 0; i < list().size(); ++i) {
@@ -36,18 +50,26 @@ void PropertyValue::AppendJson(std::string& out) const {
             out += ']';
             break;
         }
-        case Type::DateTime: AppendJsonDateTime(out, dateTime()); break;
-        case Type::Bool: out += boolean() ? "true" : "false"; break;
-        case Type::Object: object().AppendJson(out); break;
-        case Type::Unset: break;
+        case Type::DateTime:
+            AppendJsonDateTime(out, dateTime());
+            break;
+        case Type::Bool:
+            out += boolean() ? "true" : "false";
+            break;
+        case Type::Object:
+            object().AppendJson(out);
+            break;
+        case Type::Unset:
+            break;
     }
 }
 
 namespace utils {
 
 ObjectNode::Map::iterator ObjectNode::LowerBound(std::string_view key) {
-    return std::lower_bound(m_values.begin(), m_values.end(), key,
-                            [](const auto& entry, std::string_view k) { return std::string_view(entry.first) < k; });
+    return std::lower_bound(m_values.begin(), m_values.end(), key, [](const auto& entry, std::string_view k) {
+        return std::string_view(entry.first) < k;
+    });
 }
 
 ObjectNode::Map::const_iterator ObjectNode::LowerBound(std::string_view key) const {

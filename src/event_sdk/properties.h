@@ -23,7 +23,16 @@ struct DateTime {
 // history and are kept stable.
 class PropertyValue final {
 public:
-    enum class Type : int { Number = 0, Integer = 1, String = 2, List = 3, DateTime = 4, Bool = 5, Object = 6, Unset = 7 };
+    enum class Type : int {
+        Number = 0,
+        Integer = 1,
+        String = 2,
+        List = 3,
+        DateTime = 4,
+        Bool = 5,
+        Object = 6,
+        Unset = 7
+    };
 
     PropertyValue() = default;
     static PropertyValue Number(double value);

@@ -39,7 +39,8 @@ public:
     void AppendJson(std::string& out) const {
         using It = utils::ObjectNode::Map::const_iterator;
         // Lowest priority first, so a later source with the same key wins.
-        std::pair<It, It> sources[3] = {{m_login.end(), m_login.end()}, {m_given.begin(), m_given.end()},
+        std::pair<It, It> sources[3] = {{m_login.end(), m_login.end()},
+                                        {m_given.begin(), m_given.end()},
                                         {m_login.begin(), m_login.end()}};
         if (m_super) sources[0] = {m_super->begin(), m_super->end()};
         out += '{';
@@ -53,7 +54,8 @@ public:
             const std::string_view current = *key;  // the map node outlives the walk
             for (auto& [it, end] : sources)
                 if (it != end && it->first == current) value = &(it++)->second;
-            if (current == "$time" || current == "$project" || value->type() == PropertyValue::Type::Unset) continue;
+            if (current == "$time" || current == "$project" || value->type() == PropertyValue::Type::Unset)
+                continue;
             if (!first) out += ',';
             first = false;
             AppendJsonString(out, current);
@@ -75,7 +77,8 @@ int64_t RecordTime(const MergedProperties& all, int64_t now) {
     if (!value || value->type() != PropertyValue::Type::DateTime) return now;
     const DateTime t = value->dateTime();
     // Unsigned arithmetic: an absurd date must not be undefined behaviour.
-    return static_cast<int64_t>(static_cast<uint64_t>(t.seconds) * 1000u + static_cast<uint64_t>(t.milliseconds));
+    return static_cast<int64_t>(static_cast<uint64_t>(t.seconds) * 1000u +
+                                static_cast<uint64_t>(t.milliseconds));
 }
 
 std::string_view RecordProject(const MergedProperties& all) {
@@ -105,7 +108,8 @@ std::optional<std::string> BuildRecord(const RecordContext& context, const Prope
     // Keys in byte order, the order every record is written in.
     std::string out;
     // Room for the fixed fields and a typical property without regrowing.
-    out.reserve(320 + 48 * (properties.size() + (track && context.superProperties ? context.superProperties->size() : 0)));
+    out.reserve(320 + 48 * (properties.size() +
+                            (track && context.superProperties ? context.superProperties->size() : 0)));
     out += '{';
     AppendKey(out, "_track_id");
     AppendJsonInteger(out, context.trackId);

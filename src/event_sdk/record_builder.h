@@ -12,10 +12,10 @@ namespace event_sdk {
 
 // Everything one record is made of besides its properties.
 struct RecordContext {
-    std::string_view type;        // "track", "track_signup", "profile_set", ...
-    std::string_view eventName;   // track kinds only
+    std::string_view type;       // "track", "track_signup", "profile_set", ...
+    std::string_view eventName;  // track kinds only
     std::string_view distinctId;
-    std::string_view originalId;  // "track_signup" only
+    std::string_view originalId;                      // "track_signup" only
     const PropertiesNode* superProperties = nullptr;  // merged into track kinds
     bool isLoginId = false;
     int64_t nowMilliseconds = 0;  // used when the properties carry no "$time"

@@ -64,7 +64,8 @@ void RecordConsumer::LoadStagingOnce() {
     m_stagingLoadPending = false;
     auto staged = LoadAndTruncateStagingFile(m_stagingFilePath, kCapacity - m_queue.size());
     // Staged records are older than anything queued in this run.
-    m_queue.insert(m_queue.begin(), std::make_move_iterator(staged.begin()), std::make_move_iterator(staged.end()));
+    m_queue.insert(m_queue.begin(), std::make_move_iterator(staged.begin()),
+                   std::make_move_iterator(staged.end()));
 }
 
 std::vector<std::string> RecordConsumer::TakeBatch() {

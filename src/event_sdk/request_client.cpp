@@ -21,7 +21,8 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
-    AddHeaderLine(*static_cast<std::map<std::string, std::string>*>(user), std::string_view(data, size * count));
+    AddHeaderLine(*static_cast<std::map<std::string, std::string>*>(user),
+                  std::string_view(data, size * count));
     return size * count;
 }
 
@@ -45,14 +46,16 @@ void AddHeaderLine(std::map<std::string, std::string>& headers, std::string_view
     headers[std::string(Trim(line.substr(0, colon)))] = std::string(Trim(line.substr(colon + 1)));
 }
 
-SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body, std::string_view cookie) const {
+SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body,
+                                   std::string_view cookie) const {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) throw std::runtime_error("Couldn't initialize curl handle");
 
     const std::string address = m_baseUrl + std::string(url);
     SdkResponse response;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    if (!cookie.empty()) headers.reset(curl_slist_append(nullptr, ("Cookie: " + std::string(cookie)).c_str()));
+    if (!cookie.empty())
+        headers.reset(curl_slist_append(nullptr, ("Cookie: " + std::string(cookie)).c_str()));
 
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());

@@ -15,7 +15,8 @@ namespace {
 // The SDK object behind the static operations.
 class Instance final {
 public:
-    Instance(const std::string& stagingFilePath, const std::string& serverUrl, std::string distinctId, bool isLoginId)
+    Instance(const std::string& stagingFilePath, const std::string& serverUrl, std::string distinctId,
+             bool isLoginId)
         : m_consumer(serverUrl, stagingFilePath),
           m_distinctId(std::move(distinctId)),
           m_isLoginId(isLoginId),
@@ -48,7 +49,8 @@ private:
     void Record(std::string_view type, std::string_view eventName, const PropertiesNode& properties,
                 std::string_view distinctId, std::string_view originalId) {
         const int64_t now = CurrentTimeMilliseconds();
-        RecordContext context{type, eventName, distinctId, originalId, &m_superProperties, m_isLoginId, now, 0};
+        RecordContext context{type,        eventName, distinctId, originalId, &m_superProperties,
+                              m_isLoginId, now,       0};
         {
             std::lock_guard lock(m_randomMutex);
             context.trackId = MakeTrackId(m_random, now);
@@ -99,14 +101,15 @@ PropertiesNode OneNumber(std::string_view key, double value) {
 
 }  // namespace
 
-bool Sdk::Init(const std::string& stagingFilePath, const std::string& serverUrl, const std::string& distinctId,
-               bool isLoginId) {
+bool Sdk::Init(const std::string& stagingFilePath, const std::string& serverUrl,
+               const std::string& distinctId, bool isLoginId) {
     if (auto message = CheckLength(distinctId, "Distinct ID"); !message.empty()) {
         WriteError(message);
         return false;
     }
     std::lock_guard lock(g_instanceMutex);
-    if (!g_instance) g_instance = std::make_shared<Instance>(stagingFilePath, serverUrl, distinctId, isLoginId);
+    if (!g_instance)
+        g_instance = std::make_shared<Instance>(stagingFilePath, serverUrl, distinctId, isLoginId);
     return true;
 }
 
@@ -132,12 +135,18 @@ void Sdk::ProfileSetString(std::string_view key, std::string_view text) { Profil
 void Sdk::ProfileSetInt(std::string_view key, int32_t value) { ProfileSet(OneInt(key, value)); }
 void Sdk::ProfileSetNumber(std::string_view key, double value) { ProfileSet(OneNumber(key, value)); }
 
-void Sdk::ProfileSetOnce(const PropertiesNode& properties) { RecordIfReady("profile_set_once", {}, properties); }
-void Sdk::ProfileSetOnceString(std::string_view key, std::string_view text) { ProfileSetOnce(OneString(key, text)); }
+void Sdk::ProfileSetOnce(const PropertiesNode& properties) {
+    RecordIfReady("profile_set_once", {}, properties);
+}
+void Sdk::ProfileSetOnceString(std::string_view key, std::string_view text) {
+    ProfileSetOnce(OneString(key, text));
+}
 void Sdk::ProfileSetOnceInt(std::string_view key, int32_t value) { ProfileSetOnce(OneInt(key, value)); }
 void Sdk::ProfileSetOnceNumber(std::string_view key, double value) { ProfileSetOnce(OneNumber(key, value)); }
 
-void Sdk::ProfileIncrement(const PropertiesNode& properties) { RecordIfReady("profile_increment", {}, properties); }
+void Sdk::ProfileIncrement(const PropertiesNode& properties) {
+    RecordIfReady("profile_increment", {}, properties);
+}
 void Sdk::ProfileIncrementInt(std::string_view key, int32_t value) { ProfileIncrement(OneInt(key, value)); }
 
 void Sdk::ProfileAppend(std::string_view key, std::string_view text) {

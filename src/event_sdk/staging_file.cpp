@@ -8,13 +8,13 @@
 namespace event_sdk {
 namespace {
 
-void TruncateFile(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-}
+void TruncateFile(const std::string& path) { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
 
 }  // namespace
 
-bool LooksLikeRecord(std::string_view line) { return !line.empty() && line.front() == '{' && line.back() == '}'; }
+bool LooksLikeRecord(std::string_view line) {
+    return !line.empty() && line.front() == '{' && line.back() == '}';
+}
 
 std::deque<std::string> ReadStagingRecords(std::istream& in, size_t keep) {
     std::deque<std::string> records;

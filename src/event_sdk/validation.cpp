@@ -81,7 +81,8 @@ std::string CheckStringValue(std::string_view key, std::string_view text) {
     if (text.size() > kMaxStringLength)
         return "String property '" + std::string(key) + "' is too long, value: " + std::string(text);
     if (!IsValidUtf8(text))
-        return "String property '" + std::string(key) + "' is not valid UTF-8 string, value: " + std::string(text);
+        return "String property '" + std::string(key) +
+               "' is not valid UTF-8 string, value: " + std::string(text);
     return {};
 }
 

@@ -36,7 +36,8 @@ bool IsFile(const std::wstring& path) {
 // A downloaded file carries no permission to run; the package is a program.
 void MakeRunnable(const std::wstring& path) {
     std::error_code ec;
-    fs::permissions(NativePath(path), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::add, ec);
+    fs::permissions(NativePath(path), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::add,
+                    ec);
 }
 
 std::wstring FolderPart(const std::wstring& path) {
@@ -47,8 +48,8 @@ std::wstring FolderPart(const std::wstring& path) {
 }  // namespace
 
 CDownloadInstaller::CDownloadInstaller(StatusCallback windowCallback, std::wstring downloadUrl,
-                                       std::wstring previousUninstaller, std::wstring installFolder, bool desktop,
-                                       bool quickLaunch, bool adminAccount)
+                                       std::wstring previousUninstaller, std::wstring installFolder,
+                                       bool desktop, bool quickLaunch, bool adminAccount)
     : m_downloadUrl(std::move(downloadUrl)),
       m_previousUninstaller(std::move(previousUninstaller)),
       m_installFolder(std::move(installFolder)),
@@ -70,7 +71,8 @@ void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment
 
 void CDownloadInstaller::Init(std::wstring downloadUrl, std::wstring existingInstallFolder,
                               std::wstring previousUninstaller, std::wstring installFolder, bool desktop,
-                              bool quickLaunch, bool adminAccount, bool authorization, std::wstring installLanguage) {
+                              bool quickLaunch, bool adminAccount, bool authorization,
+                              std::wstring installLanguage) {
     m_downloadUrl = std::move(downloadUrl);
     m_existingInstallFolder = std::move(existingInstallFolder);
     m_previousUninstaller = std::move(previousUninstaller);
@@ -82,7 +84,9 @@ void CDownloadInstaller::Init(std::wstring downloadUrl, std::wstring existingIns
     m_installLanguage = std::move(installLanguage);
 }
 
-std::wstring CDownloadInstaller::GetPackagePath() const { return m_installFolder + L"/__Package_Lexivar.exe"; }
+std::wstring CDownloadInstaller::GetPackagePath() const {
+    return m_installFolder + L"/__Package_Lexivar.exe";
+}
 
 std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
     std::wstring temp = m_environment.tempFolder ? m_environment.tempFolder() : Utils::GetTempFolder();
@@ -92,9 +96,12 @@ std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
 }
 
 std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
-    StatusCallback forward = [this](int32_t code, double value, const wchar_t* text) { OnDownloadEvent(code, value, text); };
+    StatusCallback forward = [this](int32_t code, double value, const wchar_t* text) {
+        OnDownloadEvent(code, value, text);
+    };
     if (m_environment.makeDownloader)
-        return m_environment.makeDownloader(m_environment.downloadType, forward, m_downloadUrl, m_packagePath);
+        return m_environment.makeDownloader(m_environment.downloadType, forward, m_downloadUrl,
+                                            m_packagePath);
     return CreateDownloader(m_environment.downloadType, forward, m_downloadUrl, m_packagePath,
                             m_environment.downloadOptions);
 }
@@ -102,7 +109,8 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
 void CDownloadInstaller::Start() {
     // A retry starts again while the worker may still be finishing the failed
     // run's clean-up with this path; it only changes with a new folder.
-    if (std::wstring packagePath = GetPackagePath(); packagePath != m_packagePath) m_packagePath = std::move(packagePath);
+    if (std::wstring packagePath = GetPackagePath(); packagePath != m_packagePath)
+        m_packagePath = std::move(packagePath);
     LEXIVAR_LOG(L"CDownloadInstaller::Start", L"DL_TYPE=%d\r\n", m_environment.downloadType);
     if (!m_downloader) m_downloader = MakeDownloader();
     if (!m_installer) {
@@ -125,10 +133,11 @@ void CDownloadInstaller::Start() {
         // A failed copy shows up as a missing program in the runner's report.
         std::error_code ec;
         fs::remove(NativePath(copy), ec);
-        fs::copy_file(NativePath(m_previousUninstaller), NativePath(copy), fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(NativePath(m_previousUninstaller), NativePath(copy),
+                      fs::copy_options::overwrite_existing, ec);
         m_uninstaller = std::make_unique<CUnInstaller>(
-            [this](int32_t code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); }, copy,
-            FolderPart(m_previousUninstaller));
+            [this](int32_t code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); },
+            copy, FolderPart(m_previousUninstaller));
         m_uninstaller->SetExitGrace(m_environment.exitGrace);
         // The window checked both just before this start.
         const bool admin = m_adminAccount, authorization = m_authorization;
@@ -155,74 +164,74 @@ void CDownloadInstaller::DeletePackages() {
 void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar_t* text) {
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
-    case DL_CODE_START:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_START\r\n");
-        Utils::CreateDirectories(m_installFolder);
-        break;
-    case DL_CODE_PROGRESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_PROGRESS\r\n");
-        break;
-    case DL_CODE_SUCCESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DOWNLOAD_SUCCESS\r\n");
-        MakeRunnable(m_packagePath);
-        m_installer->Start();
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_SUCCESS\r\n");
-        break;
-    case DL_CODE_FAIL:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_FAIL\r\n");
-        DeletePackages();
-        break;
-    case DL_CODE_RETRY:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_RETRY\r\n");
-        m_downloader->Start();
-        break;
-    default:
-        break;
+        case DL_CODE_START:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_START\r\n");
+            Utils::CreateDirectories(m_installFolder);
+            break;
+        case DL_CODE_PROGRESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_PROGRESS\r\n");
+            break;
+        case DL_CODE_SUCCESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DOWNLOAD_SUCCESS\r\n");
+            MakeRunnable(m_packagePath);
+            m_installer->Start();
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_SUCCESS\r\n");
+            break;
+        case DL_CODE_FAIL:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_FAIL\r\n");
+            DeletePackages();
+            break;
+        case DL_CODE_RETRY:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_RETRY\r\n");
+            m_downloader->Start();
+            break;
+        default:
+            break;
     }
 }
 
 void CDownloadInstaller::OnUninstallEvent(int32_t code, double value, const wchar_t* text) {
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
-    case UNIST_CODE_START:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_START\r\n");
-        break;
-    case UNIST_CODE_PROGRESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_PROGRESS\r\n");
-        break;
-    case UNIST_CODE_SUCCESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_SUCCESS\r\n");
-        if (m_installer && m_downloader) m_downloader->Start();
-        break;
-    case UNIST_CODE_FAIL:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_FAIL\r\n");
-        break;
-    case UNIST_CODE_ERROR:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_ERROR\r\n");
-        break;
-    default:
-        break;
+        case UNIST_CODE_START:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_START\r\n");
+            break;
+        case UNIST_CODE_PROGRESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_PROGRESS\r\n");
+            break;
+        case UNIST_CODE_SUCCESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_SUCCESS\r\n");
+            if (m_installer && m_downloader) m_downloader->Start();
+            break;
+        case UNIST_CODE_FAIL:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_FAIL\r\n");
+            break;
+        case UNIST_CODE_ERROR:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_ERROR\r\n");
+            break;
+        default:
+            break;
     }
 }
 
 void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_t* text) {
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
-    case IST_CODE_START:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_START\r\n");
-        break;
-    case IST_CODE_PROGRESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_PROGRESS %.3f\r\n", value);
-        break;
-    case IST_CODE_SUCCESS:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"INSTALL_SUCCESS\r\n");
-        DeletePackages();
-        break;
-    case IST_CODE_FAIL:
-        LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_FAIL\r\n");
-        DeletePackages();
-        break;
-    default:
-        break;
+        case IST_CODE_START:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_START\r\n");
+            break;
+        case IST_CODE_PROGRESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_PROGRESS %.3f\r\n", value);
+            break;
+        case IST_CODE_SUCCESS:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"INSTALL_SUCCESS\r\n");
+            DeletePackages();
+            break;
+        case IST_CODE_FAIL:
+            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_FAIL\r\n");
+            DeletePackages();
+            break;
+        default:
+            break;
     }
 }

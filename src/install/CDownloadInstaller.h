@@ -16,9 +16,8 @@
 // What the controller takes from the installer's settings and surroundings;
 // the window fills it from the settings record, tests replace the parts they fake.
 struct DownloadInstallerEnvironment {
-    using DownloaderFactory =
-        std::function<std::unique_ptr<CDownloader>(int32_t downloadType, StatusCallback callback,
-                                                    const std::wstring& url, const std::wstring& path)>;
+    using DownloaderFactory = std::function<std::unique_ptr<CDownloader>(
+        int32_t downloadType, StatusCallback callback, const std::wstring& url, const std::wstring& path)>;
 
     int32_t downloadType = 1;
     bool insNew = false;
@@ -32,16 +31,17 @@ struct DownloadInstallerEnvironment {
 
 class CDownloadInstaller final {
 public:
-    CDownloadInstaller(StatusCallback windowCallback, std::wstring downloadUrl, std::wstring previousUninstaller,
-                       std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount);
+    CDownloadInstaller(StatusCallback windowCallback, std::wstring downloadUrl,
+                       std::wstring previousUninstaller, std::wstring installFolder, bool desktop,
+                       bool quickLaunch, bool adminAccount);
     ~CDownloadInstaller();
     CDownloadInstaller(const CDownloadInstaller&) = delete;
     CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
 
     void SetEnvironment(DownloadInstallerEnvironment environment);
     void Init(std::wstring downloadUrl, std::wstring existingInstallFolder, std::wstring previousUninstaller,
-              std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount, bool authorization,
-              std::wstring installLanguage);
+              std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount,
+              bool authorization, std::wstring installLanguage);
     // Runs the sequence on the jobs' worker threads and returns; only the wait
     // for a running product (InsNew) blocks the caller.
     void Start();

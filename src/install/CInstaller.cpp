@@ -43,7 +43,8 @@ std::wstring CInstaller::BuildCommandLine() const {
 void CInstaller::Start() {
     m_commandLine = BuildCommandLine();
     if (m_worker) m_worker->Join();
-    m_worker = std::make_unique<Utils::Thread>(this, L"ABDEF", [](void* self) { static_cast<CInstaller*>(self)->Run(); });
+    m_worker = std::make_unique<Utils::Thread>(this, L"ABDEF",
+                                               [](void* self) { static_cast<CInstaller*>(self)->Run(); });
     if (m_worker->IsValid()) m_worker->Resume();
 }
 
@@ -66,7 +67,8 @@ void CInstaller::Run() {
     // An "Encode=" line governs the very next line.
     const auto end = m_child.Follow([this](std::string_view lines) {
         return Install::DecodeLines(lines, m_protocol.codePage, [this](std::wstring_view line) {
-            return Install::ParseLine(Install::Dialect::Installer, line, m_protocol, m_callback) != kParseContinue;
+            return Install::ParseLine(Install::Dialect::Installer, line, m_protocol, m_callback) !=
+                   kParseContinue;
         });
     });
     m_child.Finish(m_exitGrace);

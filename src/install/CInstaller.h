@@ -16,8 +16,8 @@ public:
     // How long the worker waits for the child to end after its final line.
     static constexpr std::chrono::milliseconds kDefaultExitGrace{30000};
 
-    CInstaller(StatusCallback callback, std::wstring packageArgument, std::wstring installFolder, bool desktop,
-               bool quickLaunch, bool adminAccount);
+    CInstaller(StatusCallback callback, std::wstring packageArgument, std::wstring installFolder,
+               bool desktop, bool quickLaunch, bool adminAccount);
     ~CInstaller();
     CInstaller(const CInstaller&) = delete;
     CInstaller& operator=(const CInstaller&) = delete;

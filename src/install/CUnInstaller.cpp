@@ -7,7 +7,8 @@
 #include "utils/System.h"
 #include "utils/Text.h"
 
-CUnInstaller::CUnInstaller(StatusCallback callback, std::wstring uninstallerPath, std::wstring oldInstallFolder)
+CUnInstaller::CUnInstaller(StatusCallback callback, std::wstring uninstallerPath,
+                           std::wstring oldInstallFolder)
     : m_callback(std::move(callback)),
       m_uninstallerPath(std::move(uninstallerPath)),
       m_oldInstallFolder(std::move(oldInstallFolder)),

@@ -104,17 +104,23 @@ int32_t StartupStyle(std::wstring_view value, ProtocolState&, const StatusCallba
 int32_t InstallerEncode(std::wstring_view value, ProtocolState& state, const StatusCallback&) {
     const std::wstring name = Utils::Trim(value);
     int32_t number = 0;
-    if (name == L"UTF8") state.codePage = Utils::CP_UTF8;
-    else if (name == L"ACP") state.codePage = Utils::CP_ACP;
-    else if (Utils::ParseInt32(name, number) == Utils::NumberParse::Ok && number >= 0) state.codePage = static_cast<unsigned int>(number);
-    else state.codePage = Utils::CP_ACP;
+    if (name == L"UTF8")
+        state.codePage = Utils::CP_UTF8;
+    else if (name == L"ACP")
+        state.codePage = Utils::CP_ACP;
+    else if (Utils::ParseInt32(name, number) == Utils::NumberParse::Ok && number >= 0)
+        state.codePage = static_cast<unsigned int>(number);
+    else
+        state.codePage = Utils::CP_ACP;
     return kParseContinue;
 }
 
 int32_t UninstallerEncode(std::wstring_view value, ProtocolState& state, const StatusCallback&) {
     const std::wstring name = Utils::Trim(value);
-    if (name == L"UTF8") state.codePage = Utils::CP_UTF8;
-    else if (name == L"ACP") state.codePage = Utils::CP_ACP;
+    if (name == L"UTF8")
+        state.codePage = Utils::CP_UTF8;
+    else if (name == L"ACP")
+        state.codePage = Utils::CP_ACP;
     return kParseContinue;
 }
 
@@ -151,7 +157,8 @@ constexpr Key kUninstallerKeys[] = {
 
 }  // namespace
 
-int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state, const StatusCallback& callback) {
+int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state,
+                  const StatusCallback& callback) {
     auto parse = [&](const auto& keys) {
         for (const Key& key : keys) {
             if (line.starts_with(key.name)) return key.handler(line.substr(key.name.size()), state, callback);
@@ -161,7 +168,8 @@ int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state,
     return dialect == Dialect::Installer ? parse(kInstallerKeys) : parse(kUninstallerKeys);
 }
 
-int32_t ParseBlock(Dialect dialect, std::wstring_view block, ProtocolState& state, const StatusCallback& callback) {
+int32_t ParseBlock(Dialect dialect, std::wstring_view block, ProtocolState& state,
+                   const StatusCallback& callback) {
     int32_t result = kParseContinue;
     while (!block.empty()) {
         const size_t end = block.find(L'\n');

@@ -22,11 +22,13 @@ inline constexpr size_t kMaxValueChars = 771;
 
 // Parses one line (without its "\n"). Returns kParseContinue, kParseSucceeded
 // or kParseFailed.
-int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state, const StatusCallback& callback);
+int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state,
+                  const StatusCallback& callback);
 
 // Parses a block of lines separated by "\n". The installer's block ends at its
 // first final line, so a run reports exactly one outcome; the uninstaller's
 // reader goes on after a final line and the block is parsed to its end.
-int32_t ParseBlock(Dialect dialect, std::wstring_view block, ProtocolState& state, const StatusCallback& callback);
+int32_t ParseBlock(Dialect dialect, std::wstring_view block, ProtocolState& state,
+                   const StatusCallback& callback);
 
 }  // namespace Install

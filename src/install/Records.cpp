@@ -29,11 +29,13 @@ std::wstring AppDataFolder() { return Wide(Platform::GetKnownFolder(Platform::Kn
 std::wstring LocalTimeText() {
     const Platform::LocalTime t = Platform::GetLocalTime();
     wchar_t buf[64];
-    std::swprintf(buf, 64, L"%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    std::swprintf(buf, 64, L"%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     return buf;
 }
 
-void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value, const std::wstring& file) {
+void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+              const std::wstring& file) {
     Platform::WritePrivateProfileStringW(section, &key, &value, Narrow(file));
 }
 
@@ -53,18 +55,24 @@ std::wstring GetAnalyticsDataDir() {
 InstallRecords ReadInstallRecords() {
     InstallRecords records;
     uint32_t type = 0;
-    if (!Utils::ReadRegString(L"InstallPath", type, records.registeredInstallPath)) records.registeredInstallPath.clear();
-    if (!Utils::ReadRegString(L"UnInstallEp", type, records.registeredUninstEp)) records.registeredUninstEp.clear();
+    if (!Utils::ReadRegString(L"InstallPath", type, records.registeredInstallPath))
+        records.registeredInstallPath.clear();
+    if (!Utils::ReadRegString(L"UnInstallEp", type, records.registeredUninstEp))
+        records.registeredUninstEp.clear();
     if (records.registeredUninstEp.empty() && !records.registeredInstallPath.empty())
         records.registeredUninstEp = records.registeredInstallPath + L"/uninst.ep";
     return records;
 }
 
-std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin, bool processIsAdmin) {
-    if (!records.registeredInstallPath.empty() && IsFile(records.registeredUninstEp)) return records.registeredInstallPath;
+std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin,
+                                  bool processIsAdmin) {
+    if (!records.registeredInstallPath.empty() && IsFile(records.registeredUninstEp))
+        return records.registeredInstallPath;
     std::wstring base;
-    if (consoleUserIsAdmin && processIsAdmin && !AppDataFolder().empty()) base = AppDataFolder() + L"/kavro";
-    else base = Wide(Platform::GetKnownFolder(Platform::KnownFolder::ProgramFiles));
+    if (consoleUserIsAdmin && processIsAdmin && !AppDataFolder().empty())
+        base = AppDataFolder() + L"/kavro";
+    else
+        base = Wide(Platform::GetKnownFolder(Platform::KnownFolder::ProgramFiles));
     return base + L"/Lexivar";
 }
 

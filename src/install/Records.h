@@ -23,7 +23,8 @@ InstallRecords ReadInstallRecords();
 // The recorded folder when its uninstaller still exists, else "Lexivar" in the
 // folder the flags choose: application data + "kavro" for an administrator in
 // an elevated process, the program-files folder otherwise.
-std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin, bool processIsAdmin);
+std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin,
+                                  bool processIsAdmin);
 
 // True when both name the same folder (trailing separators and "." ignored).
 bool IsSameFolder(const std::wstring& a, const std::wstring& b);

@@ -2,17 +2,16 @@
 
 #include "platform/FileSystem.h"
 
-#include <cstdlib>
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace Platform {
 namespace {
 
-bool UserNameOf(uid_t uid, std::string& name)
-{
+bool UserNameOf(uid_t uid, std::string& name) {
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
@@ -21,8 +20,7 @@ bool UserNameOf(uid_t uid, std::string& name)
     return !name.empty();
 }
 
-bool ActiveSeatUser(std::string& name)
-{
+bool ActiveSeatUser(std::string& name) {
     auto seat = ReadWholeFile("/run/systemd/seats/seat0", 1u << 16);
     if (!seat) return false;
     const std::string key = "ACTIVE_UID=";
@@ -38,8 +36,7 @@ bool ActiveSeatUser(std::string& name)
 
 bool IsProcessAdmin() { return geteuid() == 0; }
 
-bool IsAdminAccount(const std::string& userName)
-{
+bool IsAdminAccount(const std::string& userName) {
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
@@ -65,8 +62,7 @@ bool IsAdminAccount(const std::string& userName)
     return false;
 }
 
-bool GetConsoleUserName(std::string& userName)
-{
+bool GetConsoleUserName(std::string& userName) {
     if (ActiveSeatUser(userName)) return true;
     char login[256];
     if (getlogin_r(login, sizeof login) == 0 && login[0] != '\0') {

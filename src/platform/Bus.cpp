@@ -2,8 +2,7 @@
 
 namespace Platform {
 
-std::unique_ptr<BusConnection> BusConnection::Open(DBusBusType type)
-{
+std::unique_ptr<BusConnection> BusConnection::Open(DBusBusType type) {
     DBusError error;
     dbus_error_init(&error);
     DBusConnection* bus = dbus_bus_get_private(type, &error);
@@ -13,8 +12,7 @@ std::unique_ptr<BusConnection> BusConnection::Open(DBusBusType type)
     return std::unique_ptr<BusConnection>(new BusConnection(bus));
 }
 
-BusConnection::~BusConnection()
-{
+BusConnection::~BusConnection() {
     dbus_connection_close(m_connection);
     dbus_connection_unref(m_connection);
 }

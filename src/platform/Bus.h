@@ -11,8 +11,7 @@ namespace Platform {
 class BusMessage final {
 public:
     explicit BusMessage(DBusMessage* message = nullptr) : m_message(message) {}
-    ~BusMessage()
-    {
+    ~BusMessage() {
         if (m_message != nullptr) dbus_message_unref(m_message);
     }
     BusMessage(const BusMessage&) = delete;

@@ -1,13 +1,12 @@
 #include "platform/Clock.h"
 
-#include <ctime>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <ctime>
 
 namespace Platform {
 
-LocalTime GetLocalTime()
-{
+LocalTime GetLocalTime() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm parts{};
@@ -23,8 +22,7 @@ LocalTime GetLocalTime()
     return t;
 }
 
-uint32_t GetTickCount()
-{
+uint32_t GetTickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
@@ -35,8 +33,7 @@ uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-void SleepMilliseconds(uint32_t ms)
-{
+void SleepMilliseconds(uint32_t ms) {
     timespec delay{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0) {
     }

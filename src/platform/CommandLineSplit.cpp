@@ -8,15 +8,13 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-size_t SkipBlanks(const std::wstring& text, size_t pos)
-{
+size_t SkipBlanks(const std::wstring& text, size_t pos) {
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
     return pos;
 }
 
 // The program name: quotes only delimit, backslashes are path separators.
-size_t ReadProgram(const std::wstring& text, size_t pos, std::wstring& out)
-{
+size_t ReadProgram(const std::wstring& text, size_t pos, std::wstring& out) {
     if (pos < text.size() && text[pos] == L'"') {
         auto close = text.find(L'"', pos + 1);
         size_t stop = close == std::wstring::npos ? text.size() : close;
@@ -29,8 +27,7 @@ size_t ReadProgram(const std::wstring& text, size_t pos, std::wstring& out)
     return stop;
 }
 
-size_t ReadArgument(const std::wstring& text, size_t pos, std::wstring& out)
-{
+size_t ReadArgument(const std::wstring& text, size_t pos, std::wstring& out) {
     int quotes = 0;  // counts modulo 3: 1 = inside quotes
     size_t backslashes = 0;
     while (pos < text.size()) {
@@ -71,16 +68,14 @@ size_t ReadArgument(const std::wstring& text, size_t pos, std::wstring& out)
 }
 
 // The program name takes no escapes; it only needs quotes around blanks.
-std::wstring QuoteProgram(const std::wstring& program)
-{
+std::wstring QuoteProgram(const std::wstring& program) {
     if (!program.empty() && program.find_first_of(L" \t\"") == std::wstring::npos) return program;
     return L"\"" + program + L"\"";
 }
 
 }  // namespace
 
-std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine)
-{
+std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
     std::vector<std::wstring> args;
     size_t pos = SkipBlanks(commandLine, 0);
     if (pos >= commandLine.size()) return args;
@@ -95,8 +90,7 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine)
     return args;
 }
 
-std::wstring QuoteArgument(const std::wstring& argument)
-{
+std::wstring QuoteArgument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
     std::wstring out = L"\"";
     size_t backslashes = 0;
@@ -114,8 +108,7 @@ std::wstring QuoteArgument(const std::wstring& argument)
     return out + L"\"";
 }
 
-std::wstring QuoteArguments(const std::vector<std::wstring>& arguments)
-{
+std::wstring QuoteArguments(const std::vector<std::wstring>& arguments) {
     std::wstring out;
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) out += L' ';
@@ -124,8 +117,7 @@ std::wstring QuoteArguments(const std::vector<std::wstring>& arguments)
     return out;
 }
 
-std::wstring GetProcessCommandLine()
-{
+std::wstring GetProcessCommandLine() {
     auto raw = ReadWholeFile("/proc/self/cmdline", 1u << 20);
     std::vector<std::wstring> args;
     if (raw) {

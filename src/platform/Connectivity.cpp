@@ -11,20 +11,20 @@ namespace {
 
 constexpr int kDbusTimeoutMs = 1000;
 
-std::optional<uint32_t> NetworkManagerState()
-{
+std::optional<uint32_t> NetworkManagerState() {
     auto connection = BusConnection::Open(DBUS_BUS_SYSTEM);
     if (!connection) return std::nullopt;
     DBusConnection* bus = connection->get();
     DBusError error;
     dbus_error_init(&error);
     std::optional<uint32_t> state;
-    BusMessage call(dbus_message_new_method_call("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+    BusMessage call(dbus_message_new_method_call("org.freedesktop.NetworkManager",
+                                                 "/org/freedesktop/NetworkManager",
                                                  "org.freedesktop.DBus.Properties", "Get"));
     const char* iface = "org.freedesktop.NetworkManager";
     const char* property = "Connectivity";
-    if (call.get() != nullptr &&
-        dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID)) {
+    if (call.get() != nullptr && dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &iface,
+                                                          DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID)) {
         BusMessage reply(dbus_connection_send_with_reply_and_block(bus, call.get(), kDbusTimeoutMs, &error));
         DBusMessageIter top, variant;
         if (reply.get() != nullptr && dbus_message_iter_init(reply.get(), &top) &&
@@ -43,24 +43,26 @@ std::optional<uint32_t> NetworkManagerState()
 
 }  // namespace
 
-std::optional<Connectivity> FromNetworkManagerState(uint32_t state)
-{
+std::optional<Connectivity> FromNetworkManagerState(uint32_t state) {
     switch (state) {
-    case 1: return Connectivity{true, kConnectivityDisconnected, false};
-    case 2:
-    case 3: return Connectivity{true, kConnectivityLocalNetwork, false};
-    case 4: return Connectivity{true, kConnectivityInternet, true};
-    default: return std::nullopt;
+        case 1:
+            return Connectivity{true, kConnectivityDisconnected, false};
+        case 2:
+        case 3:
+            return Connectivity{true, kConnectivityLocalNetwork, false};
+        case 4:
+            return Connectivity{true, kConnectivityInternet, true};
+        default:
+            return std::nullopt;
     }
 }
 
-bool HasDefaultRoute(std::string_view table)
-{
+bool HasDefaultRoute(std::string_view table) {
     size_t pos = table.find('\n');  // skip the header line
     while (pos != std::string_view::npos && pos + 1 < table.size()) {
         size_t next = table.find('\n', pos + 1);
-        std::string_view line = table.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                      : next - pos - 1);
+        std::string_view line =
+            table.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
         pos = next;
         // Iface Destination Gateway Flags ...; flag 0x1 = route is up.
         size_t f1 = line.find('\t');
@@ -77,8 +79,7 @@ bool HasDefaultRoute(std::string_view table)
     return false;
 }
 
-Connectivity GetConnectivity()
-{
+Connectivity GetConnectivity() {
     if (auto state = NetworkManagerState()) {
         if (auto known = FromNetworkManagerState(*state)) return *known;
     }

@@ -1,26 +1,24 @@
 #include "platform/CrashHandler.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 namespace Platform {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-CrashHook& Hook()
-{
+CrashHook& Hook() {
     static CrashHook hook;
     return hook;
 }
 
 std::atomic<bool> g_reported{false};
 
-void ReportOnce()
-{
+void ReportOnce() {
     if (g_reported.exchange(true)) return;
     signal(SIGALRM, SIG_DFL);
     alarm(kCrashHookSeconds);
@@ -28,16 +26,14 @@ void ReportOnce()
     alarm(0);
 }
 
-void OnSignal(int signo)
-{
+void OnSignal(int signo) {
     ReportOnce();
     // Back to the default action; re-raising ends the process with this signal.
     signal(signo, SIG_DFL);
     raise(signo);
 }
 
-[[noreturn]] void OnTerminate()
-{
+[[noreturn]] void OnTerminate() {
     ReportOnce();
     signal(SIGABRT, SIG_DFL);
     std::abort();
@@ -45,8 +41,7 @@ void OnSignal(int signo)
 
 }  // namespace
 
-void InstallCrashHandlers(CrashHook hook)
-{
+void InstallCrashHandlers(CrashHook hook) {
     Hook() = std::move(hook);
     // A stack overflow leaves no stack for the handler; give it its own.
     static char alternateStack[64 * 1024];
@@ -54,7 +49,7 @@ void InstallCrashHandlers(CrashHook hook)
     ss.ss_sp = alternateStack;
     ss.ss_size = sizeof alternateStack;
     sigaltstack(&ss, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

@@ -1,16 +1,15 @@
 #include "platform/DebugOutput.h"
 
+#include <syslog.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <syslog.h>
-#include <unistd.h>
 
 namespace Platform {
 namespace {
 
-bool CopyToStderr()
-{
+bool CopyToStderr() {
     static const bool copy = [] {
         const char* value = std::getenv("LEXIVAR_DEBUG_OUTPUT");
         return value != nullptr && std::strcmp(value, "1") == 0;
@@ -18,34 +17,29 @@ bool CopyToStderr()
     return copy;
 }
 
-void OpenJournal()
-{
+void OpenJournal() {
     static std::once_flag once;
     std::call_once(once, [] { openlog("lexivar-setup", LOG_PID | LOG_NDELAY, LOG_USER); });
 }
 
-std::mutex& SinkMutex()
-{
+std::mutex& SinkMutex() {
     static std::mutex m;
     return m;
 }
 
-DebugSink& Sink()
-{
+DebugSink& Sink() {
     static DebugSink sink;
     return sink;
 }
 
 }  // namespace
 
-void SetDebugOutputSink(DebugSink sink)
-{
+void SetDebugOutputSink(DebugSink sink) {
     std::lock_guard<std::mutex> lock(SinkMutex());
     Sink() = std::move(sink);
 }
 
-void DebugOutput(std::string_view utf8Line)
-{
+void DebugOutput(std::string_view utf8Line) {
     {
         std::lock_guard<std::mutex> lock(SinkMutex());
         if (Sink()) Sink()(utf8Line);

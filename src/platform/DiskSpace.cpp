@@ -2,16 +2,15 @@
 
 #include "platform/Paths.h"
 
-#include <cerrno>
 #include <sys/statvfs.h>
+#include <cerrno>
 
 namespace Platform {
 
-int GetDiskFreeSpace(const std::string& path, DiskSpace& space)
-{
+int GetDiskFreeSpace(const std::string& path, DiskSpace& space) {
     if (path.empty() || path[0] != '/') return EINVAL;
     std::string probe = path;
-    struct statvfs st{};
+    struct statvfs st {};
     while (statvfs(probe.c_str(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR) return errno;
         if (probe == "/") return ENOENT;

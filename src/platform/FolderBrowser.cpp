@@ -11,24 +11,19 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr size_t kMaxOutput = 64 * 1024;
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string FirstLine(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Runs one chooser program and reads the folder it prints. Exit 0 is an
 // answer, exit 1 the user's cancel; anything else (no display, a broken
 // installation) means it could not ask and the next chooser may.
-ChooserAnswer AskProgram(const std::vector<std::string>& arguments, std::stop_token stop)
-{
+ChooserAnswer AskProgram(const std::vector<std::string>& arguments, std::stop_token stop) {
     Handle readEnd = kNullHandle, writeEnd = kNullHandle;
     if (!CreatePipe(readEnd, writeEnd)) return {};
     ChildProcess child;
@@ -64,8 +59,7 @@ ChooserAnswer AskProgram(const std::vector<std::string>& arguments, std::stop_to
 
 }  // namespace
 
-std::optional<std::string> FileUriToPath(std::string_view uri)
-{
+std::optional<std::string> FileUriToPath(std::string_view uri) {
     constexpr std::string_view kScheme = "file://";
     if (uri.substr(0, kScheme.size()) != kScheme) return std::nullopt;
     uri.remove_prefix(kScheme.size());
@@ -90,8 +84,7 @@ std::optional<std::string> FileUriToPath(std::string_view uri)
     return path;
 }
 
-std::optional<std::string> BrowseForFolder(const std::string& title, std::stop_token stop)
-{
+std::optional<std::string> BrowseForFolder(const std::string& title, std::stop_token stop) {
     ChooserAnswer answer = AskPortal(title, stop);
     if (answer.shown || stop.stop_requested()) return answer.folder;
     const std::vector<std::vector<std::string>> programs = {

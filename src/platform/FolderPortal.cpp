@@ -4,9 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderBrowser.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace Platform {
 namespace {
@@ -20,24 +20,21 @@ constexpr int kCallTimeoutMs = 25000;
 
 // libdbus starts a bus of its own for the display when it finds none; a
 // folder dialog must never leave such a daemon behind.
-bool SessionBusExists()
-{
+bool SessionBusExists() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address != nullptr && *address != '\0') return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime != nullptr && *runtime != '\0' && PathExists(std::string(runtime) + "/bus");
 }
 
-std::string NewToken()
-{
+std::string NewToken() {
     static std::atomic<unsigned> counter{0};
     return "lexivar_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
 }
 
 // The object path the portal gives the request, known before the call so the
 // answer cannot slip past us.
-std::string RequestPath(DBusConnection* bus, const std::string& token)
-{
+std::string RequestPath(DBusConnection* bus, const std::string& token) {
     std::string sender = dbus_bus_get_unique_name(bus);
     if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
     for (char& c : sender)
@@ -45,8 +42,8 @@ std::string RequestPath(DBusConnection* bus, const std::string& token)
     return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
 }
 
-void AppendOption(DBusMessageIter* dict, const char* key, int type, const char* signature, const void* value)
-{
+void AppendOption(DBusMessageIter* dict, const char* key, int type, const char* signature,
+                  const void* value) {
     DBusMessageIter entry, variant;
     dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
     dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
@@ -56,8 +53,7 @@ void AppendOption(DBusMessageIter* dict, const char* key, int type, const char* 
     dbus_message_iter_close_container(dict, &entry);
 }
 
-DBusMessage* OpenFileCall(const std::string& title, const std::string& token)
-{
+DBusMessage* OpenFileCall(const std::string& title, const std::string& token) {
     DBusMessage* call = dbus_message_new_method_call(kPortal, "/org/freedesktop/portal/desktop",
                                                      "org.freedesktop.portal.FileChooser", "OpenFile");
     if (call == nullptr) return nullptr;
@@ -78,12 +74,11 @@ DBusMessage* OpenFileCall(const std::string& title, const std::string& token)
 }
 
 // The first entry of "uris" in the response's results.
-std::optional<std::string> FirstUri(DBusMessageIter* results)
-{
+std::optional<std::string> FirstUri(DBusMessageIter* results) {
     if (dbus_message_iter_get_arg_type(results) != DBUS_TYPE_ARRAY) return std::nullopt;
     DBusMessageIter dict;
-    for (dbus_message_iter_recurse(results, &dict); dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
-         dbus_message_iter_next(&dict)) {
+    for (dbus_message_iter_recurse(results, &dict);
+         dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
         DBusMessageIter entry, variant, uris;
         dbus_message_iter_recurse(&dict, &entry);
         if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) continue;
@@ -110,8 +105,7 @@ struct PendingRequest {
 // Response(u code, a{sv} results): 0 chosen, 1 cancelled by the user, 2 ended
 // some other way (a backend that could not show its dialog), which leaves the
 // question to the next chooser.
-void ReadResponse(DBusMessage* signal, PendingRequest& request)
-{
+void ReadResponse(DBusMessage* signal, PendingRequest& request) {
     DBusMessageIter args;
     dbus_uint32_t code = 2;
     if (dbus_message_iter_init(signal, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_UINT32) {
@@ -124,8 +118,7 @@ void ReadResponse(DBusMessage* signal, PendingRequest& request)
     if (auto uri = FirstUri(&args)) request.answer.folder = FileUriToPath(*uri);
 }
 
-DBusHandlerResult OnMessage(DBusConnection*, DBusMessage* message, void* data)
-{
+DBusHandlerResult OnMessage(DBusConnection*, DBusMessage* message, void* data) {
     auto& request = *static_cast<PendingRequest*>(data);
     const char* path = dbus_message_get_path(message);
     if (!dbus_message_is_signal(message, kRequest, "Response") || path == nullptr || request.path != path)
@@ -135,8 +128,7 @@ DBusHandlerResult OnMessage(DBusConnection*, DBusMessage* message, void* data)
 }
 
 // Closes the dialog of a request we no longer wait for.
-void CloseRequest(DBusConnection* bus, const std::string& path)
-{
+void CloseRequest(DBusConnection* bus, const std::string& path) {
     BusMessage close(dbus_message_new_method_call(kPortal, path.c_str(), kRequest, "Close"));
     if (close.get() == nullptr) return;
     dbus_message_set_no_reply(close.get(), TRUE);
@@ -146,8 +138,7 @@ void CloseRequest(DBusConnection* bus, const std::string& path)
 
 // The portal's reply to OpenFile: the request's object path, or nothing when
 // there is no portal or it has no file chooser.
-std::optional<std::string> ReplyPath(DBusPendingCall* pending)
-{
+std::optional<std::string> ReplyPath(DBusPendingCall* pending) {
     BusMessage reply(dbus_pending_call_steal_reply(pending));
     const char* path = nullptr;
     if (reply.get() == nullptr || dbus_message_get_type(reply.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
@@ -156,8 +147,8 @@ std::optional<std::string> ReplyPath(DBusPendingCall* pending)
     return std::string(path);
 }
 
-ChooserAnswer Wait(DBusConnection* bus, DBusPendingCall* pending, PendingRequest& request, std::stop_token stop)
-{
+ChooserAnswer Wait(DBusConnection* bus, DBusPendingCall* pending, PendingRequest& request,
+                   std::stop_token stop) {
     bool replied = false;
     while (!request.answered) {
         if (stop.stop_requested()) {
@@ -178,8 +169,7 @@ ChooserAnswer Wait(DBusConnection* bus, DBusPendingCall* pending, PendingRequest
 
 }  // namespace
 
-ChooserAnswer AskPortal(const std::string& title, std::stop_token stop)
-{
+ChooserAnswer AskPortal(const std::string& title, std::stop_token stop) {
     if (!SessionBusExists()) return {};
     auto connection = BusConnection::Open(DBUS_BUS_SESSION);
     if (!connection) return {};
@@ -187,8 +177,8 @@ ChooserAnswer AskPortal(const std::string& title, std::stop_token stop)
     const std::string token = NewToken();
     PendingRequest request;
     request.path = RequestPath(bus, token);
-    const std::string rule = std::string("type='signal',sender='") + kPortal + "',interface='" + kRequest +
-                             "',member='Response'";
+    const std::string rule =
+        std::string("type='signal',sender='") + kPortal + "',interface='" + kRequest + "',member='Response'";
     dbus_bus_add_match(bus, rule.c_str(), nullptr);
     if (!dbus_connection_add_filter(bus, &OnMessage, &request, nullptr)) return {};
     BusMessage call(OpenFileCall(title, token));

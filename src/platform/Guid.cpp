@@ -1,13 +1,12 @@
 #include "platform/Guid.h"
 
+#include <sys/random.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/random.h>
 
 namespace Platform {
 
-bool CreateGuid(Guid& guid)
-{
+bool CreateGuid(Guid& guid) {
     uint8_t bytes[16];
     size_t got = 0;
     while (got < sizeof bytes) {
@@ -18,7 +17,8 @@ bool CreateGuid(Guid& guid)
     }
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    guid.Data1 = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+    guid.Data1 =
+        (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
     guid.Data2 = static_cast<uint16_t>((bytes[4] << 8) | bytes[5]);
     guid.Data3 = static_cast<uint16_t>((bytes[6] << 8) | bytes[7]);
     std::memcpy(guid.Data4, bytes + 8, 8);

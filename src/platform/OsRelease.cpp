@@ -5,8 +5,7 @@
 namespace Platform {
 namespace {
 
-std::string Unquote(std::string_view value)
-{
+std::string Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     std::string out;
@@ -19,27 +18,29 @@ std::string Unquote(std::string_view value)
 
 }  // namespace
 
-OsRelease ParseOsRelease(std::string_view content)
-{
+OsRelease ParseOsRelease(std::string_view content) {
     OsRelease release;
     size_t pos = 0;
     while (pos < content.size()) {
         size_t nl = content.find('\n', pos);
-        std::string_view line = content.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view line =
+            content.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? content.size() : nl + 1;
         auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         std::string_view key = line.substr(0, eq);
         std::string value = Unquote(line.substr(eq + 1));
-        if (key == "NAME") release.name = value;
-        else if (key == "VERSION_ID") release.versionId = value;
-        else if (key == "PRETTY_NAME") release.prettyName = value;
+        if (key == "NAME")
+            release.name = value;
+        else if (key == "VERSION_ID")
+            release.versionId = value;
+        else if (key == "PRETTY_NAME")
+            release.prettyName = value;
     }
     return release;
 }
 
-OsRelease ReadOsRelease()
-{
+OsRelease ReadOsRelease() {
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
         if (auto content = ReadWholeFile(path, 64 * 1024)) return ParseOsRelease(*content);
     }

@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
-std::string_view TrimView(std::string_view text)
-{
+std::string_view TrimView(std::string_view text) {
     auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     auto last = text.find_last_not_of(kBlanks);
@@ -21,8 +20,7 @@ std::string_view TrimView(std::string_view text)
 
 char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
+bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (FoldCase(a[i]) != FoldCase(b[i])) return false;
@@ -30,13 +28,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 }
 
 struct Line {
-    size_t begin = 0;  // offset of the line in the content
-    size_t end = 0;    // offset after its line break
+    size_t begin = 0;       // offset of the line in the content
+    size_t end = 0;         // offset after its line break
     std::string_view text;  // without the line break
 };
 
-std::vector<Line> SplitLines(std::string_view content)
-{
+std::vector<Line> SplitLines(std::string_view content) {
     std::vector<Line> lines;
     size_t pos = 0;
     if (content.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
@@ -53,8 +50,7 @@ std::vector<Line> SplitLines(std::string_view content)
 }
 
 // "[name]" -> name; nothing for other lines. A missing "]" takes the rest of the line.
-std::optional<std::string_view> SectionName(std::string_view line)
-{
+std::optional<std::string_view> SectionName(std::string_view line) {
     line = TrimView(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     line.remove_prefix(1);
@@ -67,8 +63,7 @@ struct Entry {
     std::string_view value;
 };
 
-std::optional<Entry> KeyLine(std::string_view line)
-{
+std::optional<Entry> KeyLine(std::string_view line) {
     std::string_view trimmed = TrimView(line);
     if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
     auto eq = trimmed.find('=');
@@ -76,8 +71,7 @@ std::optional<Entry> KeyLine(std::string_view line)
     return Entry{TrimView(trimmed.substr(0, eq)), TrimView(trimmed.substr(eq + 1))};
 }
 
-std::string_view Unquote(std::string_view value)
-{
+std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
@@ -91,8 +85,7 @@ struct SectionSpan {
     size_t end = 0;
 };
 
-std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view section)
-{
+std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::string_view section) {
     for (size_t i = 0; i < lines.size(); ++i) {
         auto name = SectionName(lines[i].text);
         if (!name || !EqualsNoCase(*name, section)) continue;
@@ -103,14 +96,12 @@ std::optional<SectionSpan> FindSection(const std::vector<Line>& lines, std::stri
     return std::nullopt;
 }
 
-std::mutex& WriteMutex()
-{
+std::mutex& WriteMutex() {
     static std::mutex m;
     return m;
 }
 
-std::string CutBytes(std::string value, size_t bufferBytes)
-{
+std::string CutBytes(std::string value, size_t bufferBytes) {
     if (bufferBytes == 0) return {};
     if (value.size() > bufferBytes - 1) value.resize(bufferBytes - 1);
     return value;
@@ -118,8 +109,8 @@ std::string CutBytes(std::string value, size_t bufferBytes)
 
 }  // namespace
 
-std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section, std::string_view key)
-{
+std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section,
+                                            std::string_view key) {
     section = TrimView(section);
     key = TrimView(key);
     std::vector<Line> lines = SplitLines(content);
@@ -137,11 +128,12 @@ std::optional<std::string> FindProfileValue(std::string_view content, std::strin
 }
 
 std::optional<std::string> SetProfileValue(std::string_view content, std::string_view section,
-                                           const std::string* key, const std::string* value)
-{
+                                           const std::string* key, const std::string* value) {
     section = TrimView(section);
-    if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos) return std::nullopt;
-    if (key && (TrimView(*key).empty() || HasLineBreak(*key) || key->find('=') != std::string::npos)) return std::nullopt;
+    if (section.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos)
+        return std::nullopt;
+    if (key && (TrimView(*key).empty() || HasLineBreak(*key) || key->find('=') != std::string::npos))
+        return std::nullopt;
     if (value && HasLineBreak(*value)) return std::nullopt;
 
     const std::string eol = content.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
@@ -181,8 +173,8 @@ std::optional<std::string> SetProfileValue(std::string_view content, std::string
 }
 
 std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
-                                     const std::string& defaultValue, size_t bufferBytes, const std::string& path)
-{
+                                     const std::string& defaultValue, size_t bufferBytes,
+                                     const std::string& path) {
     auto content = ReadWholeFile(path, kMaxProfileBytes);
     std::optional<std::string> value;
     if (content) value = FindProfileValue(*content, section, key);
@@ -191,12 +183,12 @@ std::string GetPrivateProfileStringA(const std::string& section, const std::stri
 
 std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::wstring& key,
                                       const std::wstring& defaultValue, size_t bufferChars,
-                                      const std::string& path)
-{
+                                      const std::string& path) {
     auto content = ReadWholeFile(path, kMaxProfileBytes);
     std::optional<std::string> value;
     if (content)
-        value = FindProfileValue(*content, WideToMultiByte(section, kCodePageUtf8), WideToMultiByte(key, kCodePageUtf8));
+        value = FindProfileValue(*content, WideToMultiByte(section, kCodePageUtf8),
+                                 WideToMultiByte(key, kCodePageUtf8));
     std::wstring result = value ? MultiByteToWide(*value, kCodePageUtf8) : defaultValue;
     if (bufferChars == 0) return {};
     if (result.size() > bufferChars - 1) result.resize(bufferChars - 1);
@@ -204,8 +196,7 @@ std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::ws
 }
 
 bool WritePrivateProfileStringA(const std::string& section, const std::string* key, const std::string* value,
-                                const std::string& path)
-{
+                                const std::string& path) {
     std::lock_guard<std::mutex> guard(WriteMutex());
     std::string content;
     if (PathExists(path)) {
@@ -219,9 +210,8 @@ bool WritePrivateProfileStringA(const std::string& section, const std::string* k
     return ReplaceFileAtomically(path, *updated);
 }
 
-bool WritePrivateProfileStringW(const std::wstring& section, const std::wstring* key, const std::wstring* value,
-                                const std::string& path)
-{
+bool WritePrivateProfileStringW(const std::wstring& section, const std::wstring* key,
+                                const std::wstring* value, const std::string& path) {
     std::string k = key ? WideToMultiByte(*key, kCodePageUtf8) : std::string();
     std::string v = value ? WideToMultiByte(*value, kCodePageUtf8) : std::string();
     return WritePrivateProfileStringA(WideToMultiByte(section, kCodePageUtf8), key ? &k : nullptr,

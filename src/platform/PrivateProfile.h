@@ -14,7 +14,8 @@ namespace Platform {
 inline constexpr size_t kMaxProfileBytes = 8u * 1024u * 1024u;
 
 // Pure text operations, shared by the file functions and the fuzz target.
-std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section, std::string_view key);
+std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section,
+                                            std::string_view key);
 // Returns the new content, or nothing when the key or value cannot be stored
 // (line breaks in them would inject other keys). A missing key deletes the
 // section, a missing value deletes the key.
@@ -27,10 +28,11 @@ std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::ws
                                       const std::wstring& defaultValue, size_t bufferChars,
                                       const std::string& path);
 std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
-                                     const std::string& defaultValue, size_t bufferBytes, const std::string& path);
+                                     const std::string& defaultValue, size_t bufferBytes,
+                                     const std::string& path);
 // Creates the file when missing and replaces it atomically.
-bool WritePrivateProfileStringW(const std::wstring& section, const std::wstring* key, const std::wstring* value,
-                                const std::string& path);
+bool WritePrivateProfileStringW(const std::wstring& section, const std::wstring* key,
+                                const std::wstring* value, const std::string& path);
 bool WritePrivateProfileStringA(const std::string& section, const std::string* key, const std::string* value,
                                 const std::string& path);
 

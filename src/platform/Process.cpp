@@ -1,31 +1,30 @@
 #include "platform/Process.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
 namespace Platform {
 namespace {
 
-bool Injects(const char* entry)
-{
-    static const char* const kBanned[] = {"LD_PRELOAD=", "LD_LIBRARY_PATH=", "LD_AUDIT=", "LD_DEBUG_OUTPUT=",
-                                          "LD_PROFILE=", "GCONV_PATH=", "MALLOC_TRACE="};
+bool Injects(const char* entry) {
+    static const char* const kBanned[] = {
+        "LD_PRELOAD=", "LD_LIBRARY_PATH=", "LD_AUDIT=",    "LD_DEBUG_OUTPUT=",
+        "LD_PROFILE=", "GCONV_PATH=",      "MALLOC_TRACE="};
     for (const char* banned : kBanned)
         if (std::strncmp(entry, banned, std::strlen(banned)) == 0) return true;
     return false;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& texts)
-{
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
     std::vector<char*> out;
     for (std::string& t : texts) out.push_back(t.data());
     out.push_back(nullptr);
@@ -34,27 +33,25 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 class SpawnSetup final {
 public:
-    SpawnSetup()
-    {
+    SpawnSetup() {
         posix_spawn_file_actions_init(&m_actions);
         posix_spawnattr_init(&m_attr);
     }
-    ~SpawnSetup()
-    {
+    ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&m_actions);
         posix_spawnattr_destroy(&m_attr);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    void Stream(Handle from, int to)
-    {
-        if (from == kNullHandle) posix_spawn_file_actions_addopen(&m_actions, to, "/dev/null", O_RDWR, 0);
-        else posix_spawn_file_actions_adddup2(&m_actions, from, to);  // dup2 clears close-on-exec
+    void Stream(Handle from, int to) {
+        if (from == kNullHandle)
+            posix_spawn_file_actions_addopen(&m_actions, to, "/dev/null", O_RDWR, 0);
+        else
+            posix_spawn_file_actions_adddup2(&m_actions, from, to);  // dup2 clears close-on-exec
     }
 
-    void Finish(const std::string& workingFolder, bool newSession)
-    {
+    void Finish(const std::string& workingFolder, bool newSession) {
         // Descriptors opened elsewhere without close-on-exec must not leak either.
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
         if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&m_actions, workingFolder.c_str());
@@ -69,8 +66,7 @@ public:
         posix_spawnattr_setflags(&m_attr, flags);
     }
 
-    int Run(const std::vector<std::string>& arguments, int& pid)
-    {
+    int Run(const std::vector<std::string>& arguments, int& pid) {
         if (arguments.empty() || arguments[0].empty()) return ENOENT;
         std::vector<std::string> args = arguments;
         std::vector<std::string> env = SanitisedEnvironment();
@@ -89,8 +85,7 @@ private:
     posix_spawnattr_t m_attr;
 };
 
-uint32_t DecodeStatus(int status)
-{
+uint32_t DecodeStatus(int status) {
     if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
     return 0;
@@ -98,8 +93,7 @@ uint32_t DecodeStatus(int status)
 
 }  // namespace
 
-bool CreatePipe(Handle& readEnd, Handle& writeEnd)
-{
+bool CreatePipe(Handle& readEnd, Handle& writeEnd) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     readEnd = fds[0];
@@ -107,14 +101,12 @@ bool CreatePipe(Handle& readEnd, Handle& writeEnd)
     return true;
 }
 
-void CloseHandle(Handle& handle)
-{
+void CloseHandle(Handle& handle) {
     if (handle != kNullHandle) close(handle);
     handle = kNullHandle;
 }
 
-bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead)
-{
+bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead) {
     bytesRead = 0;
     if (handle == kNullHandle || size == 0) return false;
     for (;;) {
@@ -126,8 +118,7 @@ bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead)
     }
 }
 
-bool WriteFile(Handle handle, const void* buffer, size_t size)
-{
+bool WriteFile(Handle handle, const void* buffer, size_t size) {
     const char* data = static_cast<const char*>(buffer);
     while (size > 0) {
         ssize_t n = write(handle, data, size);
@@ -139,15 +130,13 @@ bool WriteFile(Handle handle, const void* buffer, size_t size)
     return true;
 }
 
-bool WaitReadable(Handle handle, int timeoutMs)
-{
+bool WaitReadable(Handle handle, int timeoutMs) {
     pollfd p{handle, POLLIN, 0};
     int rc = poll(&p, 1, timeoutMs);
     return rc > 0;
 }
 
-std::vector<std::string> SanitisedEnvironment()
-{
+std::vector<std::string> SanitisedEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e)
         if (!Injects(*e)) env.emplace_back(*e);
@@ -155,8 +144,7 @@ std::vector<std::string> SanitisedEnvironment()
 }
 
 int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
-          const std::string& workingFolder, ChildProcess& child)
-{
+          const std::string& workingFolder, ChildProcess& child) {
     SpawnSetup setup;
     setup.Stream(stdinRead, 0);
     setup.Stream(stdoutWrite, 1);
@@ -166,8 +154,7 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
     return setup.Run(arguments, child.processId);
 }
 
-int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder)
-{
+int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder) {
     SpawnSetup setup;
     setup.Stream(kNullHandle, 0);
     setup.Stream(kNullHandle, 1);
@@ -186,8 +173,7 @@ int SpawnDetached(const std::vector<std::string>& arguments, const std::string& 
     return rc;
 }
 
-uint32_t GetExitCode(ChildProcess& child)
-{
+uint32_t GetExitCode(ChildProcess& child) {
     if (child.reaped) return child.exitCode;
     if (child.processId <= 0) return 0;
     int status = 0;
@@ -199,8 +185,7 @@ uint32_t GetExitCode(ChildProcess& child)
     return child.exitCode;
 }
 
-void WaitForExit(ChildProcess& child)
-{
+void WaitForExit(ChildProcess& child) {
     if (child.reaped || child.processId <= 0) return;
     int status = 0;
     pid_t rc;
@@ -210,8 +195,7 @@ void WaitForExit(ChildProcess& child)
     child.exitCode = rc < 0 ? 0 : DecodeStatus(status);
 }
 
-void Terminate(const ChildProcess& child)
-{
+void Terminate(const ChildProcess& child) {
     // A reaped id may already belong to another process.
     if (!child.reaped && child.processId > 0) kill(child.processId, SIGTERM);
 }

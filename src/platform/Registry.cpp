@@ -14,8 +14,7 @@ constexpr size_t kMaxKeyFileBytes = 4u * 1024u * 1024u;
 
 std::string Utf8(const std::wstring& text) { return WideToMultiByte(text, kCodePageUtf8); }
 
-std::vector<std::string> KeyComponents(const std::wstring& key)
-{
+std::vector<std::string> KeyComponents(const std::wstring& key) {
     std::vector<std::string> parts;
     std::string current;
     for (char c : Utf8(key) + "\\") {
@@ -29,28 +28,34 @@ std::vector<std::string> KeyComponents(const std::wstring& key)
     return parts;
 }
 
-bool AcceptableComponent(const std::string& part)
-{
+bool AcceptableComponent(const std::string& part) {
     return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
 }
 
-std::string Escape(const std::string& text)
-{
+std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
-std::string Unescape(const std::string& text)
-{
+std::string Unescape(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -63,26 +68,27 @@ std::string Unescape(const std::string& text)
     return out;
 }
 
-const char* TypeName(uint32_t type)
-{
+const char* TypeName(uint32_t type) {
     switch (type) {
-    case kRegSz: return "REG_SZ";
-    case kRegExpandSz: return "REG_EXPAND_SZ";
-    case kRegDword: return "REG_DWORD";
-    default: return nullptr;
+        case kRegSz:
+            return "REG_SZ";
+        case kRegExpandSz:
+            return "REG_EXPAND_SZ";
+        case kRegDword:
+            return "REG_DWORD";
+        default:
+            return nullptr;
     }
 }
 
-std::optional<uint32_t> TypeFromName(const std::string& name)
-{
+std::optional<uint32_t> TypeFromName(const std::string& name) {
     for (uint32_t t : {kRegSz, kRegExpandSz, kRegDword})
         if (name == TypeName(t)) return t;
     return std::nullopt;
 }
 
 // Value names compare without regard to case, as the system registry does.
-std::string FoldKey(const std::string& name)
-{
+std::string FoldKey(const std::string& name) {
     std::string out = name;
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -97,8 +103,7 @@ struct StoredValue {
 
 using KeyContent = std::map<std::string, StoredValue>;
 
-KeyContent Parse(const std::string& text)
-{
+KeyContent Parse(const std::string& text) {
     KeyContent values;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -117,27 +122,25 @@ KeyContent Parse(const std::string& text)
     return values;
 }
 
-std::string Render(const std::wstring& key, const KeyContent& values)
-{
+std::string Render(const std::wstring& key, const KeyContent& values) {
     std::string out = "# HKEY_CURRENT_USER\\" + Utf8(key) + "\n";
     for (const auto& [folded, v] : values)
         out += Escape(v.name) + "\t" + TypeName(v.type) + "\t" + Escape(v.data) + "\n";
     return out;
 }
 
-KeyContent Load(const std::string& file)
-{
+KeyContent Load(const std::string& file) {
     auto text = ReadWholeFile(file, kMaxKeyFileBytes);
     return text ? Parse(*text) : KeyContent{};
 }
 
-bool EnsureFolders(const std::string& file)
-{
+bool EnsureFolders(const std::string& file) {
     std::string root = GetKnownFolder(KnownFolder::Config);
     std::string relative = file.substr(root.size() + 1);
     std::string path = root;
     if (!IsDirectory(root) && !MakeDirectory(root)) return false;
-    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
         path = root + "/" + relative.substr(0, slash);
         if (!IsDirectory(path) && !MakeDirectory(path)) return false;
     }
@@ -145,8 +148,7 @@ bool EnsureFolders(const std::string& file)
 }
 
 template <typename Change>
-bool Modify(const std::wstring& key, Change change)
-{
+bool Modify(const std::wstring& key, Change change) {
     std::string file = RegistryKeyFile(key);
     if (file.empty() || !EnsureFolders(file)) return false;
     FileLock lock(DirectoryPart(file) + "/." + FileNamePart(file) + ".lock");
@@ -158,8 +160,7 @@ bool Modify(const std::wstring& key, Change change)
 
 }  // namespace
 
-std::string RegistryKeyFile(const std::wstring& key)
-{
+std::string RegistryKeyFile(const std::wstring& key) {
     std::vector<std::string> parts = KeyComponents(key);
     // The per-user tree holds "Software\..." keys; that first level adds nothing on disk.
     if (!parts.empty() && FoldKey(parts.front()) == "software") parts.erase(parts.begin());
@@ -174,8 +175,7 @@ std::string RegistryKeyFile(const std::wstring& key)
     return path + ".reg";
 }
 
-bool RegSetValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value)
-{
+bool RegSetValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value) {
     if (TypeName(value.type) == nullptr) return false;
     return Modify(key, [&](KeyContent& values) {
         std::string n = Utf8(name);
@@ -184,8 +184,7 @@ bool RegSetValue(const std::wstring& key, const std::wstring& name, const Regist
     });
 }
 
-std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::wstring& name)
-{
+std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::wstring& name) {
     std::string file = RegistryKeyFile(key);
     if (file.empty() || !PathExists(file)) return std::nullopt;
     KeyContent values = Load(file);
@@ -194,8 +193,7 @@ std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::w
     return RegistryValue{it->second.type, MultiByteToWide(it->second.data, kCodePageUtf8)};
 }
 
-bool RegDeleteValue(const std::wstring& key, const std::wstring& name)
-{
+bool RegDeleteValue(const std::wstring& key, const std::wstring& name) {
     return Modify(key, [&](KeyContent& values) { return values.erase(FoldKey(Utf8(name))) > 0; });
 }
 

@@ -4,8 +4,7 @@
 
 namespace Platform {
 
-bool OpenUrl(const std::string& url)
-{
+bool OpenUrl(const std::string& url) {
     if (url.empty()) return false;
     // "--" would be taken literally by xdg-open; an address starting with "-" is refused instead.
     if (url[0] == '-') return false;
@@ -13,8 +12,7 @@ bool OpenUrl(const std::string& url)
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder)
-{
+                   const std::string& workingFolder) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return SpawnDetached(argv, workingFolder) == 0;

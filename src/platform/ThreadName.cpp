@@ -4,8 +4,7 @@
 
 namespace Platform {
 
-void SetCurrentThreadName(const std::string& name)
-{
+void SetCurrentThreadName(const std::string& name) {
     std::string cut = name;
     if (cut.size() > 15) {
         // Cut before the character that would be split at byte 15.

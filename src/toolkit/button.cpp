@@ -6,13 +6,11 @@
 
 namespace toolkit {
 
-void* Button::GetInterface(std::wstring_view name)
-{
+void* Button::GetInterface(std::wstring_view name) {
     return name == L"Button" ? this : Label::GetInterface(name);
 }
 
-void Button::SetAttribute(std::wstring_view name, std::wstring_view value)
-{
+void Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
     auto colour = [&](uint32_t& target) {
         if (auto c = ParseColour(value)) target = *c;
     };
@@ -38,55 +36,51 @@ void Button::SetAttribute(std::wstring_view name, std::wstring_view value)
         Label::SetAttribute(name, value);
 }
 
-void Button::SetNormalImage(std::wstring image)
-{
+void Button::SetNormalImage(std::wstring image) {
     m_normalImage = std::move(image);
     Invalidate();
 }
 
-void Button::DoEvent(Event& event)
-{
+void Button::DoEvent(Event& event) {
     switch (event.type) {
-    case EventType::MouseEnter:
-        m_hot = true;
-        Invalidate();
-        break;
-    case EventType::MouseLeave:
-        m_hot = false;
-        Invalidate();
-        break;
-    case EventType::ButtonDown:
-        m_captured = m_pushed = true;
-        Invalidate();
-        break;
-    case EventType::MouseMove:
-        if (m_captured && m_pushed != m_pos.Contains(event.mouse)) {
-            m_pushed = !m_pushed;
+        case EventType::MouseEnter:
+            m_hot = true;
             Invalidate();
+            break;
+        case EventType::MouseLeave:
+            m_hot = false;
+            Invalidate();
+            break;
+        case EventType::ButtonDown:
+            m_captured = m_pushed = true;
+            Invalidate();
+            break;
+        case EventType::MouseMove:
+            if (m_captured && m_pushed != m_pos.Contains(event.mouse)) {
+                m_pushed = !m_pushed;
+                Invalidate();
+            }
+            break;
+        case EventType::ButtonUp: {
+            bool inside = m_captured && m_pos.Contains(event.mouse);
+            m_captured = m_pushed = false;
+            Invalidate();
+            if (inside && m_enabled) Activate();
+            break;
         }
-        break;
-    case EventType::ButtonUp: {
-        bool inside = m_captured && m_pos.Contains(event.mouse);
-        m_captured = m_pushed = false;
-        Invalidate();
-        if (inside && m_enabled) Activate();
-        break;
-    }
-    case EventType::KillFocus:
-        Invalidate();
-        break;
-    default:
-        Label::DoEvent(event);
+        case EventType::KillFocus:
+            Invalidate();
+            break;
+        default:
+            Label::DoEvent(event);
     }
 }
 
-void Button::Activate()
-{
+void Button::Activate() {
     if (m_manager) m_manager->SendNotify(this, L"click");
 }
 
-void Button::PaintBkColor(Painter& painter)
-{
+void Button::PaintBkColor(Painter& painter) {
     uint32_t colour = m_bkColor;
     if (m_enabled && m_pushed && m_pushedBkColor)
         colour = m_pushedBkColor;
@@ -95,8 +89,7 @@ void Button::PaintBkColor(Painter& painter)
     painter.FillRect(m_pos, colour);
 }
 
-void Button::PaintStatusImage(Painter& painter)
-{
+void Button::PaintStatusImage(Painter& painter) {
     if (!m_enabled) {
         if (DrawImage(painter, m_disabledImage)) return;
     } else if (m_pushed) {
@@ -108,8 +101,7 @@ void Button::PaintStatusImage(Painter& painter)
     if (m_focused) DrawImage(painter, m_focusedImage);
 }
 
-uint32_t Button::CurrentTextColor() const
-{
+uint32_t Button::CurrentTextColor() const {
     if (m_enabled && m_pushed && m_pushedTextColor) return m_pushedTextColor;
     if (m_enabled && m_hot && m_hotTextColor) return m_hotTextColor;
     return Label::CurrentTextColor();

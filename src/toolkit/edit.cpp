@@ -8,13 +8,11 @@
 
 namespace toolkit {
 
-void* Edit::GetInterface(std::wstring_view name)
-{
+void* Edit::GetInterface(std::wstring_view name) {
     return name == L"Edit" ? this : Label::GetInterface(name);
 }
 
-void Edit::SetAttribute(std::wstring_view name, std::wstring_view value)
-{
+void Edit::SetAttribute(std::wstring_view name, std::wstring_view value) {
     if (name == L"readonly")
         m_readOnly = IsTrue(value);
     else if (name == L"maxchar")
@@ -34,79 +32,94 @@ void Edit::SetAttribute(std::wstring_view name, std::wstring_view value)
         Label::SetAttribute(name, value);
 }
 
-void Edit::SetText(std::wstring text)
-{
+void Edit::SetText(std::wstring text) {
     Label::SetText(std::move(text));
     m_caret = m_text.size();
     m_scroll = 0;
 }
 
-void Edit::Changed()
-{
+void Edit::Changed() {
     Invalidate();
     if (m_manager) m_manager->SendNotify(this, L"textchanged");
 }
 
-void Edit::Insert(char32_t c)
-{
+void Edit::Insert(char32_t c) {
     if (m_readOnly || c < 0x20 || c == 0x7F || m_text.size() >= m_maxChar) return;
     m_text.insert(m_caret, 1, static_cast<wchar_t>(c));
     ++m_caret;
     Changed();
 }
 
-void Edit::OnKey(uint32_t key)
-{
+void Edit::OnKey(uint32_t key) {
     size_t old = m_caret;
     switch (key) {
-    case kKeyLeft: m_caret = m_caret > 0 ? m_caret - 1 : 0; break;
-    case kKeyRight: m_caret = std::min(m_text.size(), m_caret + 1); break;
-    case kKeyHome: m_caret = 0; break;
-    case kKeyEnd: m_caret = m_text.size(); break;
-    case kKeyBack:
-        if (!m_readOnly && m_caret > 0) {
-            m_text.erase(--m_caret, 1);
-            Changed();
-        }
-        return;
-    case kKeyDelete:
-        if (!m_readOnly && m_caret < m_text.size()) {
-            m_text.erase(m_caret, 1);
-            Changed();
-        }
-        return;
-    default: return;
+        case kKeyLeft:
+            m_caret = m_caret > 0 ? m_caret - 1 : 0;
+            break;
+        case kKeyRight:
+            m_caret = std::min(m_text.size(), m_caret + 1);
+            break;
+        case kKeyHome:
+            m_caret = 0;
+            break;
+        case kKeyEnd:
+            m_caret = m_text.size();
+            break;
+        case kKeyBack:
+            if (!m_readOnly && m_caret > 0) {
+                m_text.erase(--m_caret, 1);
+                Changed();
+            }
+            return;
+        case kKeyDelete:
+            if (!m_readOnly && m_caret < m_text.size()) {
+                m_text.erase(m_caret, 1);
+                Changed();
+            }
+            return;
+        default:
+            return;
     }
     if (old != m_caret) Invalidate();
 }
 
-void Edit::DoEvent(Event& event)
-{
+void Edit::DoEvent(Event& event) {
     switch (event.type) {
-    case EventType::MouseEnter: m_hot = true; Invalidate(); break;
-    case EventType::MouseLeave: m_hot = false; Invalidate(); break;
-    case EventType::ButtonDown:
-        m_caret = CaretFromX(event.mouse.x);
-        Invalidate();
-        break;
-    case EventType::Char: Insert(event.key); break;
-    case EventType::KeyDown: OnKey(event.key); break;
-    case EventType::SetFocus:
-    case EventType::KillFocus: Invalidate(); break;
-    default: Label::DoEvent(event);
+        case EventType::MouseEnter:
+            m_hot = true;
+            Invalidate();
+            break;
+        case EventType::MouseLeave:
+            m_hot = false;
+            Invalidate();
+            break;
+        case EventType::ButtonDown:
+            m_caret = CaretFromX(event.mouse.x);
+            Invalidate();
+            break;
+        case EventType::Char:
+            Insert(event.key);
+            break;
+        case EventType::KeyDown:
+            OnKey(event.key);
+            break;
+        case EventType::SetFocus:
+        case EventType::KillFocus:
+            Invalidate();
+            break;
+        default:
+            Label::DoEvent(event);
     }
 }
 
-int Edit::PrefixWidth(size_t count) const
-{
+int Edit::PrefixWidth(size_t count) const {
     if (count == 0 || !m_manager) return 0;
     return Painter::MeasureText(std::wstring_view(m_text).substr(0, count), m_manager->GetFontInfo(m_font),
                                 kTextSingleLine)
         .cx;
 }
 
-size_t Edit::CaretFromX(int x) const
-{
+size_t Edit::CaretFromX(int x) const {
     int target = x - m_pos.left - m_textPadding.left + m_scroll;
     size_t best = 0;
     for (size_t i = 1; i <= m_text.size(); ++i) {
@@ -117,16 +130,14 @@ size_t Edit::CaretFromX(int x) const
     return best;
 }
 
-void Edit::PaintStatusImage(Painter& painter)
-{
+void Edit::PaintStatusImage(Painter& painter) {
     if (!m_enabled && DrawImage(painter, m_disabledImage)) return;
     if (m_focused && DrawImage(painter, m_focusedImage)) return;
     if (m_hot && DrawImage(painter, m_hotImage)) return;
     DrawImage(painter, m_normalImage);
 }
 
-void Edit::PaintText(Painter& painter)
-{
+void Edit::PaintText(Painter& painter) {
     if (!m_manager) return;
     Rect rc = m_pos.Deflate(m_textPadding);
     // Keep the caret inside the box by sliding the text sideways.

@@ -30,7 +30,18 @@ enum Key : uint32_t {
 enum KeyState : unsigned { kStateShift = 0x1, kStateControl = 0x2, kStateAlt = 0x4 };
 
 // Input delivered by the paint manager to one control.
-enum class EventType { MouseEnter, MouseLeave, MouseMove, ButtonDown, ButtonUp, KeyDown, Char, SetFocus, KillFocus, Timer };
+enum class EventType {
+    MouseEnter,
+    MouseLeave,
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    KeyDown,
+    Char,
+    SetFocus,
+    KillFocus,
+    Timer
+};
 
 struct Event {
     EventType type = EventType::MouseMove;

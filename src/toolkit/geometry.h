@@ -29,24 +29,23 @@ struct Rect {
 
     Rect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     // Shrinks by per-edge insets; never turns inside out.
-    Rect Deflate(const Rect& in) const
-    {
+    Rect Deflate(const Rect& in) const {
         Rect r{left + in.left, top + in.top, right - in.right, bottom - in.bottom};
         r.right = std::max(r.right, r.left);
         r.bottom = std::max(r.bottom, r.top);
         return r;
     }
-    Rect Intersect(const Rect& o) const
-    {
-        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    Rect Intersect(const Rect& o) const {
+        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+               std::min(bottom, o.bottom)};
         if (r.Empty()) return {};
         return r;
     }
-    Rect Union(const Rect& o) const
-    {
+    Rect Union(const Rect& o) const {
         if (Empty()) return o;
         if (o.Empty()) return *this;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
     }
     bool operator==(const Rect&) const = default;
 };

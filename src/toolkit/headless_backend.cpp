@@ -29,13 +29,11 @@ private:
 
 std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(WindowHandle /*handle*/,
                                                                   const std::wstring& /*title*/, Size size,
-                                                                  Size /*roundCorner*/)
-{
+                                                                  Size /*roundCorner*/) {
     return std::make_unique<HeadlessWindow>(size);
 }
 
-void HeadlessBackend::Wait(MessageLoop& /*loop*/, std::optional<uint64_t> timeoutMs)
-{
+void HeadlessBackend::Wait(MessageLoop& /*loop*/, std::optional<uint64_t> timeoutMs) {
     if (m_idle && m_idle()) return;
     if (timeoutMs) {
         m_now += *timeoutMs;
@@ -46,15 +44,13 @@ void HeadlessBackend::Wait(MessageLoop& /*loop*/, std::optional<uint64_t> timeou
     m_woken = false;
 }
 
-void HeadlessBackend::Wake()
-{
+void HeadlessBackend::Wake() {
     std::lock_guard lock(m_mutex);
     m_woken = true;
     m_cv.notify_one();
 }
 
-void HeadlessBackend::ShowErrorBox(const std::wstring& text, const std::wstring& caption)
-{
+void HeadlessBackend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
     ++m_errorBoxes;
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
 }

@@ -23,8 +23,8 @@ public:
     void Advance(uint64_t ms) { m_now += ms; }
     int ErrorBoxes() const { return m_errorBoxes; }
 
-    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title, Size size,
-                                                     Size roundCorner) override;
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
+                                                     Size size, Size roundCorner) override;
     void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) override;
     void Wake() override;
     uint64_t Now() override { return m_now; }

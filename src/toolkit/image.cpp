@@ -15,8 +15,7 @@ struct ByteReader {
     size_t offset = 0;
 };
 
-cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length)
-{
+cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length) {
     auto* r = static_cast<ByteReader*>(closure);
     if (r->bytes.size() - r->offset < length) return CAIRO_STATUS_READ_ERROR;
     std::memcpy(data, r->bytes.data() + r->offset, length);
@@ -24,15 +23,13 @@ cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length
     return CAIRO_STATUS_SUCCESS;
 }
 
-uint32_t BigEndian32(const uint8_t* p)
-{
+uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
 // Checks the signature and the header's dimensions before handing the bytes
 // to the decoder, so a tiny file cannot ask for a gigantic surface.
-bool LooksLikeSanePng(std::span<const uint8_t> bytes)
-{
+bool LooksLikeSanePng(std::span<const uint8_t> bytes) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 33 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
     if (std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
@@ -43,8 +40,7 @@ bool LooksLikeSanePng(std::span<const uint8_t> bytes)
 
 }  // namespace
 
-SurfacePtr DecodePng(std::span<const uint8_t> bytes)
-{
+SurfacePtr DecodePng(std::span<const uint8_t> bytes) {
     if (!LooksLikeSanePng(bytes)) return nullptr;
     ByteReader reader{bytes};
     SurfacePtr s(cairo_image_surface_create_from_png_stream(ReadBytes, &reader));
@@ -52,8 +48,7 @@ SurfacePtr DecodePng(std::span<const uint8_t> bytes)
     return s;
 }
 
-void ApplyMask(cairo_surface_t* surface, uint32_t rgb)
-{
+void ApplyMask(cairo_surface_t* surface, uint32_t rgb) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
@@ -68,14 +63,12 @@ void ApplyMask(cairo_surface_t* surface, uint32_t rgb)
     cairo_surface_mark_dirty(surface);
 }
 
-void ImageCache::SetArchive(std::shared_ptr<const SkinArchive> archive)
-{
+void ImageCache::SetArchive(std::shared_ptr<const SkinArchive> archive) {
     m_archive = std::move(archive);
     m_images.clear();
 }
 
-cairo_surface_t* ImageCache::Get(const std::wstring& name, std::optional<uint32_t> mask)
-{
+cairo_surface_t* ImageCache::Get(const std::wstring& name, std::optional<uint32_t> mask) {
     if (name.empty()) return nullptr;
     // 0 never collides with a real mask key because masks carry their alpha bit.
     auto key = std::make_pair(ToLower(name), mask ? (*mask | 0xFF000000u) : 0u);

@@ -5,8 +5,7 @@
 namespace toolkit {
 namespace {
 
-std::optional<Rect> ParseRectValue(std::wstring_view value)
-{
+std::optional<Rect> ParseRectValue(std::wstring_view value) {
     auto v = ParseIntList(value, 4);
     if (!v) return std::nullopt;
     return Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
@@ -15,8 +14,7 @@ std::optional<Rect> ParseRectValue(std::wstring_view value)
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 // Applies one pair; unknown keys and unreadable numbers leave the defaults.
-void ApplyPair(ImageDesc& desc, std::wstring_view key, std::wstring_view value)
-{
+void ApplyPair(ImageDesc& desc, std::wstring_view key, std::wstring_view value) {
     if (EqualsNoCase(key, L"file")) {
         desc.file = value;
     } else if (EqualsNoCase(key, L"dest")) {
@@ -41,8 +39,7 @@ void ApplyPair(ImageDesc& desc, std::wstring_view key, std::wstring_view value)
 
 }  // namespace
 
-std::optional<ImageDesc> ParseImageDesc(std::wstring_view text)
-{
+std::optional<ImageDesc> ParseImageDesc(std::wstring_view text) {
     ImageDesc desc;
     if (text.find(L'\'') == std::wstring_view::npos) {
         desc.file = text;

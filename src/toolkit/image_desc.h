@@ -13,10 +13,10 @@ namespace toolkit {
 // just the archive path; the long form is blank-separated key='value' pairs.
 struct ImageDesc {
     std::wstring file;
-    std::optional<Rect> dest;        // inside the control; whole control when absent
-    std::optional<Rect> source;      // part of the picture; whole picture when absent
-    Rect corner;                     // nine-patch margins kept unstretched
-    std::optional<uint32_t> mask;    // RGB drawn as transparent (alpha ignored)
+    std::optional<Rect> dest;      // inside the control; whole control when absent
+    std::optional<Rect> source;    // part of the picture; whole picture when absent
+    Rect corner;                   // nine-patch margins kept unstretched
+    std::optional<uint32_t> mask;  // RGB drawn as transparent (alpha ignored)
     uint8_t fade = 255;
     bool hole = false;
     bool xtiled = false;

@@ -14,14 +14,18 @@ struct Conversion {
 
 // Reads flags, width, precision and conversion after a "%"; false when the
 // conversion is not a plain integer one.
-bool ReadConversion(std::wstring_view p, size_t& i, Conversion& conv)
-{
+bool ReadConversion(std::wstring_view p, size_t& i, Conversion& conv) {
     for (; i < p.size(); ++i) {
-        if (p[i] == L'-') conv.left = true;
-        else if (p[i] == L'+') conv.plus = true;
-        else if (p[i] == L' ') conv.space = true;
-        else if (p[i] == L'0') conv.zero = true;
-        else break;
+        if (p[i] == L'-')
+            conv.left = true;
+        else if (p[i] == L'+')
+            conv.plus = true;
+        else if (p[i] == L' ')
+            conv.space = true;
+        else if (p[i] == L'0')
+            conv.zero = true;
+        else
+            break;
     }
     auto number = [&](size_t& out) {
         for (; i < p.size() && p[i] >= L'0' && p[i] <= L'9'; ++i) {
@@ -44,15 +48,15 @@ bool ReadConversion(std::wstring_view p, size_t& i, Conversion& conv)
     return type == L'd' || type == L'i' || type == L'u';
 }
 
-std::wstring Render(const Conversion& conv, long long value)
-{
+std::wstring Render(const Conversion& conv, long long value) {
     unsigned long long magnitude = 0;
     bool negative = false;
     if (conv.isUnsigned) {
         magnitude = static_cast<unsigned int>(value);
     } else {
         negative = value < 0;
-        magnitude = negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        magnitude =
+            negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     }
     std::wstring digits;
     do {
@@ -60,8 +64,12 @@ std::wstring Render(const Conversion& conv, long long value)
         magnitude /= 10;
     } while (magnitude);
     if (conv.precision && *conv.precision == 0 && value == 0) digits.clear();
-    if (conv.precision && digits.size() < *conv.precision) digits.insert(0, *conv.precision - digits.size(), L'0');
-    std::wstring sign = negative ? L"-" : (!conv.isUnsigned && conv.plus) ? L"+" : (!conv.isUnsigned && conv.space) ? L" " : L"";
+    if (conv.precision && digits.size() < *conv.precision)
+        digits.insert(0, *conv.precision - digits.size(), L'0');
+    std::wstring sign = negative                           ? L"-"
+                        : (!conv.isUnsigned && conv.plus)  ? L"+"
+                        : (!conv.isUnsigned && conv.space) ? L" "
+                                                           : L"";
     size_t length = sign.size() + digits.size();
     if (length >= conv.width) return sign + digits;
     size_t pad = conv.width - length;
@@ -72,8 +80,7 @@ std::wstring Render(const Conversion& conv, long long value)
 
 }  // namespace
 
-std::optional<std::wstring> FormatInteger(std::wstring_view pattern, long long value, size_t maxLength)
-{
+std::optional<std::wstring> FormatInteger(std::wstring_view pattern, long long value, size_t maxLength) {
     std::wstring out;
     int conversions = 0;
     for (size_t i = 0; i < pattern.size();) {

@@ -6,25 +6,21 @@
 
 namespace toolkit {
 
-void* Label::GetInterface(std::wstring_view name)
-{
+void* Label::GetInterface(std::wstring_view name) {
     return name == L"Label" ? this : Control::GetInterface(name);
 }
 
-void Label::SetTextPadding(const Rect& padding)
-{
+void Label::SetTextPadding(const Rect& padding) {
     m_textPadding = padding;
     Invalidate();
 }
 
-void Label::SetTextColor(uint32_t argb)
-{
+void Label::SetTextColor(uint32_t argb) {
     m_textColor = argb;
     Invalidate();
 }
 
-void Label::SetAttribute(std::wstring_view name, std::wstring_view value)
-{
+void Label::SetAttribute(std::wstring_view name, std::wstring_view value) {
     if (name == L"align") {
         m_textStyle &= ~(kTextCenter | kTextRight);
         if (value == L"center")
@@ -60,8 +56,7 @@ void Label::SetAttribute(std::wstring_view name, std::wstring_view value)
 
 uint32_t Label::CurrentTextColor() const { return m_enabled ? m_textColor : m_disabledTextColor; }
 
-void Label::PaintText(Painter& painter)
-{
+void Label::PaintText(Painter& painter) {
     std::wstring text = GetText();
     if (text.empty() || !m_manager) return;
     painter.DrawText(m_pos.Deflate(m_textPadding), text, m_manager->GetFontInfo(m_font), CurrentTextColor(),

@@ -14,23 +14,20 @@ struct Table {
     std::map<std::wstring, std::wstring> texts;
 };
 
-Table& Instance()
-{
+Table& Instance() {
     static Table table;
     return table;
 }
 
 }  // namespace
 
-void SetLanguageText(const std::wstring& id, std::wstring text)
-{
+void SetLanguageText(const std::wstring& id, std::wstring text) {
     Table& t = Instance();
     std::lock_guard lock(t.mutex);
     t.texts[id] = std::move(text);
 }
 
-std::optional<std::wstring> FindLanguageText(const std::wstring& id)
-{
+std::optional<std::wstring> FindLanguageText(const std::wstring& id) {
     Table& t = Instance();
     std::lock_guard lock(t.mutex);
     auto it = t.texts.find(id);
@@ -38,8 +35,7 @@ std::optional<std::wstring> FindLanguageText(const std::wstring& id)
     return it->second;
 }
 
-void ClearLanguageTexts()
-{
+void ClearLanguageTexts() {
     Table& t = Instance();
     std::lock_guard lock(t.mutex);
     t.texts.clear();

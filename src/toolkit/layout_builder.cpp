@@ -31,8 +31,7 @@ private:
     std::unique_ptr<Control> BuildNode(const pugi::xml_node& node, size_t depth);
     bool AddChildren(Control& parent, const pugi::xml_node& node, size_t depth);
     std::unique_ptr<Control> BuildInclude(const pugi::xml_node& node, size_t depth);
-    bool Fail(std::string why)
-    {
+    bool Fail(std::string why) {
         if (m_error.empty()) m_error = std::move(why);
         return false;
     }
@@ -47,8 +46,7 @@ bool IsTag(const pugi::xml_node& node, const char* tag) { return std::string_vie
 
 std::wstring W(const char* text) { return FromUtf8(text); }
 
-void Builder::ReadWindow(const pugi::xml_node& window)
-{
+void Builder::ReadWindow(const pugi::xml_node& window) {
     if (m_windowRead) return;  // an included layout keeps the outer window's settings
     m_windowRead = true;
     WindowInfo& info = m_manager.GetWindowInfo();
@@ -59,7 +57,8 @@ void Builder::ReadWindow(const pugi::xml_node& window)
         } else if (name == L"caption") {
             if (auto v = ParseIntList(value, 4)) info.caption = {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
         } else if (name == L"roundcorner") {
-            if (auto v = ParseIntList(value, 2)) info.roundCorner = {std::max(0, (*v)[0]), std::max(0, (*v)[1])};
+            if (auto v = ParseIntList(value, 2))
+                info.roundCorner = {std::max(0, (*v)[0]), std::max(0, (*v)[1])};
         }
         info.attributes[name] = value;
     }
@@ -68,8 +67,7 @@ void Builder::ReadWindow(const pugi::xml_node& window)
     info.size.cy = std::min(info.size.cy, 8192);
 }
 
-void Builder::ReadFont(const pugi::xml_node& node)
-{
+void Builder::ReadFont(const pugi::xml_node& node) {
     FontInfo font;
     font.name = W(node.attribute("name").value());
     if (font.name.empty()) font.name = L"微软雅黑";
@@ -82,14 +80,12 @@ void Builder::ReadFont(const pugi::xml_node& node)
                       IsTrue(W(node.attribute("default").value())));
 }
 
-std::unique_ptr<Control> Builder::Create(std::wstring_view className)
-{
+std::unique_ptr<Control> Builder::Create(std::wstring_view className) {
     if (auto builtin = CreateBuiltinControl(className)) return builtin;
     return m_options.factory ? m_options.factory(className) : nullptr;
 }
 
-std::unique_ptr<Control> Builder::BuildInclude(const pugi::xml_node& node, size_t depth)
-{
+std::unique_ptr<Control> Builder::BuildInclude(const pugi::xml_node& node, size_t depth) {
     std::wstring source = W(node.attribute("source").value());
     std::optional<std::string> text = m_options.loader ? m_options.loader(source) : std::nullopt;
     if (!text) {
@@ -99,8 +95,7 @@ std::unique_ptr<Control> Builder::BuildInclude(const pugi::xml_node& node, size_
     return BuildDocument(*text, source, depth);
 }
 
-std::unique_ptr<Control> Builder::BuildNode(const pugi::xml_node& node, size_t depth)
-{
+std::unique_ptr<Control> Builder::BuildNode(const pugi::xml_node& node, size_t depth) {
     if (depth > m_options.maxDepth) {
         Fail("layout nested too deeply");
         return nullptr;
@@ -113,8 +108,7 @@ std::unique_ptr<Control> Builder::BuildNode(const pugi::xml_node& node, size_t d
     return control;
 }
 
-bool Builder::AddChildren(Control& parent, const pugi::xml_node& node, size_t depth)
-{
+bool Builder::AddChildren(Control& parent, const pugi::xml_node& node, size_t depth) {
     if (auto* combo = static_cast<Combo*>(parent.GetInterface(L"Combo"))) {
         for (const auto& child : node.children())
             if (child.type() == pugi::node_element) combo->AddItem(W(child.attribute("text").value()));
@@ -131,8 +125,8 @@ bool Builder::AddChildren(Control& parent, const pugi::xml_node& node, size_t de
     return true;
 }
 
-std::unique_ptr<Control> Builder::BuildDocument(std::string_view xml, std::wstring_view source, size_t depth)
-{
+std::unique_ptr<Control> Builder::BuildDocument(std::string_view xml, std::wstring_view source,
+                                                size_t depth) {
     std::wstring key = ToLower(source);
     if (!key.empty() && !m_open.insert(key).second) {
         Fail("layout includes itself");
@@ -167,8 +161,7 @@ std::unique_ptr<Control> Builder::BuildDocument(std::string_view xml, std::wstri
 
 }  // namespace
 
-std::unique_ptr<Control> CreateBuiltinControl(std::wstring_view cls)
-{
+std::unique_ptr<Control> CreateBuiltinControl(std::wstring_view cls) {
     if (cls == L"Control") return std::make_unique<Control>();
     if (cls == L"Container") return std::make_unique<Container>();
     if (cls == L"VerticalLayout") return std::make_unique<VerticalLayout>();
@@ -185,8 +178,7 @@ std::unique_ptr<Control> CreateBuiltinControl(std::wstring_view cls)
 }
 
 std::unique_ptr<Control> BuildLayout(std::string_view xml, PaintManager& manager, const BuildOptions& options,
-                                     std::string* error)
-{
+                                     std::string* error) {
     Builder builder(manager, options);
     auto root = builder.BuildDocument(xml, L"", 0);
     if (error) *error = builder.m_error;

@@ -60,13 +60,11 @@ struct Message {
 };
 
 // Mouse positions travel in lParam as two signed 16-bit halves.
-inline intptr_t MakePointParam(Point p)
-{
+inline intptr_t MakePointParam(Point p) {
     return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(p.y)) << 16) |
                                  static_cast<uint16_t>(p.x));
 }
-inline Point PointFromParam(intptr_t l)
-{
+inline Point PointFromParam(intptr_t l) {
     return {static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
 }
 

@@ -6,8 +6,7 @@
 
 namespace toolkit {
 
-MessageLoop& MessageLoop::Instance()
-{
+MessageLoop& MessageLoop::Instance() {
     static MessageLoop loop;
     return loop;
 }
@@ -16,15 +15,13 @@ void MessageLoop::SetBackend(std::unique_ptr<Backend> backend) { m_backend = std
 
 Backend& MessageLoop::GetBackend() { return *m_backend; }
 
-uint64_t MessageLoop::Now()
-{
+uint64_t MessageLoop::Now() {
     if (m_backend) return m_backend->Now();
     using namespace std::chrono;
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool MessageLoop::Post(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+bool MessageLoop::Post(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
     {
         std::lock_guard lock(m_mutex);
         if (window != 0 && !m_live.count(window)) return false;
@@ -36,20 +33,17 @@ bool MessageLoop::Post(WindowHandle window, uint32_t id, uintptr_t wParam, intpt
 
 void MessageLoop::PostQuit(int code) { Post(0, wm::Quit, static_cast<uintptr_t>(code), 0); }
 
-bool MessageLoop::IsWindow(WindowHandle window)
-{
+bool MessageLoop::IsWindow(WindowHandle window) {
     std::lock_guard lock(m_mutex);
     return window != 0 && m_live.count(window) > 0;
 }
 
-void MessageLoop::PostInput(const Message& msg)
-{
+void MessageLoop::PostInput(const Message& msg) {
     std::lock_guard lock(m_mutex);
     m_queue.push_back(msg);
 }
 
-WindowHandle MessageLoop::Register(Window* window)
-{
+WindowHandle MessageLoop::Register(Window* window) {
     std::lock_guard lock(m_mutex);
     WindowHandle handle = m_nextHandle++;
     m_live.insert(handle);
@@ -57,22 +51,19 @@ WindowHandle MessageLoop::Register(Window* window)
     return handle;
 }
 
-void MessageLoop::Unregister(WindowHandle window)
-{
+void MessageLoop::Unregister(WindowHandle window) {
     std::lock_guard lock(m_mutex);
     m_live.erase(window);
     m_windows.erase(window);
 }
 
-Window* MessageLoop::Find(WindowHandle window) const
-{
+Window* MessageLoop::Find(WindowHandle window) const {
     auto it = m_windows.find(window);
     return it == m_windows.end() ? nullptr : it->second;
 }
 
 // Due timers first, then windows that need painting.
-bool MessageLoop::TakeSynthetic(Message& msg)
-{
+bool MessageLoop::TakeSynthetic(Message& msg) {
     uint64_t now = Now();
     for (auto& [handle, window] : m_windows) {
         auto due = window->GetPaintManager().NextTimerDue();
@@ -89,8 +80,7 @@ bool MessageLoop::TakeSynthetic(Message& msg)
     return false;
 }
 
-std::optional<uint64_t> MessageLoop::NextTimeout()
-{
+std::optional<uint64_t> MessageLoop::NextTimeout() {
     std::optional<uint64_t> next;
     for (auto& [handle, window] : m_windows) {
         auto due = window->GetPaintManager().NextTimerDue();
@@ -101,8 +91,7 @@ std::optional<uint64_t> MessageLoop::NextTimeout()
     return *next > now ? *next - now : 0;
 }
 
-bool MessageLoop::GetMessage(Message& msg)
-{
+bool MessageLoop::GetMessage(Message& msg) {
     while (true) {
         {
             std::lock_guard lock(m_mutex);
@@ -122,13 +111,11 @@ bool MessageLoop::GetMessage(Message& msg)
     }
 }
 
-void MessageLoop::Dispatch(const Message& msg)
-{
+void MessageLoop::Dispatch(const Message& msg) {
     if (Window* window = Find(msg.window)) window->Dispatch(msg.id, msg.wParam, msg.lParam);
 }
 
-bool MessageLoop::PumpFor(WindowHandle window, uint64_t budgetMs)
-{
+bool MessageLoop::PumpFor(WindowHandle window, uint64_t budgetMs) {
     uint64_t start = Now();
     do {
         if (window != 0 && !IsWindow(window)) return false;

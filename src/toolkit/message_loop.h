@@ -57,7 +57,7 @@ private:
     std::unique_ptr<Backend> m_backend;
     std::mutex m_mutex;
     std::deque<Message> m_queue;
-    std::set<WindowHandle> m_live;  // guarded by m_mutex
+    std::set<WindowHandle> m_live;              // guarded by m_mutex
     std::map<WindowHandle, Window*> m_windows;  // window thread only
     WindowHandle m_nextHandle = 1;
     int m_quitCode = 0;

@@ -5,8 +5,7 @@
 
 namespace toolkit {
 
-Rect RepaintDirty(PaintManager& manager, cairo_surface_t* backing)
-{
+Rect RepaintDirty(PaintManager& manager, cairo_surface_t* backing) {
     Rect dirty = manager.TakeDirty();
     if (dirty.Empty() || !backing) return dirty;
     cairo_t* cr = cairo_create(backing);
@@ -26,18 +25,17 @@ Rect RepaintDirty(PaintManager& manager, cairo_surface_t* backing)
     return dirty;
 }
 
-SurfacePtr RenderWindow(PaintManager& manager)
-{
+SurfacePtr RenderWindow(PaintManager& manager) {
     manager.TakeDirty();
     Size client = manager.GetClientSize();
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, client.cx), std::max(1, client.cy)));
+    SurfacePtr surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, client.cx), std::max(1, client.cy)));
     manager.Invalidate({0, 0, client.cx, client.cy});
     RepaintDirty(manager, surface.get());
     return surface;
 }
 
-bool WritePng(cairo_surface_t* surface, const std::filesystem::path& path)
-{
+bool WritePng(cairo_surface_t* surface, const std::filesystem::path& path) {
     return surface && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -7,13 +7,11 @@
 
 namespace toolkit {
 
-void* Option::GetInterface(std::wstring_view name)
-{
+void* Option::GetInterface(std::wstring_view name) {
     return name == L"Option" ? this : Button::GetInterface(name);
 }
 
-void Option::SetAttribute(std::wstring_view name, std::wstring_view value)
-{
+void Option::SetAttribute(std::wstring_view name, std::wstring_view value) {
     if (name == L"selected")
         m_selected = IsTrue(value);
     else if (name == L"group")
@@ -30,14 +28,12 @@ void Option::SetAttribute(std::wstring_view name, std::wstring_view value)
         Button::SetAttribute(name, value);
 }
 
-void Option::Activate()
-{
+void Option::Activate() {
     Button::Activate();
     Selected(m_group.empty() ? !m_selected : true);
 }
 
-void Option::Selected(bool selected, bool notify)
-{
+void Option::Selected(bool selected, bool notify) {
     if (m_selected == selected) return;
     m_selected = selected;
     if (selected && !m_group.empty() && m_manager && m_manager->GetRoot()) {
@@ -52,16 +48,14 @@ void Option::Selected(bool selected, bool notify)
     if (notify && m_manager) m_manager->SendNotify(this, L"selectchanged");
 }
 
-void Option::PaintBkColor(Painter& painter)
-{
+void Option::PaintBkColor(Painter& painter) {
     if (m_selected && m_selectedBkColor)
         painter.FillRect(m_pos, m_selectedBkColor);
     else
         Button::PaintBkColor(painter);
 }
 
-void Option::PaintStatusImage(Painter& painter)
-{
+void Option::PaintStatusImage(Painter& painter) {
     if (m_selected) {
         if (m_hot && m_enabled && DrawImage(painter, m_selectedHotImage)) return;
         if (DrawImage(painter, m_selectedImage)) return;
@@ -69,19 +63,16 @@ void Option::PaintStatusImage(Painter& painter)
     Button::PaintStatusImage(painter);
 }
 
-uint32_t Option::CurrentTextColor() const
-{
+uint32_t Option::CurrentTextColor() const {
     if (m_selected && m_enabled && m_selectedTextColor) return m_selectedTextColor;
     return Button::CurrentTextColor();
 }
 
-void* CheckBox::GetInterface(std::wstring_view name)
-{
+void* CheckBox::GetInterface(std::wstring_view name) {
     return name == L"CheckBox" ? this : Option::GetInterface(name);
 }
 
-void CheckBox::Activate()
-{
+void CheckBox::Activate() {
     Button::Activate();
     Selected(!m_selected);
 }

@@ -19,15 +19,13 @@ struct FontDescDeleter {
 
 // The layouts name a Windows font; the CJK font we ship with stands in for it
 // so that both scripts render with one consistent face.
-std::string FamilyList(const std::wstring& name)
-{
+std::string FamilyList(const std::wstring& name) {
     std::string family = ToUtf8(name);
     if (family.empty()) family = "微软雅黑";
     return family + ",WenQuanYi Micro Hei,Noto Sans CJK SC,sans-serif";
 }
 
-std::string PrepareText(std::wstring_view text, unsigned style)
-{
+std::string PrepareText(std::wstring_view text, unsigned style) {
     std::wstring t;
     t.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -39,9 +37,8 @@ std::string PrepareText(std::wstring_view text, unsigned style)
     return ToUtf8(t);
 }
 
-std::unique_ptr<PangoLayout, LayoutDeleter> MakeLayout(cairo_t* cr, std::wstring_view text, const FontInfo& font,
-                                                       unsigned style, int width)
-{
+std::unique_ptr<PangoLayout, LayoutDeleter> MakeLayout(cairo_t* cr, std::wstring_view text,
+                                                       const FontInfo& font, unsigned style, int width) {
     std::unique_ptr<PangoLayout, LayoutDeleter> layout(pango_cairo_create_layout(cr));
     std::unique_ptr<PangoFontDescription, FontDescDeleter> desc(pango_font_description_new());
     pango_font_description_set_family(desc.get(), FamilyList(font.name).c_str());
@@ -67,21 +64,19 @@ std::unique_ptr<PangoLayout, LayoutDeleter> MakeLayout(cairo_t* cr, std::wstring
         else
             pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
     }
-    PangoAlignment align = (style & kTextCenter) ? PANGO_ALIGN_CENTER
+    PangoAlignment align = (style & kTextCenter)  ? PANGO_ALIGN_CENTER
                            : (style & kTextRight) ? PANGO_ALIGN_RIGHT
                                                   : PANGO_ALIGN_LEFT;
     pango_layout_set_alignment(layout.get(), align);
     return layout;
 }
 
-cairo_t* MeasuringContext()
-{
+cairo_t* MeasuringContext() {
     // One tiny surface per thread: measuring needs font metrics, not pixels.
     thread_local struct Holder {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         cairo_t* cr = cairo_create(surface);
-        ~Holder()
-        {
+        ~Holder() {
             cairo_destroy(cr);
             cairo_surface_destroy(surface);
         }
@@ -91,14 +86,12 @@ cairo_t* MeasuringContext()
 
 }  // namespace
 
-void Painter::SetColour(uint32_t argb)
-{
-    cairo_set_source_rgba(m_cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          (argb >> 24) / 255.0);
+void Painter::SetColour(uint32_t argb) {
+    cairo_set_source_rgba(m_cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                          (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
 }
 
-void Painter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry)
-{
+void Painter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry) {
     double w = rc.Width(), h = rc.Height();
     double ax = std::min(rx / 2.0, w / 2.0), ay = std::min(ry / 2.0, h / 2.0);
     if (ax <= 0 || ay <= 0) {
@@ -121,24 +114,21 @@ void Painter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry)
     cairo_close_path(cr);
 }
 
-void Painter::FillRect(const Rect& rc, uint32_t argb)
-{
+void Painter::FillRect(const Rect& rc, uint32_t argb) {
     if ((argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     cairo_rectangle(m_cr, rc.left, rc.top, rc.Width(), rc.Height());
     cairo_fill(m_cr);
 }
 
-void Painter::FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb)
-{
+void Painter::FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb) {
     if ((argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     AddRoundRectPath(m_cr, rc, rx, ry);
     cairo_fill(m_cr);
 }
 
-void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry)
-{
+void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry) {
     if (size <= 0 || (argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     cairo_set_line_width(m_cr, size);
@@ -150,15 +140,13 @@ void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry
     cairo_stroke(m_cr);
 }
 
-void Painter::PushClip(const Rect& rc)
-{
+void Painter::PushClip(const Rect& rc) {
     cairo_save(m_cr);
     cairo_rectangle(m_cr, rc.left, rc.top, rc.Width(), rc.Height());
     cairo_clip(m_cr);
 }
 
-void Painter::PushRoundClip(const Rect& rc, int rx, int ry)
-{
+void Painter::PushRoundClip(const Rect& rc, int rx, int ry) {
     cairo_save(m_cr);
     AddRoundRectPath(m_cr, rc, rx, ry);
     cairo_clip(m_cr);
@@ -166,10 +154,10 @@ void Painter::PushRoundClip(const Rect& rc, int rx, int ry)
 
 void Painter::PopClip() { cairo_restore(m_cr); }
 
-void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst, const ImageDesc& desc)
-{
+void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst, const ImageDesc& desc) {
     if (src.Empty() || dst.Empty()) return;
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
     double sx = desc.xtiled ? 1.0 : static_cast<double>(dst.Width()) / src.Width();
     double sy = desc.ytiled ? 1.0 : static_cast<double>(dst.Height()) / src.Height();
@@ -192,8 +180,7 @@ void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst,
     cairo_surface_destroy(part);
 }
 
-void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc)
-{
+void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc) {
     if (!image || desc.fade == 0) return;
     Rect whole{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
     Rect src = desc.source ? desc.source->Intersect(whole) : whole;
@@ -221,8 +208,8 @@ void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const Image
         }
 }
 
-void Painter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb, unsigned style)
-{
+void Painter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb,
+                       unsigned style) {
     if (text.empty() || rc.Empty() || (argb >> 24) == 0) return;
     auto layout = MakeLayout(m_cr, text, font, style, rc.Width());
     int w = 0, h = 0;
@@ -241,8 +228,7 @@ void Painter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& f
     cairo_restore(m_cr);
 }
 
-Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned style, int maxWidth)
-{
+Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned style, int maxWidth) {
     auto layout = MakeLayout(MeasuringContext(), text, font, style & ~kTextEndEllipsis,
                              (style & kTextWordBreak) ? maxWidth : 0);
     int w = 0, h = 0;

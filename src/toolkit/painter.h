@@ -20,7 +20,6 @@ struct FontInfo {
     bool italic = false;
 };
 
-
 // Thin drawing layer over one cairo context. Colours are 0xAARRGGBB; a colour
 // with zero alpha draws nothing.
 class Painter final {
@@ -34,7 +33,8 @@ public:
     // Draws a decoded picture inside the control rectangle as the description
     // asks (dest, source, nine-patch corners, hole, tiling, fade).
     void DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc);
-    void DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb, unsigned style);
+    void DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb,
+                  unsigned style);
 
     void PushClip(const Rect& rc);
     void PushRoundClip(const Rect& rc, int rx, int ry);

@@ -7,13 +7,11 @@
 
 namespace toolkit {
 
-void* Progress::GetInterface(std::wstring_view name)
-{
+void* Progress::GetInterface(std::wstring_view name) {
     return name == L"Progress" ? this : Label::GetInterface(name);
 }
 
-void Progress::SetAttribute(std::wstring_view name, std::wstring_view value)
-{
+void Progress::SetAttribute(std::wstring_view name, std::wstring_view value) {
     if (name == L"foreimage")
         m_foreImage = value;
     else if (name == L"min")
@@ -26,22 +24,19 @@ void Progress::SetAttribute(std::wstring_view name, std::wstring_view value)
         Label::SetAttribute(name, value);
 }
 
-void Progress::SetValue(int value)
-{
+void Progress::SetValue(int value) {
     value = std::clamp(value, m_min, std::max(m_min, m_max));
     if (value == m_value) return;
     m_value = value;
     Invalidate();
 }
 
-void Progress::SetForeImage(std::wstring image)
-{
+void Progress::SetForeImage(std::wstring image) {
     m_foreImage = std::move(image);
     Invalidate();
 }
 
-void Progress::PaintStatusImage(Painter& painter)
-{
+void Progress::PaintStatusImage(Painter& painter) {
     if (m_max <= m_min || m_foreImage.empty()) return;
     long long span = static_cast<long long>(m_max) - m_min;
     long long done = std::clamp(static_cast<long long>(m_value) - m_min, 0ll, span);

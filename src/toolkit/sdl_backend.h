@@ -19,8 +19,8 @@ public:
     static std::optional<Size> PrimaryScreenSize();
     ~SdlBackend() override;
 
-    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title, Size size,
-                                                     Size roundCorner) override;
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
+                                                     Size size, Size roundCorner) override;
     void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) override;
     void Wake() override;
     uint64_t Now() override;

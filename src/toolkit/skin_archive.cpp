@@ -18,8 +18,7 @@ constexpr int64_t kMaxEntryBytes = 64ll * 1024 * 1024;
 constexpr int64_t kMaxTotalBytes = 256ll * 1024 * 1024;
 constexpr size_t kMaxEntries = 10000;
 
-std::wstring Fold(std::wstring_view name)
-{
+std::wstring Fold(std::wstring_view name) {
     std::wstring out = ToLower(name);
     for (auto& c : out)
         if (c == L'\\') c = L'/';
@@ -31,8 +30,7 @@ struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
-bool ReadEntryBytes(archive* a, int64_t size, std::vector<uint8_t>& out)
-{
+bool ReadEntryBytes(archive* a, int64_t size, std::vector<uint8_t>& out) {
     out.resize(static_cast<size_t>(size));
     size_t done = 0;
     while (done < out.size()) {
@@ -51,14 +49,12 @@ std::shared_ptr<SkinArchive> g_current;
 
 }  // namespace
 
-void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes)
-{
+void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes) {
     std::wstring folded = Fold(name);
     m_entries.push_back({std::move(name), std::move(folded), std::move(bytes)});
 }
 
-std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes)
-{
+std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes) {
     if (bytes.empty()) return nullptr;
     std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
     archive_read_support_format_7zip(a.get());
@@ -87,8 +83,7 @@ std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> 
     return result;
 }
 
-std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::path& root)
-{
+std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::path& root) {
     std::error_code ec;
     if (!std::filesystem::is_directory(root, ec)) return nullptr;
     auto result = std::shared_ptr<SkinArchive>(new SkinArchive);
@@ -108,23 +103,20 @@ std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::p
     return result;
 }
 
-const SkinArchive::Entry* SkinArchive::Find(std::wstring_view name) const
-{
+const SkinArchive::Entry* SkinArchive::Find(std::wstring_view name) const {
     std::wstring folded = Fold(name);
     for (const auto& e : m_entries)
         if (e.folded == folded) return &e;
     return nullptr;
 }
 
-std::optional<std::string> SkinArchive::ReadLayout(std::wstring_view name) const
-{
+std::optional<std::string> SkinArchive::ReadLayout(std::wstring_view name) const {
     const Entry* e = Find(name);
     if (!e || e->bytes.empty() || e->bytes.size() > kMaxLayoutBytes) return std::nullopt;
     return std::string(e->bytes.begin(), e->bytes.end());
 }
 
-std::shared_ptr<SkinArchive> OpenSharedSkinArchive(std::span<const std::byte> bytes)
-{
+std::shared_ptr<SkinArchive> OpenSharedSkinArchive(std::span<const std::byte> bytes) {
     std::lock_guard lock(g_sharedMutex);
     auto& slot = g_shared[bytes.data()];
     if (!slot) slot = SkinArchive::FromMemory(bytes);
@@ -132,14 +124,12 @@ std::shared_ptr<SkinArchive> OpenSharedSkinArchive(std::span<const std::byte> by
     return slot;
 }
 
-std::shared_ptr<SkinArchive> CurrentSkinArchive()
-{
+std::shared_ptr<SkinArchive> CurrentSkinArchive() {
     std::lock_guard lock(g_sharedMutex);
     return g_current;
 }
 
-void SetCurrentSkinArchive(std::shared_ptr<SkinArchive> archive)
-{
+void SetCurrentSkinArchive(std::shared_ptr<SkinArchive> archive) {
     std::lock_guard lock(g_sharedMutex);
     g_current = std::move(archive);
 }

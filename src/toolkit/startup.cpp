@@ -6,8 +6,7 @@
 
 namespace toolkit {
 
-bool Startup(BackendKind kind)
-{
+bool Startup(BackendKind kind) {
     auto& loop = MessageLoop::Instance();
     if (kind != BackendKind::Headless) {
         if (auto sdl = SdlBackend::Open()) {

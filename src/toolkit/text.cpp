@@ -6,8 +6,7 @@
 
 namespace toolkit {
 
-std::string ToUtf8(std::wstring_view text)
-{
+std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
@@ -32,8 +31,7 @@ std::string ToUtf8(std::wstring_view text)
     return out;
 }
 
-std::wstring FromUtf8(std::string_view text)
-{
+std::wstring FromUtf8(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
     size_t i = 0;
@@ -49,7 +47,10 @@ std::wstring FromUtf8(std::string_view text)
         bool ok = true;
         for (int k = 1; k <= extra; ++k) {
             auto n = static_cast<unsigned char>(text[i + k]);
-            if ((n & 0xC0) != 0x80) { ok = false; break; }
+            if ((n & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
             c = (c << 6) | (n & 0x3F);
         }
         if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
@@ -63,23 +64,21 @@ std::wstring FromUtf8(std::string_view text)
     return out;
 }
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
-{
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
     return true;
 }
 
-std::wstring ToLower(std::wstring_view text)
-{
+std::wstring ToLower(std::wstring_view text) {
     std::wstring out(text);
     for (auto& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return out;
 }
 
-int ToInt(std::wstring_view text)
-{
+int ToInt(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
     bool negative = false;
@@ -92,8 +91,7 @@ int ToInt(std::wstring_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-std::optional<std::vector<int>> ParseIntList(std::wstring_view text, size_t count)
-{
+std::optional<std::vector<int>> ParseIntList(std::wstring_view text, size_t count) {
     std::vector<int> out;
     size_t i = 0;
     auto skipBlanks = [&] {
@@ -119,8 +117,7 @@ std::optional<std::vector<int>> ParseIntList(std::wstring_view text, size_t coun
 
 bool IsTrue(std::wstring_view text) { return EqualsNoCase(text, L"true"); }
 
-std::optional<uint32_t> ParseColour(std::wstring_view text)
-{
+std::optional<uint32_t> ParseColour(std::wstring_view text) {
     if (text.starts_with(L"#"))
         text.remove_prefix(1);
     else if (text.starts_with(L"0x") || text.starts_with(L"0X"))

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/resources.h"
+#include "platform/Resources.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/offscreen.h"
@@ -17,33 +17,29 @@ constexpr Size kEmptyWindowSize{320, 240};
 
 MessageLoop& Loop() { return MessageLoop::Instance(); }
 
-bool IsInput(uint32_t id)
-{
+bool IsInput(uint32_t id) {
     return id == wm::MouseMove || id == wm::LButtonDown || id == wm::LButtonUp || id == wm::KeyDown ||
            id == wm::SysKeyDown || id == wm::Char || id == wm::MouseLeave;
 }
 
 }  // namespace
 
-void FailSkin()
-{
+void FailSkin() {
     if (Loop().HasBackend()) Loop().GetBackend().ShowErrorBox(kSkinErrorText, kSkinErrorCaption);
     std::exit(1);
 }
 
 Window::Window() = default;
 
-Window::~Window()
-{
+Window::~Window() {
     if (m_handle) {
         m_manager.RemoveNotifier(this);
         Loop().Unregister(m_handle);
     }
 }
 
-WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint32_t style, uint32_t exStyle, int x,
-                            int y, int cx, int cy)
-{
+WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint32_t style, uint32_t exStyle,
+                            int x, int y, int cx, int cy) {
     if (m_handle) return m_handle;
     m_handle = Loop().Register(this);
     m_parent = parent;
@@ -57,10 +53,13 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
     Size size = built ? m_manager.GetWindowInfo().size : kEmptyWindowSize;
     if (cx != kUseDefault && cy != kUseDefault && cx > 0 && cy > 0) size = {cx, cy};
     m_manager.SetClientSize(size);
-    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx), std::max(1, size.cy)));
+    m_surface.reset(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx), std::max(1, size.cy)));
     if (Loop().HasBackend()) {
-        m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, size, m_manager.GetWindowInfo().roundCorner);
-        if (Window* owner = Loop().Find(parent); owner && owner->m_native) m_native->SetOwner(owner->m_native.get());
+        m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, size,
+                                                          m_manager.GetWindowInfo().roundCorner);
+        if (Window* owner = Loop().Find(parent); owner && owner->m_native)
+            m_native->SetOwner(owner->m_native.get());
         if (x != kUseDefault && y != kUseDefault) m_native->Move({x, y, x + size.cx, y + size.cy});
     }
     if (built) {
@@ -73,8 +72,7 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
 
 // A missing or unreadable skin leaves the window empty; a skin whose layout
 // cannot be built is fatal, because no window of the program works without it.
-bool Window::LoadSkin()
-{
+bool Window::LoadSkin() {
     std::shared_ptr<SkinArchive> archive;
     if (GetResourceType() == kSkinResource) {
         auto bytes = Platform::FindResourceBytes(kSkinResourceType, GetResourceID());
@@ -97,14 +95,12 @@ bool Window::LoadSkin()
     return true;
 }
 
-void Window::ShowWindow(bool show)
-{
+void Window::ShowWindow(bool show) {
     m_showPending = false;
     if (m_native) m_native->Show(show);
 }
 
-void Window::CenterWindow()
-{
+void Window::CenterWindow() {
     if (!m_native || !Loop().HasBackend()) return;
     Rect rc = m_native->GetRect();
     Rect work = Loop().GetBackend().WorkArea(rc);
@@ -113,8 +109,7 @@ void Window::CenterWindow()
     m_native->Move({x, y, x + rc.Width(), y + rc.Height()});
 }
 
-int Window::ShowModal()
-{
+int Window::ShowModal() {
     WindowHandle self = m_handle;
     if (!self) return m_closeCode;
     ShowWindow(true);
@@ -138,31 +133,26 @@ int Window::ShowModal()
 
 void Window::Close(int code) { PostMessage(wm::Close, static_cast<uintptr_t>(code), 0); }
 
-bool Window::PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+bool Window::PostMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     return m_handle && Loop().Post(m_handle, id, wParam, lParam);
 }
 
-intptr_t Window::SendMessage(uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+intptr_t Window::SendMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     return m_handle ? Dispatch(id, wParam, lParam) : 0;
 }
 
-void Window::SetIcon(int resourceId)
-{
+void Window::SetIcon(int resourceId) {
     auto png = Platform::FindResourceBytes(Platform::kIconResourceType, resourceId);
     if (m_native && !png.empty()) m_native->SetIcon(png);
 }
 
-void Window::SetForeground()
-{
+void Window::SetForeground() {
     if (m_native) m_native->Raise();
 }
 
 bool Window::NeedsPaint() const { return m_showPending || m_manager.IsUpdateNeeded(); }
 
-void Window::Paint()
-{
+void Window::Paint() {
     Rect dirty = RepaintDirty(m_manager, m_surface.get());
     if (m_showPending) {
         dirty = {0, 0, m_manager.GetClientSize().cx, m_manager.GetClientSize().cy};
@@ -171,8 +161,7 @@ void Window::Paint()
     if (m_native && !dirty.Empty()) m_native->Present(m_surface.get(), dirty);
 }
 
-void Window::Destroy()
-{
+void Window::Destroy() {
     if (!m_handle) return;
     WindowHandle handle = m_handle;
     m_manager.RemoveNotifier(this);
@@ -182,8 +171,7 @@ void Window::Destroy()
     OnFinalMessage();
 }
 
-intptr_t Window::Dispatch(uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+intptr_t Window::Dispatch(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (id == wm::TimerTick) {
         m_manager.FireDueTimers(Loop().Now());
         return 0;
@@ -199,57 +187,75 @@ intptr_t Window::Dispatch(uint32_t id, uintptr_t wParam, intptr_t lParam)
     return HandleMessage(id, wParam, lParam);
 }
 
-bool Window::HandleInput(uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+bool Window::HandleInput(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     Point p = PointFromParam(lParam);
     auto keyState = static_cast<unsigned>(wParam >> 32);
     switch (id) {
-    case wm::MouseMove: m_manager.OnMouseMove(p); return true;
-    case wm::LButtonDown: m_manager.OnButtonDown(p); return true;
-    case wm::LButtonUp: m_manager.OnButtonUp(p); return true;
-    case wm::MouseLeave: m_manager.OnMouseLeaveWindow(); return true;
-    case wm::Char: m_manager.OnChar(static_cast<char32_t>(wParam)); return true;
-    case wm::KeyDown: m_manager.OnKeyDown(static_cast<uint32_t>(wParam & 0xFFFFFFFF), keyState); return true;
-    case wm::SysKeyDown:
-        // Alt+F4 asks the window to close like the system menu's Close.
-        if ((wParam & 0xFFFFFFFF) == kKeyF4) OnSysCommand(sc::Close);
-        return true;
-    default: return false;
+        case wm::MouseMove:
+            m_manager.OnMouseMove(p);
+            return true;
+        case wm::LButtonDown:
+            m_manager.OnButtonDown(p);
+            return true;
+        case wm::LButtonUp:
+            m_manager.OnButtonUp(p);
+            return true;
+        case wm::MouseLeave:
+            m_manager.OnMouseLeaveWindow();
+            return true;
+        case wm::Char:
+            m_manager.OnChar(static_cast<char32_t>(wParam));
+            return true;
+        case wm::KeyDown:
+            m_manager.OnKeyDown(static_cast<uint32_t>(wParam & 0xFFFFFFFF), keyState);
+            return true;
+        case wm::SysKeyDown:
+            // Alt+F4 asks the window to close like the system menu's Close.
+            if ((wParam & 0xFFFFFFFF) == kKeyF4) OnSysCommand(sc::Close);
+            return true;
+        default:
+            return false;
     }
 }
 
-void Window::OnSysCommand(uintptr_t command)
-{
+void Window::OnSysCommand(uintptr_t command) {
     switch (command) {
-    case sc::Close: SendMessage(wm::Close, 0, 0); break;
-    case sc::Minimize:
-        if (m_native) m_native->Minimize();
-        break;
-    case sc::Maximize:
-    case sc::Restore: {
-        Control* maxBtn = m_manager.FindControl(L"maxbtn");
-        Control* restoreBtn = m_manager.FindControl(L"restorebtn");
-        if (maxBtn && restoreBtn) {
-            maxBtn->SetVisible(command == sc::Restore);
-            restoreBtn->SetVisible(command == sc::Maximize);
+        case sc::Close:
+            SendMessage(wm::Close, 0, 0);
+            break;
+        case sc::Minimize:
+            if (m_native) m_native->Minimize();
+            break;
+        case sc::Maximize:
+        case sc::Restore: {
+            Control* maxBtn = m_manager.FindControl(L"maxbtn");
+            Control* restoreBtn = m_manager.FindControl(L"restorebtn");
+            if (maxBtn && restoreBtn) {
+                maxBtn->SetVisible(command == sc::Restore);
+                restoreBtn->SetVisible(command == sc::Maximize);
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
-intptr_t Window::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam)
-{
+intptr_t Window::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (HandleInput(id, wParam, lParam)) return 0;
     switch (id) {
-    case wm::Close:
-        m_closeCode = static_cast<int>(wParam);
-        Destroy();
-        return 0;
-    case wm::SysCommand: OnSysCommand(wParam); return 0;
-    case wm::AsyncNotify: m_manager.DrainAsyncNotify(); return 0;
-    default: break;
+        case wm::Close:
+            m_closeCode = static_cast<int>(wParam);
+            Destroy();
+            return 0;
+        case wm::SysCommand:
+            OnSysCommand(wParam);
+            return 0;
+        case wm::AsyncNotify:
+            m_manager.DrainAsyncNotify();
+            return 0;
+        default:
+            break;
     }
     bool handled = false;
     return OnCustomMessage(id, wParam, lParam, handled);

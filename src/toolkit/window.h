@@ -78,14 +78,13 @@ protected:
     // Creates the program's own element classes while the layout is built.
     virtual std::unique_ptr<Control> CreateControl(std::wstring_view /*className*/) { return nullptr; }
     // Sees every message before the toolkit; set `handled` to stop it there.
-    virtual intptr_t OnMessage(uint32_t /*id*/, uintptr_t /*wParam*/, intptr_t /*lParam*/, bool& handled)
-    {
+    virtual intptr_t OnMessage(uint32_t /*id*/, uintptr_t /*wParam*/, intptr_t /*lParam*/, bool& handled) {
         handled = false;
         return 0;
     }
     // Messages the toolkit does not handle itself.
-    virtual intptr_t OnCustomMessage(uint32_t /*id*/, uintptr_t /*wParam*/, intptr_t /*lParam*/, bool& handled)
-    {
+    virtual intptr_t OnCustomMessage(uint32_t /*id*/, uintptr_t /*wParam*/, intptr_t /*lParam*/,
+                                     bool& handled) {
         handled = false;
         return 0;
     }

@@ -25,33 +25,28 @@ constexpr const wchar_t* kUninstallerCopyExe = L"Lexivar_un_asa.exe";
 constexpr double kGiB = 1073741824.0;
 
 template <class T>
-T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls)
-{
+T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls) {
     Control* c = manager.FindControl(name);
     return c ? static_cast<T*>(c->GetInterface(cls)) : nullptr;
 }
 
-void SetVisible(Control* c, bool visible)
-{
+void SetVisible(Control* c, bool visible) {
     if (c) c->SetVisible(visible);
 }
 
-bool IsFile(const std::wstring& path)
-{
+bool IsFile(const std::wstring& path) {
     const std::string native = Utils::ToNarrow(path, Utils::CP_UTF8);
     return !path.empty() && Platform::PathExists(native) && !Platform::IsDirectory(native);
 }
 
 // The fixed width a label needs to show its text in its own font.
-void FitWidth(PaintManager& manager, Label* label, int extra)
-{
+void FitWidth(PaintManager& manager, Label* label, int extra) {
     if (!label) return;
     Size size = manager.MeasureText(label->GetText(), label->GetFont(), label->GetTextStyle());
     label->SetFixedWidth(size.cx + extra);
 }
 
-WindowDescriptor Descriptor(const wchar_t* layout, int resourceId)
-{
+WindowDescriptor Descriptor(const wchar_t* layout, int resourceId) {
     WindowDescriptor d = WindowDescriptor::ForLayout(layout);
     d.resourceId = resourceId;
     return d;
@@ -62,14 +57,12 @@ WindowDescriptor Descriptor(const wchar_t* layout, int resourceId)
 CMainWnd::CMainWnd(const InstallerSettings& settings, MainWndEnvironment environment)
     : CSkinFrame(Descriptor(L"MainWnd.xml", environment.skinResourceId)),
       m_settings(settings),
-      m_env(std::move(environment))
-{
+      m_env(std::move(environment)) {
     FillSystemDefaults(m_env);
     SkinLanguageHost::Attach();
 }
 
-CMainWnd::~CMainWnd()
-{
+CMainWnd::~CMainWnd() {
     // The workers report into this window: end them before anything else goes.
     m_folderBrowse.reset();
     if (m_netCheckThread) m_netCheckThread->Join();
@@ -78,8 +71,7 @@ CMainWnd::~CMainWnd()
 
 // ---------------------------------------------------------------- start-up
 
-void CMainWnd::OnWindowReady()
-{
+void CMainWnd::OnWindowReady() {
     CSkinFrame::OnWindowReady();
     SetStyle((GetStyle() & ~(ws::Caption | ws::MaximizeBox)) | ws::ClipSiblings | ws::ClipChildren);
     SetExStyle(GetExStyle() & ~ws::ExTopmost);
@@ -107,8 +99,7 @@ void CMainWnd::OnWindowReady()
     if (m_hasInstalledCopy) PromptForInstalledCopy();
 }
 
-void CMainWnd::FindControls()
-{
+void CMainWnd::FindControls() {
     PaintManager& m = GetPaintManager();
     m_winCtn = Find<VerticalLayout>(m, L"winCtn", L"VerticalLayout");
     m_titleTabLt = Find<TabLayout>(m, L"titleTabLt", L"TabLayout");
@@ -138,8 +129,7 @@ void CMainWnd::FindControls()
     m_languageCombo = Find<Combo>(m, L"languageCombo", L"Combo");
 }
 
-void CMainWnd::CreateController()
-{
+void CMainWnd::CreateController() {
     const WindowHandle self = GetHWND();
     std::shared_ptr<InstallerEventMailbox> mailbox = m_mailbox;
     // Runs on the jobs' threads: it only hands the event over to the window thread.
@@ -156,8 +146,7 @@ void CMainWnd::CreateController()
     m_installController->SetEnvironment(std::move(environment));
 }
 
-void CMainWnd::PromptForInstalledCopy()
-{
+void CMainWnd::PromptForInstalledCopy() {
     const int index = Utils::LoadLanguageFromConfig(m_registeredInstallPath, this);
     if (m_languageCombo) m_languageCombo->SelectItem(index, true);
     if (m_settings.InsNew) {
@@ -170,18 +159,21 @@ void CMainWnd::PromptForInstalledCopy()
         return;
     }
     switch (ShowBox(L"InstalledPathTipWnd.xml", nullptr, nullptr)) {
-    case 0: StartInstall(m_registeredInstallPath, true, true); break;
-    case 1:
-        m_productExePath = m_registeredInstallPath + L"/" + kProductExe;
-        m_env.startProgram(m_productExePath, m_registeredInstallPath);
-        Close(1);
-        break;
-    default: Close(1); break;
+        case 0:
+            StartInstall(m_registeredInstallPath, true, true);
+            break;
+        case 1:
+            m_productExePath = m_registeredInstallPath + L"/" + kProductExe;
+            m_env.startProgram(m_productExePath, m_registeredInstallPath);
+            Close(1);
+            break;
+        default:
+            Close(1);
+            break;
     }
 }
 
-std::wstring CMainWnd::DefaultInstallDir()
-{
+std::wstring CMainWnd::DefaultInstallDir() {
     m_consoleUserIsAdmin = m_env.consoleUserIsAdmin();
     m_processIsAdmin = m_env.processIsAdmin();
     if (m_env.defaultInstallDir) return m_env.defaultInstallDir();
@@ -189,15 +181,13 @@ std::wstring CMainWnd::DefaultInstallDir()
                                 m_processIsAdmin);
 }
 
-std::unique_ptr<Control> CMainWnd::CreateControl(std::wstring_view className)
-{
+std::unique_ptr<Control> CMainWnd::CreateControl(std::wstring_view className) {
     return CreateSequenceControl(className);
 }
 
 // ---------------------------------------------------------------- notifications
 
-void CMainWnd::Notify(Notification& msg)
-{
+void CMainWnd::Notify(Notification& msg) {
     if (msg.type == L"tabselect")
         OnTabSelect();
     else if (msg.type == L"selectchanged")
@@ -215,8 +205,7 @@ void CMainWnd::Notify(Notification& msg)
     CSkinFrame::Notify(msg);
 }
 
-void CMainWnd::OnTabSelect()
-{
+void CMainWnd::OnTabSelect() {
     static const wchar_t* const kBackgrounds[] = {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg2.png",
                                                   L"res\\mainWnd\\bg3.png", L"res\\mainWnd\\bg4.png"};
     const int page = CurrentPage();
@@ -235,8 +224,7 @@ void CMainWnd::OnTabSelect()
     if (m_winCtn) m_winCtn->Invalidate();
 }
 
-void CMainWnd::OnSelectChanged(Control* sender)
-{
+void CMainWnd::OnSelectChanged(Control* sender) {
     if (!sender) return;
     const std::wstring& name = sender->GetName();
     if (name == L"treatyCb") {
@@ -255,8 +243,7 @@ void CMainWnd::OnSelectChanged(Control* sender)
     }
 }
 
-void CMainWnd::OnTimer(const Notification& msg)
-{
+void CMainWnd::OnTimer(const Notification& msg) {
     if (!msg.sender || msg.sender != m_winCtn) return;
     PaintManager& m = GetPaintManager();
     if (msg.wParam == kTopShowTimer) {
@@ -268,8 +255,7 @@ void CMainWnd::OnTimer(const Notification& msg)
     }
 }
 
-void CMainWnd::OnClick(Notification& msg)
-{
+void CMainWnd::OnClick(Notification& msg) {
     const std::wstring name = msg.sender ? msg.sender->GetName() : L"";
     if (name == L"defaultInstallBtn") {
         ReportClick(L"立即安装");
@@ -301,8 +287,7 @@ void CMainWnd::OnClick(Notification& msg)
     }
 }
 
-void CMainWnd::OnCloseButton()
-{
+void CMainWnd::OnCloseButton() {
     if (CurrentPage() == 3) {
         Close(1);
         return;
@@ -310,8 +295,7 @@ void CMainWnd::OnCloseButton()
     if (ShowBox(L"ExitTipWnd.xml", nullptr, nullptr) == 0) Close(1);
 }
 
-void CMainWnd::StartFolderBrowse()
-{
+void CMainWnd::StartFolderBrowse() {
     if (m_folderBrowse) return;  // one dialog at a time; the open one keeps the question
     PaintManager* manager = &GetPaintManager();
     Control* root = manager->GetRoot();
@@ -320,16 +304,14 @@ void CMainWnd::StartFolderBrowse()
     });
 }
 
-void CMainWnd::OnFolderChosen()
-{
+void CMainWnd::OnFolderChosen() {
     if (!m_folderBrowse) return;
     const std::optional<std::wstring> folder = m_folderBrowse->TakeAnswer();
     m_folderBrowse.reset();
     if (folder && m_installDirEdit) m_installDirEdit->SetText(*folder);
 }
 
-intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled)
-{
+intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
     // The installation cannot be abandoned halfway: its page has no way out.
     if (id == wm::Close && CurrentPage() == 2) {
         handled = true;
@@ -342,8 +324,7 @@ intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, boo
     return CSkinFrame::OnMessage(id, wParam, lParam, handled);
 }
 
-intptr_t CMainWnd::OnCustomMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled)
-{
+intptr_t CMainWnd::OnCustomMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
     if (id == wm::Timer) {
         handled = true;
         return OnTimerMessage(wParam, lParam);
@@ -360,8 +341,7 @@ intptr_t CMainWnd::OnTimerMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) { r
 
 // ---------------------------------------------------------------- installing
 
-bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bool quickLaunch)
-{
+bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bool quickLaunch) {
     // An update forced from the command line skips both lookups: each one walks
     // every process on the machine.
     if (!m_settings.InsNew && IsRunning(kUninstallerCopyExe)) {
@@ -389,8 +369,9 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bo
     m_installDir = folder;
     const std::wstring previous =
         KeepsPreviousVersion(m_registeredInstallPath, folder) ? std::wstring() : m_registeredUninstEp;
-    m_installController->Init(m_settings.DownloadUrl, m_registeredInstallPath, previous, folder, desktopShortcut,
-                              quickLaunch, m_consoleUserIsAdmin, m_processIsAdmin, GetInstallLocale());
+    m_installController->Init(m_settings.DownloadUrl, m_registeredInstallPath, previous, folder,
+                              desktopShortcut, quickLaunch, m_consoleUserIsAdmin, m_processIsAdmin,
+                              GetInstallLocale());
     if (m_settings.IsCheckNet)
         StartNetworkCheck();
     else
@@ -398,8 +379,7 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bo
     return true;
 }
 
-void CMainWnd::StartNetworkCheck()
-{
+void CMainWnd::StartNetworkCheck() {
     if (m_netCheckThread) {
         m_netCheckThread->Join();
         m_netCheckThread.reset();
@@ -415,21 +395,18 @@ void CMainWnd::StartNetworkCheck()
     if (m_netCheckThread->IsValid()) m_netCheckThread->Resume();
 }
 
-void CMainWnd::OnCheckNet(uintptr_t result)
-{
+void CMainWnd::OnCheckNet(uintptr_t result) {
     const bool bad = ((result >> 16) & 0xFFFF) != 0;
     if (bad) ShowBox(L"MessageBox2Wnd.xml", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption);
     SendInstall(!bad);
 }
 
-void CMainWnd::SendInstall(bool proceed)
-{
+void CMainWnd::SendInstall(bool proceed) {
     PaintManager& m = GetPaintManager();
     m.SendNotify(m.GetRoot(), L"install", proceed ? 1 : 0, 0);
 }
 
-void CMainWnd::BeginInstall(bool proceed)
-{
+void CMainWnd::BeginInstall(bool proceed) {
     if (proceed) {
         const int page = CurrentPage();
         if (page == 0 || page == 1) m_startPage = page;
@@ -440,8 +417,7 @@ void CMainWnd::BeginInstall(bool proceed)
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(true);
 }
 
-std::wstring CMainWnd::GetCustomInstallDir()
-{
+std::wstring CMainWnd::GetCustomInstallDir() {
     const std::wstring defaultDir = DefaultInstallDir();
     const std::wstring typed = m_installDirEdit ? m_installDirEdit->GetText() : std::wstring();
     if (IsDefaultInstallDir(typed, defaultDir)) return defaultDir;
@@ -453,16 +429,14 @@ std::wstring CMainWnd::GetCustomInstallDir()
     return result;
 }
 
-std::wstring CMainWnd::GetInstallLocale() const
-{
+std::wstring CMainWnd::GetInstallLocale() const {
     if (!m_languageCombo) return L"";
     const auto& table = Utils::LocaleTable();
     auto it = table.find(m_languageCombo->GetCurSel());
     return it == table.end() ? L"" : Utils::ToWide(it->second, Utils::CP_UTF8);
 }
 
-void CMainWnd::ApplyLanguage(int index)
-{
+void CMainWnd::ApplyLanguage(int index) {
     Utils::LoadLanguage(index, L"");
     RefreshLanguageLayout();
     PaintManager& m = GetPaintManager();
@@ -472,13 +446,11 @@ void CMainWnd::ApplyLanguage(int index)
     }
 }
 
-void CMainWnd::RefreshLanguageLayout()
-{
+void CMainWnd::RefreshLanguageLayout() {
     if (Control* root = GetPaintManager().GetRoot()) root->NeedParentUpdate();
 }
 
-void CMainWnd::RunProduct()
-{
+void CMainWnd::RunProduct() {
     if (m_startUrl.size() > 5) m_env.openUrl(m_startUrl);
     if (IsFile(m_productExePath)) {
         // Let the finished page paint before the product's window covers it.
@@ -489,13 +461,11 @@ void CMainWnd::RunProduct()
 
 // ---------------------------------------------------------------- helpers
 
-void CMainWnd::SelectMainPage(int page)
-{
+void CMainWnd::SelectMainPage(int page) {
     if (m_mainTabLt) m_mainTabLt->SelectItem(page, true);
 }
 
-int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption)
-{
+int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
     return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
 }
 
@@ -503,12 +473,11 @@ void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", kRunning
 
 bool CMainWnd::IsRunning(const wchar_t* imageName) const { return m_env.findProcess(imageName) != 0; }
 
-void CMainWnd::ReportTask(const wchar_t* name, float elapsed)
-{
-    if (auto& report = MainWndReportPoints().reportTaskEvent) report(name, {{L"AB", m_abValue}}, L"", elapsed);
+void CMainWnd::ReportTask(const wchar_t* name, float elapsed) {
+    if (auto& report = MainWndReportPoints().reportTaskEvent)
+        report(name, {{L"AB", m_abValue}}, L"", elapsed);
 }
 
-void CMainWnd::ReportClick(const wchar_t* name)
-{
+void CMainWnd::ReportClick(const wchar_t* name) {
     if (auto& report = MainWndReportPoints().reportClickEvent) report({{L"AB", m_abValue}}, name);
 }

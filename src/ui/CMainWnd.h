@@ -22,7 +22,7 @@
 #include "ui/InstallProgress.h"
 #include "ui/InstallerEvent.h"
 #include "ui/MainWndReports.h"
-#include "ui/sequence_controls.h"
+#include "ui/SequenceControls.h"
 #include "utils/Language.h"
 #include "utils/Stopwatch.h"
 #include "utils/Thread.h"
@@ -36,8 +36,8 @@ struct MainWndEnvironment {
     std::function<bool()> processIsAdmin;
     std::function<void(const std::wstring& url)> openUrl;
     std::function<void(const std::wstring& program, const std::wstring& folder)> startProgram;
-    FolderBrowse::Browser browseFolder;  // the chosen folder, or nothing
-    std::function<std::wstring()> defaultInstallDir;            // empty: from the records and the rights
+    FolderBrowse::Browser browseFolder;               // the chosen folder, or nothing
+    std::function<std::wstring()> defaultInstallDir;  // empty: from the records and the rights
     std::function<void(DownloadInstallerEnvironment&)> adjustController;
     std::wstring appStore;  // file name of the running installer, for set.ini
     int skinResourceId = 147;

@@ -15,58 +15,88 @@ namespace {
 constexpr const wchar_t* kInitialProgressText = L"正在安装中:0%，请稍候...";
 constexpr const wchar_t* kTipCaption = L"温馨提示";
 
-bool IsFolder(const std::wstring& path)
-{
+bool IsFolder(const std::wstring& path) {
     return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::CP_UTF8));
 }
 
 }  // namespace
 
-void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record)
-{
+void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
     switch (record.code) {
-    case DL_CODE_START:
-        if (!m_downloaderStartReported) {
-            m_downloaderStartReported = true;
-            ReportTask(L"下载器启动");
-        }
-        m_downloadStopwatch.Start();
-        ReportTask(L"开始下载大包");
-        break;
-    case DL_CODE_PROGRESS: ShowProgress(m_progress.OnDownload(record.value)); break;
-    case DL_CODE_SUCCESS: ReportTask(L"大包下载完毕", m_downloadStopwatch.Elapsed()); break;
-    case DL_CODE_FAIL: OnDownloadFailed(record); break;
-    case DL_CODE_MESSAGE:
-        if (auto& report = MainWndReportPoints().reportFailureReason) report(record, true, {{L"AB", m_abValue}});
-        break;
-    case IST_CODE_START: WriteSetIni(); break;
-    case IST_CODE_PROGRESS: ShowProgress(m_progress.OnInstall(record.value)); break;
-    case IST_CODE_SUCCESS: OnInstallSucceeded(); break;
-    case IST_CODE_FAIL: OnInstallFailed(record); break;
-    case IST_INFO_INST_PATH: m_installDir = record.text; break;
-    case IST_INFO_EXE_PATH: m_productExePath = record.text; break;
-    case IST_INFO_UNINST_EP: m_uninstallerEpPath = record.text; break;
-    case IST_INFO_START_URL: m_startUrl = record.text; break;
-    case IST_INFO_STARTUP_STYLE: m_startupStyle = EventValueToInt32(record.value); break;
-    case IST_INFO_TOP_SHOW_DETENTION: m_topShowDelay = EventValueToUint32(record.value); break;
-    case IST_INFO_FINISH_CLOSE_DETENTION: m_finishCloseDelay = EventValueToUint32(record.value); break;
-    case IST_INFO_MESSAGE: ShowBox(L"MessageBox1Wnd.xml", record.text.c_str(), L"消息"); break;
-    case UNIST_CODE_FAIL:
-    case UNIST_CODE_ERROR: OnUninstallFailed(); break;
-    default: break;
+        case DL_CODE_START:
+            if (!m_downloaderStartReported) {
+                m_downloaderStartReported = true;
+                ReportTask(L"下载器启动");
+            }
+            m_downloadStopwatch.Start();
+            ReportTask(L"开始下载大包");
+            break;
+        case DL_CODE_PROGRESS:
+            ShowProgress(m_progress.OnDownload(record.value));
+            break;
+        case DL_CODE_SUCCESS:
+            ReportTask(L"大包下载完毕", m_downloadStopwatch.Elapsed());
+            break;
+        case DL_CODE_FAIL:
+            OnDownloadFailed(record);
+            break;
+        case DL_CODE_MESSAGE:
+            if (auto& report = MainWndReportPoints().reportFailureReason)
+                report(record, true, {{L"AB", m_abValue}});
+            break;
+        case IST_CODE_START:
+            WriteSetIni();
+            break;
+        case IST_CODE_PROGRESS:
+            ShowProgress(m_progress.OnInstall(record.value));
+            break;
+        case IST_CODE_SUCCESS:
+            OnInstallSucceeded();
+            break;
+        case IST_CODE_FAIL:
+            OnInstallFailed(record);
+            break;
+        case IST_INFO_INST_PATH:
+            m_installDir = record.text;
+            break;
+        case IST_INFO_EXE_PATH:
+            m_productExePath = record.text;
+            break;
+        case IST_INFO_UNINST_EP:
+            m_uninstallerEpPath = record.text;
+            break;
+        case IST_INFO_START_URL:
+            m_startUrl = record.text;
+            break;
+        case IST_INFO_STARTUP_STYLE:
+            m_startupStyle = EventValueToInt32(record.value);
+            break;
+        case IST_INFO_TOP_SHOW_DETENTION:
+            m_topShowDelay = EventValueToUint32(record.value);
+            break;
+        case IST_INFO_FINISH_CLOSE_DETENTION:
+            m_finishCloseDelay = EventValueToUint32(record.value);
+            break;
+        case IST_INFO_MESSAGE:
+            ShowBox(L"MessageBox1Wnd.xml", record.text.c_str(), L"消息");
+            break;
+        case UNIST_CODE_FAIL:
+        case UNIST_CODE_ERROR:
+            OnUninstallFailed();
+            break;
+        default:
+            break;
     }
 }
 
-void CMainWnd::ShowProgress(int percent)
-{
+void CMainWnd::ShowProgress(int percent) {
     const std::wstring pattern = m_progressLb ? m_progressLb->GetUserData() : std::wstring();
     const double seconds = m_downloadStopwatch.Elapsed();
     if (m_progressLb) m_progressLb->SetText(ProgressText(pattern, seconds, percent));
     if (m_installPrg) m_installPrg->SetValue(percent);
 }
 
-void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record)
-{
+void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record) {
     if (auto& report = MainWndReportPoints().reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
     const int answer = ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr);
@@ -85,8 +115,7 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record)
     if (!restarted || CurrentPage() != 2) SelectMainPage(m_startPage);
 }
 
-void CMainWnd::OnInstallFailed(const InstallerEventRecord& record)
-{
+void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
     if (auto& report = MainWndReportPoints().reportFailureReason) report(record, false, {{L"AB", m_abValue}});
     const std::wstring text = record.text.empty() ? L"安装失败" : record.text;
     ShowBox(L"MessageBox2Wnd.xml", text.c_str(), kTipCaption);
@@ -97,15 +126,13 @@ void CMainWnd::OnInstallFailed(const InstallerEventRecord& record)
     SelectMainPage(0);
 }
 
-void CMainWnd::OnUninstallFailed()
-{
+void CMainWnd::OnUninstallFailed() {
     ShowRunningProductBox();
     SelectMainPage(m_startPage);
     if (m_hasInstalledCopy) Close(1);
 }
 
-void CMainWnd::OnInstallSucceeded()
-{
+void CMainWnd::OnInstallSucceeded() {
     ReportTask(L"安装成功");
     if (m_installPrg) {
         m_installPrg->SetValue(100);
@@ -133,7 +160,6 @@ void CMainWnd::OnInstallSucceeded()
     if (m_finishCloseDelay != 0) m.SetTimer(m_winCtn, kFinishCloseTimer, m_finishCloseDelay);
 }
 
-void CMainWnd::WriteSetIni()
-{
+void CMainWnd::WriteSetIni() {
     if (IsFolder(m_installDir)) ::WriteSetIni(m_installDir, m_env.appStore);
 }

@@ -5,8 +5,7 @@ using namespace toolkit;
 namespace {
 
 template <class T>
-T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls)
-{
+T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls) {
     Control* c = manager.FindControl(name);
     return c ? static_cast<T*>(c->GetInterface(cls)) : nullptr;
 }
@@ -14,8 +13,7 @@ T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls)
 }  // namespace
 
 int CMessageBoxWnd::ShowModalBox(const WindowDescriptor& descriptor, WindowHandle owner, const wchar_t* text,
-                                 const wchar_t* caption)
-{
+                                 const wchar_t* caption) {
     CMessageBoxWnd box(descriptor);
     box.Create(owner, L"消息框", ws::Visible | ws::OverlappedWindow, 0);
     if (text && box.m_textLbl) box.m_textLbl->SetText(text);
@@ -25,8 +23,7 @@ int CMessageBoxWnd::ShowModalBox(const WindowDescriptor& descriptor, WindowHandl
     return box.m_result;
 }
 
-void CMessageBoxWnd::OnWindowReady()
-{
+void CMessageBoxWnd::OnWindowReady() {
     CSkinFrame::OnWindowReady();
     SetStyle((GetStyle() & ~(ws::Caption | ws::MaximizeBox)) | ws::ClipSiblings | ws::ClipChildren);
     SetExStyle(GetExStyle() & ~ws::ExTopmost);
@@ -37,8 +34,7 @@ void CMessageBoxWnd::OnWindowReady()
     m_captionLbl = Find<Label>(m, L"captionLbl", L"Label");
 }
 
-void CMessageBoxWnd::OnClick(Notification& msg)
-{
+void CMessageBoxWnd::OnClick(Notification& msg) {
     if (msg.sender && msg.sender == m_okBtn) {
         Close(1);
         m_result = 0;

@@ -9,8 +9,8 @@ class CMessageBoxWnd final : public CSkinFrame {
 public:
     // 0 when "okBtn" ended the box, 1 for "cancelBtn" or a close that was not
     // a click (Alt+F4), 2 for any other control (the close button).
-    static int ShowModalBox(const WindowDescriptor& descriptor, toolkit::WindowHandle owner, const wchar_t* text,
-                            const wchar_t* caption);
+    static int ShowModalBox(const WindowDescriptor& descriptor, toolkit::WindowHandle owner,
+                            const wchar_t* text, const wchar_t* caption);
 
     explicit CMessageBoxWnd(WindowDescriptor descriptor) : CSkinFrame(std::move(descriptor)) {}
     int GetResult() const { return m_result; }

@@ -4,16 +4,14 @@
 
 using namespace toolkit;
 
-WindowDescriptor WindowDescriptor::ForLayout(const std::wstring& layoutFile)
-{
+WindowDescriptor WindowDescriptor::ForLayout(const std::wstring& layoutFile) {
     WindowDescriptor d;
     d.layoutFile = layoutFile;
     d.className = layoutFile.substr(0, layoutFile.rfind(L'.'));
     return d;
 }
 
-ShadowSettings ShadowSettings::FromWindow(const WindowInfo& info)
-{
+ShadowSettings ShadowSettings::FromWindow(const WindowInfo& info) {
     ShadowSettings s;
     auto text = [&](const wchar_t* name) {
         const std::wstring* v = info.Attribute(name);
@@ -30,19 +28,16 @@ ShadowSettings ShadowSettings::FromWindow(const WindowInfo& info)
     return s;
 }
 
-void CSkinFrame::OnWindowReady()
-{
+void CSkinFrame::OnWindowReady() {
     SetStyle(GetStyle() & ~(ws::Caption | ws::MaximizeBox));
     m_shadow = ShadowSettings::FromWindow(GetPaintManager().GetWindowInfo());
 }
 
-void CSkinFrame::Notify(Notification& msg)
-{
+void CSkinFrame::Notify(Notification& msg) {
     if (msg.type == L"click") OnClick(msg);
 }
 
-void CSkinFrame::OnClick(Notification& msg)
-{
+void CSkinFrame::OnClick(Notification& msg) {
     if (!msg.sender) return;
     const std::wstring& name = msg.sender->GetName();
     if (name == L"closebtn")
@@ -55,8 +50,7 @@ void CSkinFrame::OnClick(Notification& msg)
         SendMessage(wm::SysCommand, sc::Restore, 0);
 }
 
-intptr_t CSkinFrame::OnMessage(uint32_t id, uintptr_t wParam, intptr_t /*lParam*/, bool& handled)
-{
+intptr_t CSkinFrame::OnMessage(uint32_t id, uintptr_t wParam, intptr_t /*lParam*/, bool& handled) {
     // Escape never closes an installer window.
     handled = id == wm::KeyDown && (wParam & 0xFFFFFFFF) == kKeyEscape;
     return 0;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "toolkit/window.h"
-#include "ui/window_descriptor.h"
+#include "ui/WindowDescriptor.h"
 
 // Drop-shadow settings of a layout. They are read and kept so that a
 // shadow can be drawn around the window; the window itself does not need it.

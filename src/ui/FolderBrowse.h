@@ -13,7 +13,8 @@
 class FolderBrowse final {
 public:
     // Shows the dialog and blocks until the user answers or `stop` is requested.
-    using Browser = std::function<std::optional<std::wstring>(const std::wstring& title, std::stop_token stop)>;
+    using Browser =
+        std::function<std::optional<std::wstring>(const std::wstring& title, std::stop_token stop)>;
 
     // Starts the worker at once; `answered` runs on the worker after the
     // answer is stored (also after a stop), and must only hand over a signal.

@@ -2,9 +2,10 @@
 
 #include "toolkit/message_loop.h"
 
-void InstallerEventMailbox::Post(toolkit::WindowHandle window, int32_t code, double value, const wchar_t* text)
-{
-    auto record = std::make_unique<InstallerEventRecord>(InstallerEventRecord{code, value, text ? text : L""});
+void InstallerEventMailbox::Post(toolkit::WindowHandle window, int32_t code, double value,
+                                 const wchar_t* text) {
+    auto record =
+        std::make_unique<InstallerEventRecord>(InstallerEventRecord{code, value, text ? text : L""});
     const auto address = reinterpret_cast<intptr_t>(record.get());
     {
         std::lock_guard lock(m_mutex);
@@ -13,8 +14,7 @@ void InstallerEventMailbox::Post(toolkit::WindowHandle window, int32_t code, dou
     if (!toolkit::MessageLoop::Instance().Post(window, kInstallerEventMessage, 0, address)) Take(address);
 }
 
-std::unique_ptr<InstallerEventRecord> InstallerEventMailbox::Take(intptr_t address)
-{
+std::unique_ptr<InstallerEventRecord> InstallerEventMailbox::Take(intptr_t address) {
     std::lock_guard lock(m_mutex);
     auto node = m_pending.extract(address);
     return node ? std::move(node.mapped()) : nullptr;

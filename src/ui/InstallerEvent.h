@@ -1,9 +1,9 @@
 #pragma once
 // One job event on its way from a worker thread to the window thread.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <string>
 
 #include "toolkit/message.h"

@@ -1,7 +1,6 @@
 #include "ui/MainWndReports.h"
 
-MainWndReports& MainWndReportPoints()
-{
+MainWndReports& MainWndReportPoints() {
     static MainWndReports points;
     return points;
 }

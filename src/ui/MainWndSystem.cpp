@@ -12,36 +12,31 @@ namespace {
 
 std::string Narrow(const std::wstring& text) { return Utils::ToNarrow(text, Utils::CP_UTF8); }
 
-uint64_t FreeBytes(const std::wstring& folder)
-{
+uint64_t FreeBytes(const std::wstring& folder) {
     Utils::HardDiskManager disk;
     return disk.CheckFreeSpace(folder) ? disk.m_FreeBytesForCaller : 0;
 }
 
 void OpenUrl(const std::wstring& url) { Platform::OpenUrl(Narrow(url)); }
 
-void StartProgram(const std::wstring& program, const std::wstring& folder)
-{
+void StartProgram(const std::wstring& program, const std::wstring& folder) {
     Platform::StartDetached(Narrow(program), {}, Narrow(folder));
 }
 
-std::optional<std::wstring> BrowseFolder(const std::wstring& title, std::stop_token stop)
-{
+std::optional<std::wstring> BrowseFolder(const std::wstring& title, std::stop_token stop) {
     auto folder = Platform::BrowseForFolder(Narrow(title), std::move(stop));
     if (!folder) return std::nullopt;
     return Utils::ToWide(*folder, Utils::CP_UTF8);
 }
 
-bool ConsoleUserIsAdmin()
-{
+bool ConsoleUserIsAdmin() {
     std::wstring user;
     return Utils::GetConsoleUserName(user) && Utils::IsAdminAccount(user);
 }
 
 }  // namespace
 
-void FillSystemDefaults(MainWndEnvironment& env)
-{
+void FillSystemDefaults(MainWndEnvironment& env) {
     if (!env.findProcess) env.findProcess = [](const std::wstring& name) { return FindProcessByName(name); };
     if (!env.freeBytes) env.freeBytes = &FreeBytes;
     if (!env.checkNetwork) env.checkNetwork = [] { return Utils::CheckNetwork(); };

@@ -20,34 +20,31 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool MakeFolderIfMissing(const std::string& prefix)
-{
+bool MakeFolderIfMissing(const std::string& prefix) {
     return Platform::PathExists(prefix) || Platform::MakeDirectory(prefix) || Platform::IsDirectory(prefix);
 }
 
 }  // namespace
 
-std::wstring GetTempFolder()
-{
+std::wstring GetTempFolder() {
     std::string path = Platform::GetKnownFolder(Platform::KnownFolder::Temp) + "/" + kTempFolderName;
     if (path.size() + 1 > kMaxPathChars) return {};
     if (!Platform::EnsurePrivateDirectory(path)) return {};
     return ToWide(path + "/", CP_UTF8);
 }
 
-bool CreateDirectories(const std::wstring& path)
-{
+bool CreateDirectories(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
     std::string narrow = ToNarrow(path, CP_UTF8);
-    for (size_t slash = narrow.find('/', 1); slash != std::string::npos; slash = narrow.find('/', slash + 1)) {
+    for (size_t slash = narrow.find('/', 1); slash != std::string::npos;
+         slash = narrow.find('/', slash + 1)) {
         if (!MakeFolderIfMissing(narrow.substr(0, slash + 1))) return false;
     }
     if (narrow.back() != '/' && !MakeFolderIfMissing(narrow)) return false;
     return Platform::IsDirectory(narrow);
 }
 
-std::string FileMd5(const std::string& path)
-{
+std::string FileMd5(const std::string& path) {
     if (path.empty()) return {};
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
     if (!file) return {};
@@ -64,13 +61,12 @@ std::string FileMd5(const std::string& path)
     return md5.Finish();
 }
 
-bool HardDiskManager::CheckFreeSpace(const std::wstring& directory)
-{
+bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
     Platform::DiskSpace space;
     int code = Platform::GetDiskFreeSpace(ToNarrow(directory, CP_UTF8), space);
     if (code != 0) {
-        Log(L"Utils::HardDiskManager::CheckFreeSpace", __LINE__, L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n",
-            static_cast<long>(code));
+        Log(L"Utils::HardDiskManager::CheckFreeSpace", __LINE__,
+            L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n", static_cast<long>(code));
         return false;
     }
     m_FreeBytesForCaller = space.freeBytesForCaller;

@@ -6,8 +6,7 @@
 
 namespace Utils {
 
-std::wstring CreateGuidString()
-{
+std::wstring CreateGuidString() {
     Platform::Guid g;
     if (!Platform::CreateGuid(g)) return {};
     wchar_t buffer[50];

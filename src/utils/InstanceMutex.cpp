@@ -4,8 +4,7 @@
 
 namespace Utils {
 
-void InstanceMutex::Acquire()
-{
+void InstanceMutex::Acquire() {
     if (IsHeld()) return;
     m_lock.Acquire(ToNarrow(FullName(), CP_UTF8));
 }

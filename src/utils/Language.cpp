@@ -19,8 +19,7 @@ std::atomic<LanguageHost*> g_host{nullptr};
 
 // Index 0 is English and needs no conversion; the Chinese texts pass through
 // the ANSI code page as the texts of the rest of the program do.
-std::wstring EntryText(const Json::Value& entry, int index)
-{
+std::wstring EntryText(const Json::Value& entry, int index) {
     const auto& table = LocaleTable();
     auto locale = table.find(index);
     if (locale == table.end()) return {};
@@ -31,16 +30,14 @@ std::wstring EntryText(const Json::Value& entry, int index)
     return ToWide(text, CP_ACP);
 }
 
-std::optional<int> EntryId(const Json::Value& entry)
-{
+std::optional<int> EntryId(const Json::Value& entry) {
     const Json::Value& id = entry.get("id", Json::Value());
     if (id.isNull()) return 0;
     if (!id.isConvertibleTo(Json::intValue) || id.isString() || id.isBool()) return std::nullopt;
     return id.asInt();
 }
 
-int ChooseIndex(int defaultIndex, const std::wstring& localeName)
-{
+int ChooseIndex(int defaultIndex, const std::wstring& localeName) {
     const auto& table = LocaleTable();
     if (localeName.empty()) return table.count(defaultIndex) ? defaultIndex : 0;
     const std::string name = ToNarrow(localeName, CP_ACP);
@@ -53,15 +50,13 @@ int ChooseIndex(int defaultIndex, const std::wstring& localeName)
 
 void SetLanguageHost(LanguageHost* host) { g_host.store(host); }
 
-const std::map<int, std::string>& LocaleTable()
-{
+const std::map<int, std::string>& LocaleTable() {
     static const std::map<int, std::string> table{{0, "en-US"}, {1, "zh-CN"}, {2, "zh-TW"}};
     return table;
 }
 
 std::optional<std::vector<std::pair<std::wstring, std::wstring>>> ParseLanguageTexts(std::string_view json,
-                                                                                       int index)
-{
+                                                                                     int index) {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
@@ -85,8 +80,7 @@ std::optional<std::vector<std::pair<std::wstring, std::wstring>>> ParseLanguageT
     return texts;
 }
 
-int LoadLanguage(int defaultIndex, const std::wstring& localeName)
-{
+int LoadLanguage(int defaultIndex, const std::wstring& localeName) {
     LanguageHost* host = g_host.load();
     if (!host) return 0;
     const std::optional<size_t> size = host->ItemSize(kLanguageFileName);
@@ -106,11 +100,11 @@ int LoadLanguage(int defaultIndex, const std::wstring& localeName)
     return index;
 }
 
-int LoadLanguageFromConfig(const std::wstring& directory, LanguageView* window)
-{
+int LoadLanguageFromConfig(const std::wstring& directory, LanguageView* window) {
     const std::string path = ToNarrow(directory + L"/config.ini", CP_UTF8);
     std::wstring name;
-    if (Platform::PathExists(path)) name = Platform::GetPrivateProfileStringW(L"Install", L"Language", L"en-US", 260, path);
+    if (Platform::PathExists(path))
+        name = Platform::GetPrivateProfileStringW(L"Install", L"Language", L"en-US", 260, path);
     const int index = LoadLanguage(0, name);
     if (window) window->RefreshLanguageLayout();
     return index;

@@ -45,7 +45,7 @@ const std::map<int, std::string>& LocaleTable();
 // order. Nothing when the text is not JSON; entries that are not objects or
 // whose id is not an integer are skipped.
 std::optional<std::vector<std::pair<std::wstring, std::wstring>>> ParseLanguageTexts(std::string_view json,
-                                                                                       int index);
+                                                                                     int index);
 
 // Registers the texts of the chosen locale and returns its index: the locale
 // named by `localeName` when it is known, else `defaultIndex` (0 when the name

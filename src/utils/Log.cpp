@@ -16,8 +16,7 @@ constexpr size_t kMaxMessageChars = 65536;
 
 // glibc's wide printf reads "%s" as narrow text; the callers mean wide text.
 // Rewrite the conversions so the arguments are read the way they were passed.
-std::wstring PortableFormat(const wchar_t* format)
-{
+std::wstring PortableFormat(const wchar_t* format) {
     std::wstring out;
     for (const wchar_t* p = format; *p != 0; ++p) {
         out += *p;
@@ -34,10 +33,14 @@ std::wstring PortableFormat(const wchar_t* format)
             ++p;
             continue;
         }
-        if (*p == L's') out += L"ls";
-        else if (*p == L'S') out += L"s";
-        else if (*p == L'c') out += L"lc";
-        else if (*p != 0) out += *p;
+        if (*p == L's')
+            out += L"ls";
+        else if (*p == L'S')
+            out += L"s";
+        else if (*p == L'c')
+            out += L"lc";
+        else if (*p != 0)
+            out += *p;
         if (*p == 0) break;
     }
     return out;
@@ -46,12 +49,12 @@ std::wstring PortableFormat(const wchar_t* format)
 }  // namespace
 
 std::wstring FormatLogPrefix(uint32_t processId, uint32_t threadId, const Platform::LocalTime& time,
-                             const wchar_t* function, int line)
-{
+                             const wchar_t* function, int line) {
     wchar_t stamp[160];
-    int n = std::swprintf(stamp, sizeof stamp / sizeof stamp[0], L"<P%05u><T%05u><%04d-%02d-%02d %02d:%02d:%02d.%03d>(",
-                          processId, threadId, time.year, time.month, time.day, time.hour, time.minute, time.second,
-                          time.milliseconds);
+    int n =
+        std::swprintf(stamp, sizeof stamp / sizeof stamp[0],
+                      L"<P%05u><T%05u><%04d-%02d-%02d %02d:%02d:%02d.%03d>(", processId, threadId, time.year,
+                      time.month, time.day, time.hour, time.minute, time.second, time.milliseconds);
     std::wstring text(stamp, n > 0 ? static_cast<size_t>(n) : 0);
     text += function != nullptr ? function : L"";
     wchar_t lineField[32];
@@ -60,8 +63,7 @@ std::wstring FormatLogPrefix(uint32_t processId, uint32_t threadId, const Platfo
     return text;
 }
 
-void Log(const wchar_t* function, int line, const wchar_t* messageFormat, ...)
-{
+void Log(const wchar_t* function, int line, const wchar_t* messageFormat, ...) {
     Platform::LocalTime now = Platform::GetLocalTime();
     unsigned int thread = Platform::CurrentThreadId();
     unsigned int process = Platform::CurrentProcessId();

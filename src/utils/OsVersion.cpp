@@ -6,15 +6,13 @@
 namespace Utils {
 namespace {
 
-std::wstring Numbers(uint32_t major, uint32_t minor, uint32_t build)
-{
+std::wstring Numbers(uint32_t major, uint32_t minor, uint32_t build) {
     return std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." + std::to_wstring(build & 0xFFFFu);
 }
 
 }  // namespace
 
-std::wstring WindowsVersionName(uint32_t major, uint32_t minor, uint32_t build, bool serverR2)
-{
+std::wstring WindowsVersionName(uint32_t major, uint32_t minor, uint32_t build, bool serverR2) {
     if (major <= 4) return L"XP-";
     if (major == 5) {
         if (minor == 0) return L"2K";
@@ -30,8 +28,7 @@ std::wstring WindowsVersionName(uint32_t major, uint32_t minor, uint32_t build, 
     return Numbers(major, minor, build);
 }
 
-void GetOsVersionName(std::wstring& platform, std::wstring& name)
-{
+void GetOsVersionName(std::wstring& platform, std::wstring& name) {
     Platform::OsRelease release = Platform::ReadOsRelease();
     platform = L"Linux";
     name = ToWide(release.versionId.empty() ? release.name : release.versionId, CP_UTF8);

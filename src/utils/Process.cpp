@@ -7,37 +7,34 @@
 
 namespace Utils {
 
-bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead)
-{
+bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead) {
     return Platform::ReadFile(handle, buffer, size, bytesRead);
 }
 
-void Pipe::Create()
-{
+void Pipe::Create() {
     if (!Platform::CreatePipe(m_readEnd, m_writeEnd)) {
         Close();
         throw Exception();
     }
 }
 
-void Pipe::Close()
-{
+void Pipe::Close() {
     Platform::CloseHandle(m_writeEnd);
     Platform::CloseHandle(m_readEnd);
 }
 
 Process::~Process() { CloseAll(); }
 
-void Process::Launch(const std::wstring& commandLine)
-{
+void Process::Launch(const std::wstring& commandLine) {
     if (commandLine.size() >= m_commandLine.size()) throw Exception();
     m_commandLine.fill(L'\0');
     commandLine.copy(m_commandLine.data(), commandLine.size());
 
     std::vector<std::string> arguments;
-    for (const std::wstring& arg : Platform::SplitCommandLine(commandLine)) arguments.push_back(ToNarrow(arg, CP_UTF8));
-    int rc = Platform::Spawn(arguments, m_inputPipe.m_readEnd, m_outputPipe.m_writeEnd, m_errorPipe.m_writeEnd, {},
-                             m_processInformation.child);
+    for (const std::wstring& arg : Platform::SplitCommandLine(commandLine))
+        arguments.push_back(ToNarrow(arg, CP_UTF8));
+    int rc = Platform::Spawn(arguments, m_inputPipe.m_readEnd, m_outputPipe.m_writeEnd,
+                             m_errorPipe.m_writeEnd, {}, m_processInformation.child);
     if (rc != 0) throw Exception();
     m_processInformation.processId = static_cast<uint32_t>(m_processInformation.child.processId);
 
@@ -53,8 +50,7 @@ uint32_t Process::GetExitCode() { return Platform::GetExitCode(m_processInformat
 
 void Process::Wait() { Platform::WaitForExit(m_processInformation.child); }
 
-void Process::CloseAll()
-{
+void Process::CloseAll() {
     StopErrorDrain();
     m_errorPipe.Close();
     m_outputPipe.Close();
@@ -64,8 +60,7 @@ void Process::CloseAll()
     m_processInformation = ProcessInformation{};
 }
 
-void Process::StartErrorDrain()
-{
+void Process::StartErrorDrain() {
     Handle errorRead = m_errorPipe.m_readEnd;
     if (errorRead == kNullHandle) return;
     m_stopDrain = false;
@@ -83,8 +78,7 @@ void Process::StartErrorDrain()
     }
 }
 
-void Process::StopErrorDrain()
-{
+void Process::StopErrorDrain() {
     if (!m_errorDrain.joinable()) return;
     m_stopDrain = true;
     m_errorDrain.join();

@@ -4,13 +4,12 @@
 
 namespace Utils {
 
-bool WriteRegString(const std::wstring& valueName, const std::wstring& text)
-{
-    return Platform::RegSetValue(kProductRegistryKey, valueName, Platform::RegistryValue{Platform::kRegSz, text});
+bool WriteRegString(const std::wstring& valueName, const std::wstring& text) {
+    return Platform::RegSetValue(kProductRegistryKey, valueName,
+                                 Platform::RegistryValue{Platform::kRegSz, text});
 }
 
-bool ReadRegString(const std::wstring& valueName, uint32_t& type, std::wstring& text)
-{
+bool ReadRegString(const std::wstring& valueName, uint32_t& type, std::wstring& text) {
     auto value = Platform::RegQueryValue(kProductRegistryKey, valueName);
     if (!value) return false;
     type = value->type;

@@ -12,22 +12,19 @@ namespace {
 
 constexpr uint32_t kPumpMilliseconds = 100;
 
-std::mutex& PumpMutex()
-{
+std::mutex& PumpMutex() {
     static std::mutex m;
     return m;
 }
 
-MessagePump& Pump()
-{
+MessagePump& Pump() {
     static MessagePump pump;
     return pump;
 }
 
 }  // namespace
 
-uint32_t CheckNetwork(const Platform::Connectivity& state)
-{
+uint32_t CheckNetwork(const Platform::Connectivity& state) {
     if (!state.managerAvailable) return 0;
     uint32_t verdict = 0;
     if (state.flags == Platform::kConnectivityDisconnected) {
@@ -44,18 +41,18 @@ uint32_t CheckNetwork() { return CheckNetwork(Platform::GetConnectivity()); }
 
 bool IsProcessAdmin() { return Platform::IsProcessAdmin(); }
 
-bool IsAdminAccount(const std::wstring& userName) { return Platform::IsAdminAccount(ToNarrow(userName, CP_UTF8)); }
+bool IsAdminAccount(const std::wstring& userName) {
+    return Platform::IsAdminAccount(ToNarrow(userName, CP_UTF8));
+}
 
-bool GetConsoleUserName(std::wstring& userName)
-{
+bool GetConsoleUserName(std::wstring& userName) {
     std::string name;
     if (!Platform::GetConsoleUserName(name)) return false;
     userName = ToWide(name, CP_UTF8);
     return true;
 }
 
-bool PumpMessages(void* window)
-{
+bool PumpMessages(void* window) {
     MessagePump pump;
     {
         std::lock_guard<std::mutex> lock(PumpMutex());
@@ -66,8 +63,7 @@ bool PumpMessages(void* window)
     return true;
 }
 
-void SetMessagePump(MessagePump pump)
-{
+void SetMessagePump(MessagePump pump) {
     std::lock_guard<std::mutex> lock(PumpMutex());
     Pump() = std::move(pump);
 }

@@ -2,11 +2,11 @@
 
 #include "platform/CodePage.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cwchar>
-#include <locale.h>
 
 namespace Utils {
 namespace {
@@ -14,35 +14,30 @@ namespace {
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 // Numbers in settings use "." whatever locale a library may have switched to.
-locale_t ClassicLocale()
-{
+locale_t ClassicLocale() {
     static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return classic;
 }
 
 }  // namespace
 
-std::wstring ToWide(std::string_view bytes, unsigned int codePage)
-{
+std::wstring ToWide(std::string_view bytes, unsigned int codePage) {
     return Platform::MultiByteToWide(bytes, codePage);
 }
 
-std::string ToNarrow(std::wstring_view text, unsigned int codePage)
-{
+std::string ToNarrow(std::wstring_view text, unsigned int codePage) {
     return Platform::WideToMultiByte(text, codePage);
 }
 
 std::string Utf8ToAnsi(std::string_view bytes) { return ToNarrow(ToWide(bytes, CP_UTF8), CP_ACP); }
 
-std::wstring TrimLeft(std::wstring_view text)
-{
+std::wstring TrimLeft(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
     return std::wstring(text.substr(i));
 }
 
-std::wstring TrimRight(std::wstring_view text)
-{
+std::wstring TrimRight(std::wstring_view text) {
     size_t n = text.size();
     while (n > 0 && IsSpace(text[n - 1])) --n;
     return std::wstring(text.substr(0, n));
@@ -50,8 +45,7 @@ std::wstring TrimRight(std::wstring_view text)
 
 std::wstring Trim(std::wstring_view text) { return TrimLeft(TrimRight(text)); }
 
-std::wstring UrlEncode(std::wstring_view text)
-{
+std::wstring UrlEncode(std::wstring_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string bytes = ToNarrow(text, CP_UTF8);
     std::string out;
@@ -70,8 +64,7 @@ std::wstring UrlEncode(std::wstring_view text)
     return ToWide(out, CP_UTF8);
 }
 
-std::string UrlParentSegment(std::string_view address)
-{
+std::string UrlParentSegment(std::string_view address) {
     auto last = address.rfind('/');
     if (last == std::string_view::npos) return {};
     std::string_view head = address.substr(0, last);
@@ -80,8 +73,7 @@ std::string UrlParentSegment(std::string_view address)
     return std::string(head.substr(previous + 1));
 }
 
-std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::wstring_view replacement)
-{
+std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::wstring_view replacement) {
     std::wstring out(text);
     if (pattern.empty()) return out;
     for (size_t pos = out.find(pattern); pos != std::wstring::npos; pos = out.find(pattern, pos)) {
@@ -91,8 +83,7 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::
     return out;
 }
 
-NumberParse ParseInt32(std::wstring_view text, int32_t& value)
-{
+NumberParse ParseInt32(std::wstring_view text, int32_t& value) {
     std::wstring copy(text);
     wchar_t* end = nullptr;
     errno = 0;
@@ -109,8 +100,7 @@ NumberParse ParseInt32(std::wstring_view text, int32_t& value)
     return NumberParse::Ok;
 }
 
-NumberParse ParseDouble(std::wstring_view text, double& value)
-{
+NumberParse ParseDouble(std::wstring_view text, double& value) {
     std::wstring copy(text);
     wchar_t* end = nullptr;
     errno = 0;

@@ -8,8 +8,7 @@
 namespace Utils {
 
 Thread::Thread(void* argument, std::wstring name, Work work)
-    : m_argument(argument), m_name(std::move(name)), m_work(std::move(work))
-{
+    : m_argument(argument), m_name(std::move(name)), m_work(std::move(work)) {
     try {
         m_thread = std::thread(&Thread::CallBack, this);
     } catch (const std::system_error&) {
@@ -20,35 +19,33 @@ Thread::Thread(void* argument, std::wstring name, Work work)
     m_changed.wait(lock, [this] { return m_idKnown; });
 }
 
-Thread::~Thread()
-{
+Thread::~Thread() {
     Join();
     m_name.clear();
     m_work = nullptr;
 }
 
-void Thread::Resume()
-{
+void Thread::Resume() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_start == Start::Waiting) m_start = Start::Run;
     m_changed.notify_all();
 }
 
-void Thread::Join()
-{
+void Thread::Join() {
     if (!m_thread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_start == Start::Waiting) m_start = Start::Cancel;
         m_changed.notify_all();
     }
-    if (m_thread.get_id() == std::this_thread::get_id()) m_thread.detach();  // cannot wait for itself
-    else m_thread.join();
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();  // cannot wait for itself
+    else
+        m_thread.join();
     m_threadId = 0xFFFFFFFFu;
 }
 
-void Thread::CallBack()
-{
+void Thread::CallBack() {
     uint32_t id = Platform::CurrentThreadId();
     Platform::SetCurrentThreadName(m_name.empty() ? "t" + std::to_string(id) : ToNarrow(m_name, CP_ACP));
     Start start;

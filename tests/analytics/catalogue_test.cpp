@@ -28,7 +28,9 @@ struct CatalogueCase {
 class CatalogueTest : public TrackerTest {};
 
 TEST_F(CatalogueTest, EachOperationSendsItsEventWithItsKeys) {
-    ZrEventClick click{"a", "btn", ZrClickType::Banner, "t", "m", "p", 2, "tab", std::nullopt, "", };
+    ZrEventClick click{
+        "a", "btn", ZrClickType::Banner, "t", "m", "p", 2, "tab", std::nullopt, "",
+    };
     ZrEventTask task{"", "大包下载完毕", "", 12.5f, ZrResult::Success};
     ZrEventTask unknownTask{"", "t", "", std::nullopt, ZrResult::Unknown};
     ZrEventShare share{"", "wx", "", "", ZrResult::Unknown};
@@ -54,51 +56,135 @@ TEST_F(CatalogueTest, EachOperationSendsItsEventWithItsKeys) {
     ZrAppOpenNotification note{"title", "", "", "plan", "", "", "type", ""};
 
     const CatalogueCase cases[] = {
-        {"click", [&](auto& t, auto* p) { t.trackClick(click, p); }, "ZrEventClick",
-         {{"zr_name", "\"btn\""}, {"zr_click_type", "\"Banner\""}, {"zr_aname", "\"a\""}, {"zr_module", "\"m\""},
-          {"zr_tab_index", "2"}, {"zr_tab_name", "\"tab\""}, {"$is_first_time", "true"}, {"zrc_ab", "\"IN\""}},
-         {"zr_banner_index", "zr_banner_name"}, false},
-        {"view", [](auto& t, auto* p) { t.trackView({"", "安装中", "", ""}, p); }, "ZrEventView",
-         {{"zr_name", "\"安装中\""}, {"$is_first_time", "true"}, {"zrc_ab", "\"IN\""}}, {"zr_aname", "zr_title"}, false},
-        {"task", [&](auto& t, auto* p) { t.trackTask(task, p); }, "ZrEventTask",
-         {{"zr_task_name", "\"大包下载完毕\""}, {"zr_task_elapsed", "12.5"}, {"zr_task_result", "\"Success\""},
-          {"$is_first_time", "true"}, {"zrc_ab", "\"IN\""}},
-         {"zr_reason", "zr_aname"}, false},
-        {"unknown task result", [&](auto& t, auto* p) { t.trackTask(unknownTask, p); }, "ZrEventTask",
-         {{"zr_task_name", "\"t\""}}, {"zr_task_result", "zr_task_elapsed"}, false},
-        {"share", [&](auto& t, auto* p) { t.trackShare(share, p); }, "ZrEventShare",
-         {{"zr_channel", "\"wx\""}, {"zr_result", "\"Unknown\""}}, {"zr_aname"}, false},
-        {"cashier", [](auto& t, auto* p) { t.trackCashier({"vip", "", "x"}, p); }, "ZrEventCashier",
-         {{"zr_cashier_name", "\"vip\""}, {"zr_subitem", "\"x\""}}, {"zr_cashier_title"}, false},
-        {"file", [&](auto& t, auto* p) { t.trackFile(file, p); }, "ZrEventFile",
-         {{"zr_aname", "\"open\""}, {"zr_io", "\"Input\""}, {"zr_width", "640"}}, {"zr_size", "zr_result"}, false},
-        {"order", [&](auto& t, auto* p) { t.trackOrder(order, p); }, "ZrEventOrder",
-         {{"zr_suit_id", "\"s1\""}, {"zr_currency", "\"USD\""}, {"zr_paid_amount", "10"},
-          {"zr_original_amount", "20"}, {"zr_campaign_code", "7"}},
-         {"zr_cur_paid_amount", "zr_order_id"}, false},
-        {"payment", [&](auto& t, auto* p) { t.trackPayment(payment, p); }, "ZrEventPayment",
-         {{"zr_order_id", "\"o1\""}, {"zr_paid_platform", "\"Paddle\""}, {"zr_currency", "\"CNY\""},
-          {"zr_paid_amount", "9.5"}, {"zr_result", "\"Fail\""}, {"zr_iap_type", "\"AutoRenewable\""}},
-         {"zr_campaign_code"}, true},
-        {"uninstall", [](auto& t, auto* p) { t.trackUninstall("too slow", p); }, "ZrEventUninstall",
-         {{"zr_uninstall_reason", "\"too slow\""}}, {"$is_first_time"}, true},
-        {"crash", [](auto& t, auto*) { t.trackCrash("崩溃"); }, "AppCrashed",
-         {{"app_crashed_reason", "\"崩溃\""}}, {"zrc_ab"}, true},
-        {"update check", [](auto& t, auto* p) { t.trackUpdate({ZrUpdateOp::UpdateCheck, std::nullopt, std::nullopt}, p); },
-         "ZrEventUpdate", {{"zr_update_op", "\"UpdateCheck\""}, {"zr_update_result", "\"\""}}, {"zr_elapsed"}, true},
-        {"upgrade end", [](auto& t, auto* p) { t.trackUpdate({ZrUpdateOp::UpgrateEnd, ZrUpdateResult::Latest, 3.0f}, p); },
+        {"click",
+         [&](auto& t, auto* p) { t.trackClick(click, p); },
+         "ZrEventClick",
+         {{"zr_name", "\"btn\""},
+          {"zr_click_type", "\"Banner\""},
+          {"zr_aname", "\"a\""},
+          {"zr_module", "\"m\""},
+          {"zr_tab_index", "2"},
+          {"zr_tab_name", "\"tab\""},
+          {"$is_first_time", "true"},
+          {"zrc_ab", "\"IN\""}},
+         {"zr_banner_index", "zr_banner_name"},
+         false},
+        {"view",
+         [](auto& t, auto* p) {
+             t.trackView({"", "安装中", "", ""}, p);
+         },
+         "ZrEventView",
+         {{"zr_name", "\"安装中\""}, {"$is_first_time", "true"}, {"zrc_ab", "\"IN\""}},
+         {"zr_aname", "zr_title"},
+         false},
+        {"task",
+         [&](auto& t, auto* p) { t.trackTask(task, p); },
+         "ZrEventTask",
+         {{"zr_task_name", "\"大包下载完毕\""},
+          {"zr_task_elapsed", "12.5"},
+          {"zr_task_result", "\"Success\""},
+          {"$is_first_time", "true"},
+          {"zrc_ab", "\"IN\""}},
+         {"zr_reason", "zr_aname"},
+         false},
+        {"unknown task result",
+         [&](auto& t, auto* p) { t.trackTask(unknownTask, p); },
+         "ZrEventTask",
+         {{"zr_task_name", "\"t\""}},
+         {"zr_task_result", "zr_task_elapsed"},
+         false},
+        {"share",
+         [&](auto& t, auto* p) { t.trackShare(share, p); },
+         "ZrEventShare",
+         {{"zr_channel", "\"wx\""}, {"zr_result", "\"Unknown\""}},
+         {"zr_aname"},
+         false},
+        {"cashier",
+         [](auto& t, auto* p) {
+             t.trackCashier({"vip", "", "x"}, p);
+         },
+         "ZrEventCashier",
+         {{"zr_cashier_name", "\"vip\""}, {"zr_subitem", "\"x\""}},
+         {"zr_cashier_title"},
+         false},
+        {"file",
+         [&](auto& t, auto* p) { t.trackFile(file, p); },
+         "ZrEventFile",
+         {{"zr_aname", "\"open\""}, {"zr_io", "\"Input\""}, {"zr_width", "640"}},
+         {"zr_size", "zr_result"},
+         false},
+        {"order",
+         [&](auto& t, auto* p) { t.trackOrder(order, p); },
+         "ZrEventOrder",
+         {{"zr_suit_id", "\"s1\""},
+          {"zr_currency", "\"USD\""},
+          {"zr_paid_amount", "10"},
+          {"zr_original_amount", "20"},
+          {"zr_campaign_code", "7"}},
+         {"zr_cur_paid_amount", "zr_order_id"},
+         false},
+        {"payment",
+         [&](auto& t, auto* p) { t.trackPayment(payment, p); },
+         "ZrEventPayment",
+         {{"zr_order_id", "\"o1\""},
+          {"zr_paid_platform", "\"Paddle\""},
+          {"zr_currency", "\"CNY\""},
+          {"zr_paid_amount", "9.5"},
+          {"zr_result", "\"Fail\""},
+          {"zr_iap_type", "\"AutoRenewable\""}},
+         {"zr_campaign_code"},
+         true},
+        {"uninstall",
+         [](auto& t, auto* p) { t.trackUninstall("too slow", p); },
+         "ZrEventUninstall",
+         {{"zr_uninstall_reason", "\"too slow\""}},
+         {"$is_first_time"},
+         true},
+        {"crash",
+         [](auto& t, auto*) { t.trackCrash("崩溃"); },
+         "AppCrashed",
+         {{"app_crashed_reason", "\"崩溃\""}},
+         {"zrc_ab"},
+         true},
+        {"update check",
+         [](auto& t, auto* p) {
+             t.trackUpdate({ZrUpdateOp::UpdateCheck, std::nullopt, std::nullopt}, p);
+         },
          "ZrEventUpdate",
-         {{"zr_update_op", "\"UpgrateEnd\""}, {"zr_update_result", "\"Latest\""}, {"zr_elapsed", "3"},
+         {{"zr_update_op", "\"UpdateCheck\""}, {"zr_update_result", "\"\""}},
+         {"zr_elapsed"},
+         true},
+        {"upgrade end",
+         [](auto& t, auto* p) {
+             t.trackUpdate({ZrUpdateOp::UpgrateEnd, ZrUpdateResult::Latest, 3.0f}, p);
+         },
+         "ZrEventUpdate",
+         {{"zr_update_op", "\"UpgrateEnd\""},
+          {"zr_update_result", "\"Latest\""},
+          {"zr_elapsed", "3"},
           {"$is_first_time", "true"}},
-         {}, true},
-        {"download start", [](auto& t, auto* p) { t.trackUpdate({ZrUpdateOp::DownloadStart, ZrUpdateResult::Fail, 1.0f}, p); },
-         "ZrEventUpdate", {{"zr_update_op", "\"DownloadStart\""}}, {"zr_update_result", "zr_elapsed"}, true},
-        {"notification", [&](auto& t, auto* p) { t.trackAppOpenNotification(&note, p); }, "AppOpenNotification",
+         {},
+         true},
+        {"download start",
+         [](auto& t, auto* p) {
+             t.trackUpdate({ZrUpdateOp::DownloadStart, ZrUpdateResult::Fail, 1.0f}, p);
+         },
+         "ZrEventUpdate",
+         {{"zr_update_op", "\"DownloadStart\""}},
+         {"zr_update_result", "zr_elapsed"},
+         true},
+        {"notification",
+         [&](auto& t, auto* p) { t.trackAppOpenNotification(&note, p); },
+         "AppOpenNotification",
          {{"$sf_msg_title", "\"title\""}, {"$sf_plan_id", "\"plan\""}, {"$sf_plan_type", "\"type\""}},
-         {"$sf_link_url"}, false},
-        {"login failed", [](auto& t, auto* p) { t.trackLogin({}, false, "bad password", p); }, "ZrEventLogin",
+         {"$sf_link_url"},
+         false},
+        {"login failed",
+         [](auto& t, auto* p) { t.trackLogin({}, false, "bad password", p); },
+         "ZrEventLogin",
          {{"zr_type", "\"unknown\""}, {"zr_result", "\"Fail\""}, {"zr_reason", "\"bad password\""}},
-         {"zr_user_id", "$is_first_time"}, true},
+         {"zr_user_id", "$is_first_time"},
+         true},
     };
 
     auto& tracker = start();
@@ -137,9 +223,9 @@ TEST_F(CatalogueTest, ActivityAndLaunchCarryTheirFixedProperties) {
     }
     EXPECT_EQ(activity["$ios_install_source"].asString(), "android_id=123##imei=1234##mac=123");
     EXPECT_EQ(activity["$os"].asString(), runningSystem().name);
-    EXPECT_EQ(activity["$user_agent"].asString(),
-              "Mozilla/5.0(" + runningSystem().name + " " + runningSystem().version + "; " +
-                  runningSystem().platformToken + ";)");
+    EXPECT_EQ(activity["$user_agent"].asString(), "Mozilla/5.0(" + runningSystem().name + " " +
+                                                      runningSystem().version + "; " +
+                                                      runningSystem().platformToken + ";)");
     int profiles = 0;
     for (const auto& r : records()) profiles += r["type"].asString().starts_with("profile_") ? 1 : 0;
     EXPECT_EQ(profiles, 10);
@@ -182,11 +268,17 @@ TEST_F(CatalogueTest, RequiredFieldsAndBadValuesAreRefusedWithTheirMessages) {
         {[&] { tracker.trackPayment(payment, nullptr); }, "paidAmount = -1.500000 is invalid"},
         {[&] { tracker.trackPayment(noResult, nullptr); }, "zrEventPayment.result is invalid"},
         {[&] { tracker.trackPayment(noPlatform, nullptr); }, "zrEventPayment.paidPlatform is nullptr"},
-        {[&] { tracker.trackUpdate({static_cast<ZrUpdateOp>(9), std::nullopt, std::nullopt}, nullptr); },
+        {[&] {
+             tracker.trackUpdate({static_cast<ZrUpdateOp>(9), std::nullopt, std::nullopt}, nullptr);
+         },
          "Unknown ZrUpdateOp [9]!"},
-        {[&] { tracker.trackUpdate({ZrUpdateOp::DownloadEnd, std::nullopt, 1.0f}, nullptr); },
+        {[&] {
+             tracker.trackUpdate({ZrUpdateOp::DownloadEnd, std::nullopt, 1.0f}, nullptr);
+         },
          "Unknown updateResultInfo info"},
-        {[&] { tracker.trackUpdate({ZrUpdateOp::DownloadEnd, ZrUpdateResult::Success, std::nullopt}, nullptr); },
+        {[&] {
+             tracker.trackUpdate({ZrUpdateOp::DownloadEnd, ZrUpdateResult::Success, std::nullopt}, nullptr);
+         },
          "invalid elapsed info"},
         {[&] { tracker.trackAppOpenNotification(nullptr, nullptr); }, "&appOpenNotification is nullptr"},
         {[&] { tracker.trackAppOpenNotification(&noPlanType, nullptr); }, "planType is emptry"},

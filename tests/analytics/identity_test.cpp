@@ -12,7 +12,8 @@ namespace {
 class IdentityTest : public TrackerTest {
 protected:
     std::string configPath() const {
-        return (m_dir.path() / "data/ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSConfigure.ini").string();
+        return (m_dir.path() / "data/ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSConfigure.ini")
+            .string();
     }
     std::string stored(const char* section, const char* key) const {
         return Platform::GetPrivateProfileStringA(section, key, "<none>", 4096, configPath());
@@ -26,7 +27,9 @@ protected:
 TEST_F(IdentityTest, FirstRunCreatesTheConfigurationWithOneGuid) {
     auto& tracker = start();
     const std::string id = stored("Base", "DistinctId");
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"))) << id;
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+        << id;
     EXPECT_EQ(stored("Base", "PrimaryDistinctId"), id);
     EXPECT_EQ(stored("Base", "isLogined"), "NG");
     EXPECT_EQ(stored("Base", "URL"), info().serverUrl);
@@ -47,8 +50,9 @@ TEST_F(IdentityTest, FirstRunCreatesTheConfigurationWithOneGuid) {
 }
 
 TEST_F(IdentityTest, AnotherEndpointResetsToThePrimaryId) {
-    writeConfig("[Base]\nDistinctId=user-42\nPrimaryDistinctId=DEVICE-1\nUserId=user-42\nisLogined=OK\n"
-                "URL=https://elsewhere.example/collect\n");
+    writeConfig(
+        "[Base]\nDistinctId=user-42\nPrimaryDistinctId=DEVICE-1\nUserId=user-42\nisLogined=OK\n"
+        "URL=https://elsewhere.example/collect\n");
     start();
     EXPECT_EQ(stored("Base", "DistinctId"), "DEVICE-1");
     EXPECT_EQ(stored("Base", "UserId"), "");

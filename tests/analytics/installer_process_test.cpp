@@ -91,9 +91,11 @@ TEST_F(InstallerProcessTest, EntryAndDownloadPointsReportThroughTheHooks) {
     std::vector<std::string> reports;
     for (const auto& text : m_endpoint.records()) {
         const Json::Value p = ParseJson(text)["properties"];
-        reports.push_back(p["zr_task_name"].asString() + "|" + p["zr_reason"].asString() + "|" + p["zrc_ab"].asString());
+        reports.push_back(p["zr_task_name"].asString() + "|" + p["zr_reason"].asString() + "|" +
+                          p["zrc_ab"].asString());
     }
-    EXPECT_EQ(reports, (std::vector<std::string>{"libcurl初始化失败||IN", "下载失败原因|1.获取文件大小的状态码为=404；|IN"}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"libcurl初始化失败||IN",
+                                                 "下载失败原因|1.获取文件大小的状态码为=404；|IN"}));
 }
 
 }  // namespace

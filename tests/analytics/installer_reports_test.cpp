@@ -37,7 +37,8 @@ protected:
 
     InstallerTrackerSettings settings() const {
         const std::string url = m_endpoint.url();
-        return {L"Lexivar", L".downloader", L"1.7.9", L"lexivar-setup", L"2.0.1", std::wstring(url.begin(), url.end())};
+        return {L"Lexivar",       L".downloader", L"1.7.9",
+                L"lexivar-setup", L"2.0.1",       std::wstring(url.begin(), url.end())};
     }
     std::vector<Json::Value> received() const {
         std::vector<Json::Value> out;
@@ -66,7 +67,8 @@ TEST_F(InstallerReportsTest, ASuccessfulRunArrivesInOrderWithTheGroup) {
     const char* names[] = {"安装中", "下载器启动", "开始下载大包", "大包下载完毕", "安装成功", "立即体验"};
     for (size_t i = 0; i < records.size(); ++i) {
         const Json::Value& p = records[i]["properties"];
-        EXPECT_EQ(p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString(), names[i]);
+        EXPECT_EQ(p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString(),
+                  names[i]);
         EXPECT_EQ(p["zrc_ab"].asString(), "IN");
         EXPECT_EQ(p["zr_app_id"].asString(), "Lexivar.downloader");
         EXPECT_EQ(p["zr_app_store"].asString(), "lexivar-setup");
@@ -124,7 +126,8 @@ TEST(InstallerReportTexts, DownloadFailureTextHasItsFiveParts) {
     DownloadProbes probes{[](const std::wstring&) { return uint64_t{3} * 1073741824 / 2; }, [] { return 7; },
                           [](const std::wstring&) { return false; }};
     EXPECT_EQ(downloadFailureText({1004, L"MD5 mismatch"}, L"/tmp/pkg.exe", probes),
-              L"1.code=1004；2.msg=MD5 mismatch；3.缓存磁盘容量=1.50G；4.缓存读写权限=无权限；5.服务器连接状态code=7");
+              L"1.code=1004；2.msg=MD5 "
+              L"mismatch；3.缓存磁盘容量=1.50G；4.缓存读写权限=无权限；5.服务器连接状态code=7");
     EXPECT_EQ(failureReasonText({2002.9, L"exit 3"}), L":1.code=2002；2.msg=exit 3");
     EXPECT_EQ(failureReasonText({std::nan(""), L""}), L":1.code=0；2.msg=");
     EXPECT_EQ(failureReasonText({1e300, L""}), L":1.code=0；2.msg=");

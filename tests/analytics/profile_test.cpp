@@ -46,7 +46,8 @@ TEST_F(ProfileTest, WrongOperationOrUnknownKeyIsRefused) {
     EXPECT_EQ(failure([] { ProfileUserPropertyString("zr_paid_count", "1"); }),
               "user property [zr_paid_count] is string type value, it cannot be accumulated!");
     EXPECT_EQ(failure([] { ProfileUserPropertyString("nope", "1"); }), "Not supported user property [nope]!");
-    EXPECT_EQ(failure([] { ProfileUserPropertyNumber("nope", int32_t{1}); }), "Not supported user property [nope]!");
+    EXPECT_EQ(failure([] { ProfileUserPropertyNumber("nope", int32_t{1}); }),
+              "Not supported user property [nope]!");
     EXPECT_EQ(failure([] { ProfileUserPropertyDateTime("zr_visit_count", 1); }),
               "user property [zr_visit_count] is date-time value, it can only be set!");
     EXPECT_EQ(failure([] { ProfileUserPropertyDateTime("nope", 1); }), "Not supported user property [nope]!");

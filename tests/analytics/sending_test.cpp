@@ -11,8 +11,8 @@ class SendingTest : public TrackerTest {
 protected:
     // A tracker that really sends to `endpoint`; the last-send flag is the test's.
     UsageTrackerImpl& startSending(StatsEndpoint& endpoint) {
-        m_tracker = std::make_unique<UsageTrackerImpl>(info(endpoint.url()), roots(),
-                                                       TrackerSender::Hooks{[this] { return m_lastSendOk.load(); }, {}});
+        m_tracker = std::make_unique<UsageTrackerImpl>(
+            info(endpoint.url()), roots(), TrackerSender::Hooks{[this] { return m_lastSendOk.load(); }, {}});
         m_tracker->init();
         return *m_tracker;
     }
@@ -80,8 +80,8 @@ TEST_F(SendingTest, ShutdownWaitsOutABackgroundSendInsteadOfLeavingIt) {
     m_lastSendOk = false;
     auto& tracker = startSending(endpoint);
     tracker.trackTask(taskNamed("崩溃退出"), nullptr);
-    tracker.trackCrash("崩溃");             // in flight, stalled
-    tracker.trackUninstall("", nullptr);   // waits for its turn
+    tracker.trackCrash("崩溃");           // in flight, stalled
+    tracker.trackUninstall("", nullptr);  // waits for its turn
     ASSERT_TRUE(endpoint.waitForRequests(1));
 
     auto releaser = std::async(std::launch::async, [&] {

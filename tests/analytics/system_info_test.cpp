@@ -71,7 +71,9 @@ TEST(ZrSystemInfo, FailingGuidSourceFallsBackAfterElevenAttempts) {
     });
     EXPECT_EQ(calls, 11);
     // Lower-case hex groups shaped like a random GUID: version nibble 4, variant 8 to b.
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]+-[0-9a-f]+-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]+"))) << id;
+    EXPECT_TRUE(
+        std::regex_match(id, std::regex("[0-9a-f]+-[0-9a-f]+-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]+")))
+        << id;
 
     std::mt19937 first, second;
     EXPECT_EQ(fallbackId(first), fallbackId(second));  // the default seed makes it repeatable

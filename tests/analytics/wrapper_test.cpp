@@ -15,7 +15,9 @@ public:
 
     void trackActivity(const ZrContextProperties*) override { fail(); }
     void trackLaunch(const ZrContextProperties*) override { fail(); }
-    void trackLogin(const ZrUserInfo&, bool, const std::string&, const ZrContextProperties*) override { fail(); }
+    void trackLogin(const ZrUserInfo&, bool, const std::string&, const ZrContextProperties*) override {
+        fail();
+    }
     void trackClick(const ZrEventClick&, const ZrContextProperties*) override { fail(); }
     void trackView(const ZrEventView&, const ZrContextProperties*) override { fail(); }
     void trackCashier(const ZrEventCashier&, const ZrContextProperties*) override { fail(); }
@@ -27,7 +29,9 @@ public:
     void trackUninstall(const std::string&, const ZrContextProperties*) override { fail(); }
     void trackCrash(const std::string&) override { throw std::runtime_error("not a ZrException"); }
     void trackUpdate(const ZrEventUpdate&, const ZrContextProperties*) override { fail(); }
-    void trackAppOpenNotification(const ZrAppOpenNotification*, const ZrContextProperties*) override { fail(); }
+    void trackAppOpenNotification(const ZrAppOpenNotification*, const ZrContextProperties*) override {
+        fail();
+    }
     void setLocale(const std::string&) override {}
     std::string getPrimaryDistinctId() override { return "ID"; }
     TrackLogger* getTrackLogger() override { return m_withLogger ? &m_logger : nullptr; }

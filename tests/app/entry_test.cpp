@@ -3,18 +3,17 @@
 #include "common/test_files.h"
 #include "utils/CommandLine.h"
 #include "utils/Process.h"
-#include "utils/ScopedEnv.h"
 #include "utils/Text.h"
+#include "utils/scoped_env.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
 #include <vector>
 
 using lexivar::test::ScopedEnv;
 
-TEST(Entry, AttachmentPointsInOrder)
-{
+TEST(Entry, AttachmentPointsInOrder) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("EntryOrder").string());
     for (bool sensors : {true, false}) {
         std::vector<std::string> calls;
@@ -29,20 +28,22 @@ TEST(Entry, AttachmentPointsInOrder)
             return std::shared_ptr<void>(nullptr, [&](void*) { calls.push_back("window destroyed"); });
         };
         hooks.AnalyticsStop = [&] { calls.push_back("analytics stop"); };
-        std::wstring cl = std::wstring(L"setup -dlappnamesuffix=.web -isenableappsensors=") + (sensors ? L"true" : L"no");
+        std::wstring cl =
+            std::wstring(L"setup -dlappnamesuffix=.web -isenableappsensors=") + (sensors ? L"true" : L"no");
         EXPECT_EQ(RunInstaller(hooks, Utils::CommandLine(cl)), 0);
         if (sensors) {
-            EXPECT_EQ(calls, (std::vector<std::string>{"analytics start", "window", "analytics stop", "window destroyed"}));
+            EXPECT_EQ(calls, (std::vector<std::string>{"analytics start", "window", "analytics stop",
+                                                       "window destroyed"}));
             EXPECT_EQ(appName, L"Lexivar.web");
         } else {
             EXPECT_EQ(calls, (std::vector<std::string>{"window", "window destroyed"}));
         }
     }
-    InstallerSettings::Instance().ApplyCommandLine(Utils::CommandLine(L"p -isenableappsensors=true -dlappnamesuffix=.downloader"));
+    InstallerSettings::Instance().ApplyCommandLine(
+        Utils::CommandLine(L"p -isenableappsensors=true -dlappnamesuffix=.downloader"));
 }
 
-TEST(Entry, SecondInstanceLeavesAtOnce)
-{
+TEST(Entry, SecondInstanceLeavesAtOnce) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("EntrySecond").string());
     bool windowShown = false;
     EntryHooks outer;
@@ -59,8 +60,7 @@ TEST(Entry, SecondInstanceLeavesAtOnce)
     EXPECT_FALSE(windowShown);
 }
 
-TEST(Entry, TwoProcessesStartedTogether)
-{
+TEST(Entry, TwoProcessesStartedTogether) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("EntryTwo").string());
     ScopedEnv hold("LEXIVAR_TEST_HOLD_MS", "3000");
     const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup", Utils::CP_UTF8);
@@ -83,10 +83,12 @@ TEST(Entry, TwoProcessesStartedTogether)
             uint32_t code = p->GetExitCode();
             if (code == Utils::STILL_ACTIVE) continue;
             codes.push_back(code);
-            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             char buffer[256];
             size_t n = 0;
-            while (Utils::ReadFile(p->m_outputPipe.m_readEnd, buffer, sizeof buffer, n)) output.append(buffer, n);
+            while (Utils::ReadFile(p->m_outputPipe.m_readEnd, buffer, sizeof buffer, n))
+                output.append(buffer, n);
             p->CloseAll();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

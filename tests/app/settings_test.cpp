@@ -3,8 +3,8 @@
 #include "common/test_files.h"
 #include "utils/CommandLine.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Builds the record for an executable in a fresh folder, with the given settings file (if any).
-InstallerSettings SettingsWith(const std::string& name, const std::optional<std::string>& ini)
-{
+InstallerSettings SettingsWith(const std::string& name, const std::optional<std::string>& ini) {
     fs::path dir = lexivar::test::ScratchDir("Settings_" + name);
     if (ini) lexivar::test::WriteFile(dir / "ZerinInstallerConfig.ini", *ini);
     return InstallerSettings((dir / "setup.exe").string());
@@ -21,8 +20,7 @@ InstallerSettings SettingsWith(const std::string& name, const std::optional<std:
 
 }  // namespace
 
-TEST(Settings, DefaultsWithoutFile)
-{
+TEST(Settings, DefaultsWithoutFile) {
     InstallerSettings s = SettingsWith("none", std::nullopt);
     EXPECT_EQ(s.ProductName, L"Lexivar");
     EXPECT_EQ(s.Version, L"1.7.9");
@@ -42,8 +40,7 @@ TEST(Settings, DefaultsWithoutFile)
     EXPECT_EQ(noFolder.DownloadType, 1);
 }
 
-TEST(Settings, FileLayer)
-{
+TEST(Settings, FileLayer) {
     struct Case {
         const char* name;
         std::string ini;
@@ -70,12 +67,12 @@ TEST(Settings, FileLayer)
     }
 }
 
-TEST(Settings, FileTexts)
-{
-    InstallerSettings s = SettingsWith("texts",
-                                       "[Install]\nDownloadUrl=http://h/${ROUTE}/setup.exe\nDlAppNameSuffix=.web\n"
-                                       "DlAppVersion=ignored\nm_DlAppVersion=2.0\nInstCmd=/S\n"
-                                       "StatsUrl=http://127.0.0.1:8080/collect?project=pc\n");
+TEST(Settings, FileTexts) {
+    InstallerSettings s =
+        SettingsWith("texts",
+                     "[Install]\nDownloadUrl=http://h/${ROUTE}/setup.exe\nDlAppNameSuffix=.web\n"
+                     "DlAppVersion=ignored\nm_DlAppVersion=2.0\nInstCmd=/S\n"
+                     "StatsUrl=http://127.0.0.1:8080/collect?project=pc\n");
     EXPECT_EQ(s.DownloadUrl, L"http://h/download_silent/setup.exe");
     EXPECT_EQ(s.DlAppNameSuffix, L".web");
     EXPECT_EQ(s.DlAppVersion, L"2.0");
@@ -87,8 +84,7 @@ TEST(Settings, FileTexts)
     EXPECT_EQ(cut.InstCmd.size(), 259u);
 }
 
-TEST(Settings, CommandLineLayer)
-{
+TEST(Settings, CommandLineLayer) {
     InstallerSettings s = SettingsWith("cmd", "[Install]\nDownloadUrl=http://file/x\nDownloadType=2\n");
     s.ApplyCommandLine(Utils::CommandLine(
         L"setup.exe -downloadtype=3 -downloadtype=1 -DownloadScale=0.1 -insnew -ischecknet=true "
@@ -106,7 +102,8 @@ TEST(Settings, CommandLineLayer)
     EXPECT_EQ(s.DownloadUrl, L"http://cmd/download_silent/download_silent");
     EXPECT_EQ(s.StatsUrl, L"http://127.0.0.1:9/collect?project=pc");
 
-    s.ApplyCommandLine(Utils::CommandLine(L"p -insnew=true -downloadscale=abc -language=99999999999 -downloadtype=x"));
+    s.ApplyCommandLine(
+        Utils::CommandLine(L"p -insnew=true -downloadscale=abc -language=99999999999 -downloadtype=x"));
     EXPECT_TRUE(s.InsNew);
     EXPECT_DOUBLE_EQ(s.DownloadScale, 0.7);  // not a number keeps the value
     EXPECT_EQ(s.LanguageIndex, 2);           // out of range keeps the value
@@ -116,8 +113,7 @@ TEST(Settings, CommandLineLayer)
     EXPECT_EQ(s.DownloadUrl, L"");
 }
 
-TEST(Settings, DownloadRoute)
-{
+TEST(Settings, DownloadRoute) {
     struct Case {
         std::wstring address;
         std::wstring version;

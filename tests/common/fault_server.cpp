@@ -229,7 +229,8 @@ bool FaultServer::TakeFailure(const std::string& path) {
 }
 
 // The faults a GET has taken on do not hit the next request again.
-void FaultServer::UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled, bool corrupted) {
+void FaultServer::UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled,
+                        bool corrupted) {
     std::lock_guard lock(m_mutex);
     auto it = m_routes.find(path);
     if (it == m_routes.end()) return;

@@ -257,10 +257,12 @@ TEST_F(FaultDownloadTest, BadInputEndsInOneFinalEvent) {
         {"redirect loop", [&] { return m_server.Url("/loop/a"); }, Target()},
         {"length claimed larger", [&] { return lyingLength(size + (1 << 20)); }, Target()},
         {"length claimed smaller", [&] { return lyingLength(size - (1 << 20)); }, Target()},
-        {"empty body", [&] {
+        {"empty body",
+         [&] {
              m_server.Route("/empty/setup.exe", Serve(std::make_shared<const std::string>()));
              return m_server.Url("/empty/setup.exe");
-         }, Target()},
+         },
+         Target()},
         {"unwritable path", [&] { return ServePackage(size); }, m_dir / "plain-file" / "package.exe"},
         {"blanks and non-ASCII", [&] { return m_server.Url("/dir with space/\xC3\xA9.exe"); }, Target()},
         {"target is a folder", [&] { return ServePackage(size); }, m_dir / "folder"},
@@ -274,7 +276,8 @@ TEST_F(FaultDownloadTest, BadInputEndsInOneFinalEvent) {
             ASSERT_FALSE(codes.empty());
             std::string trace;
             for (const Event& e : run->recorder.Events())
-                if (e.code != DL_CODE_PROGRESS) trace += std::to_string(e.code) + "/" + std::to_string(e.value) + " ";
+                if (e.code != DL_CODE_PROGRESS)
+                    trace += std::to_string(e.code) + "/" + std::to_string(e.value) + " ";
             SCOPED_TRACE(trace);
             const int final = codes.back();
             EXPECT_TRUE(final == DL_CODE_SUCCESS || final == DL_CODE_FAIL) << final;
@@ -326,8 +329,8 @@ TEST_F(FaultDownloadTest, DestroyingARunningDownloaderIsSafe) {
 TEST_F(FaultDownloadTest, CurlDownloadersVerifyTlsPeers) {
     const std::string cert = (m_dir / "cert.pem").string();
     const std::string key = (m_dir / "key.pem").string();
-    ProcessResult made = RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                     key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
+    ProcessResult made = RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                     "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
     ASSERT_EQ(made.exitCode, 0);
     httplib::SSLServer server(cert.c_str(), key.c_str());
     std::atomic<int> gets{0};

@@ -46,7 +46,8 @@ TEST_F(NginxDownloadTest, EachDownloaderFetchesTheRedirectedPackage) {
         const fs::path target = m_dir / ("package-" + std::to_string(type) + ".exe");
         const auto started = std::chrono::steady_clock::now();
         auto run = RunDownload(type, m_nginx->Url(kPackageRoute), target, DownloadOptions{});
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
         EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1003}));
         EXPECT_EQ(Md5OfFile(target), package.md5);
         EXPECT_TRUE(Leftovers(target).empty());
@@ -76,7 +77,8 @@ TEST_F(NginxDownloadTest, FetchToolPrintsEventsAndExitCode) {
     EXPECT_NE(ok.out.find("\n1003\t0\tLibCurl\n"), std::string::npos) << ok.out;
     EXPECT_EQ(Md5OfFile(target), package.md5);
 
-    ProcessResult missing = RunProcess({tool, "--type=1", m_nginx->Url("/nothing/here.exe"), target.string()});
+    ProcessResult missing =
+        RunProcess({tool, "--type=1", m_nginx->Url("/nothing/here.exe"), target.string()});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "1001\t1\t\n1004\t-998\tLibCurl\n");
 
@@ -88,7 +90,8 @@ TEST_F(NginxDownloadTest, FetchToolPrintsEventsAndExitCode) {
 // without hashing gigabytes.
 TEST_F(NginxDownloadTest, PackageBeyondTwoGibibytes) {
     const std::uint64_t size = 3ull << 30;
-    const std::vector<std::uint64_t> marks = {0, (3ull << 29) - 4, 3ull << 29, 1ull << 31, (5ull << 29) + 3, size - 4};
+    const std::vector<std::uint64_t> marks = {0,          (3ull << 29) - 4, 3ull << 29,
+                                              1ull << 31, (5ull << 29) + 3, size - 4};
     auto readMark = [](const fs::path& file, std::uint64_t at) {
         std::ifstream in(file, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(at));

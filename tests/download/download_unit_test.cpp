@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "common/test_files.h"
 #include "download/BackgroundMd5.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
@@ -14,7 +15,6 @@
 #include "download/RetryBudget.h"
 #include "download/UrlDownloadService.h"
 #include "download/WinDownloader.h"
-#include "common/test_files.h"
 #include "utils/Md5.h"
 
 namespace {
@@ -37,11 +37,11 @@ std::pair<int, size_t> RunScript(const std::vector<int>& script, bool part) {
 
 TEST(RetryBudgetTest, SingleStreamAttempts) {
     const std::vector<BudgetCase> cases = {
-        {{7, 7, 7, 7, 7, 0}, 0, 6},                              // five failures, then success
-        {{7, 7, 7, 7, 7, 7, 0}, 7, 6},                           // a sixth failure ends the run
+        {{7, 7, 7, 7, 7, 0}, 0, 6},                                // five failures, then success
+        {{7, 7, 7, 7, 7, 7, 0}, 7, 6},                             // a sixth failure ends the run
         {{18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 0}, 0, 12},  // eleven partial, then success
-        {{18}, 18, 12},                                          // twelve partial ones end it
-        {{18, 7, 18, 7, 7, 7, 7}, 7, 7},                         // 1+2+1+2+2+2+2 = 12
+        {{18}, 18, 12},                                            // twelve partial ones end it
+        {{18, 7, 18, 7, 7, 7, 7}, 7, 7},                           // 1+2+1+2+2+2+2 = 12
         {{0}, 0, 1},
     };
     for (const BudgetCase& c : cases) {

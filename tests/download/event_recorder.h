@@ -38,7 +38,8 @@ public:
     bool WaitForCode(int code, std::chrono::seconds timeout = std::chrono::seconds(30)) {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] {
-            return std::any_of(m_events.begin(), m_events.end(), [&](const Event& e) { return e.code == code; });
+            return std::any_of(m_events.begin(), m_events.end(),
+                               [&](const Event& e) { return e.code == code; });
         });
     }
 

@@ -89,8 +89,13 @@ std::string RunProgram(const std::vector<std::string>& argv, const std::string& 
 
 Collector::Collector(const std::string& folder, std::vector<std::string> extraArguments)
     : m_outPath(folder + "/records.jsonl"), m_logPath(folder + "/requests.jsonl") {
-    std::vector<std::string> argv = {std::string(LEXIVAR_BUILD_DIR) + "/lexivar-collector", "--port", "0", "--out",
-                                      m_outPath, "--log", m_logPath};
+    std::vector<std::string> argv = {std::string(LEXIVAR_BUILD_DIR) + "/lexivar-collector",
+                                     "--port",
+                                     "0",
+                                     "--out",
+                                     m_outPath,
+                                     "--log",
+                                     m_logPath};
     argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
     int toChild = -1, fromChild = -1;
     m_pid = Spawn(argv, toChild, fromChild, false);
@@ -112,7 +117,9 @@ Collector::~Collector() {
     }
 }
 
-std::string Collector::Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/collect?project=pc"; }
+std::string Collector::Url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/collect?project=pc";
+}
 
 std::vector<std::string> Collector::Records() const { return ReadLines(m_outPath); }
 

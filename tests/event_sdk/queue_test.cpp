@@ -72,7 +72,8 @@ TEST_F(QueueTest, CloseStagesEveryRecordForTheNextRun) {
     RecordConsumer next(Unreachable(), m_stagingPath);
     next.Add(Numbered(4));
     next.Close();
-    EXPECT_EQ(ReadFile(m_stagingPath), Numbered(1) + "\n" + Numbered(2) + "\n" + Numbered(3) + "\n" + Numbered(4) + "\n");
+    EXPECT_EQ(ReadFile(m_stagingPath),
+              Numbered(1) + "\n" + Numbered(2) + "\n" + Numbered(3) + "\n" + Numbered(4) + "\n");
 }
 
 TEST_F(QueueTest, UnwritableStagingFileLosesNothingButSaysSo) {
@@ -113,7 +114,8 @@ TEST(BatchBody, HasItsFrameAndDecodesToTheJoinedRecords) {
     EXPECT_EQ(body->find_first_of("+/="), body->find("="));  // only the field's own '='
     const auto encoded = collector::FormField(*body, "data_list");
     ASSERT_TRUE(encoded);
-    const auto text = collector::Gunzip(*collector::Base64Decode(*collector::PercentDecode(*encoded)), 1 << 20);
+    const auto text =
+        collector::Gunzip(*collector::Base64Decode(*collector::PercentDecode(*encoded)), 1 << 20);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, JoinBatch(records));
     EXPECT_EQ(collector::DecodeBatch(*body)->size(), 30u);
@@ -141,7 +143,8 @@ TEST(BatchBody, EncodingTables) {
 TEST(BatchBody, DecodesWithPythonsStandardLibrary) {
     std::vector<std::string> records;
     for (int n = 0; n < 30; ++n)
-        records.push_back("{\"n\":" + std::to_string(n) + ",\"s\":\"\\\"tab\\t\xE4\xB8\xAD\xF0\x9F\x98\x80 +/=&%\"}");
+        records.push_back("{\"n\":" + std::to_string(n) +
+                          ",\"s\":\"\\\"tab\\t\xE4\xB8\xAD\xF0\x9F\x98\x80 +/=&%\"}");
     const auto body = BuildRequestBody(records);
     ASSERT_TRUE(body);
     const std::string script =

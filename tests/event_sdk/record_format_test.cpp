@@ -70,7 +70,10 @@ TEST(PropertyJson, DateTimeIsLocalTimeWithMilliseconds) {
     PropertiesNode node;
     node.SetDateTime("t", kMarchFirst, 1250);  // whole seconds carried out of the milliseconds
     EXPECT_EQ(node.ToJson(), "{\"t\":\"2022-03-01 20:00:01.250\"}");
-    if (saved) setenv("TZ", previous.c_str(), 1); else unsetenv("TZ");
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -170,8 +173,10 @@ TEST_F(RecordTest, SuperPropertiesReachTrackRecordsOnlyAndLoseToGivenOnes) {
 
     const auto records = Records();
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_NE(records[0].find(R"("properties":{"$is_login_id":true,"$lib":"cpp","$lib_version":"0.9","channel":"store","level":2})"),
-              std::string::npos);
+    EXPECT_NE(
+        records[0].find(
+            R"("properties":{"$is_login_id":true,"$lib":"cpp","$lib_version":"0.9","channel":"store","level":2})"),
+        std::string::npos);
     EXPECT_NE(records[1].find(R"("$ios_install_source":"")"), std::string::npos);
     EXPECT_NE(records[1].find(R"("event":"ZrEventActivity")"), std::string::npos);
     EXPECT_NE(records[2].find(R"("properties":{"$is_login_id":true,"level":2})"), std::string::npos);
@@ -220,8 +225,9 @@ TEST_F(RecordTest, InitChecksTheDistinctIdAndOperationsBeforeInitDoNothing) {
     Sdk::TrackLaunch();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_NE(Records()[0].find(std::string(255, 'd')), std::string::npos);
-    EXPECT_EQ(m_errors.Lines(), (std::vector<std::string>{"The Distinct ID is empty.",
-                                                          "The Distinct ID is too long, max length is 255."}));
+    EXPECT_EQ(m_errors.Lines(),
+              (std::vector<std::string>{"The Distinct ID is empty.",
+                                        "The Distinct ID is too long, max length is 255."}));
     Sdk::Shutdown();
     Sdk::TrackLaunch();
     EXPECT_TRUE(Sdk::QueuedRecords().empty());

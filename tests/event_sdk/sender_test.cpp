@@ -84,7 +84,8 @@ TEST_F(SenderTest, BrokenEndpointsKeepTheBatchForTheNextFlush) {
         for (int n = 1; n <= 3; ++n) consumer.Add(Numbered(n));
         const auto start = Clock::now();
         EXPECT_FALSE(consumer.Flush()) << c.arguments[1];
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), c.maxSeconds) << c.arguments[1];
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), c.maxSeconds)
+            << c.arguments[1];
         EXPECT_EQ(consumer.QueuedRecords(), NumberedRange(1, 3)) << c.arguments[1];
         EXPECT_FALSE(LastSendOk());
     }
@@ -108,8 +109,8 @@ TEST_F(SenderTest, GarbageAnswerKeepsTheBatch) {
         [[maybe_unused]] auto sent = write(client, garbage, sizeof garbage - 1);
         close(client);
     });
-    RecordConsumer consumer("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/collect?project=pc",
-                            m_stagingPath);
+    RecordConsumer consumer(
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/collect?project=pc", m_stagingPath);
     consumer.Add(Numbered(1));
     EXPECT_FALSE(consumer.Flush());
     server.join();

@@ -1,7 +1,7 @@
 // The rules every name and string value passes before it reaches a record.
+#include "event_sdk/validation.h"
 #include "event_sdk/properties.h"
 #include "event_sdk/sdk_fixture.h"
-#include "event_sdk/validation.h"
 
 namespace event_sdk::test {
 namespace {
@@ -44,7 +44,8 @@ TEST(NameRule, EveryByteValueInEveryPosition) {
 TEST(LengthRule, OneTo255Bytes) {
     EXPECT_EQ(CheckLength("", "Original ID"), "The Original ID is empty.");
     EXPECT_EQ(CheckLength(std::string(255, 'x'), "Original ID"), "");
-    EXPECT_EQ(CheckLength(std::string(256, 'x'), "Original ID"), "The Original ID is too long, max length is 255.");
+    EXPECT_EQ(CheckLength(std::string(256, 'x'), "Original ID"),
+              "The Original ID is too long, max length is 255.");
 }
 
 TEST(Utf8Rule, StrictTable) {
@@ -83,7 +84,11 @@ TEST(Utf8Rule, StrictTable) {
         {"cut two bytes", "a\xC3", false},
         {"cut three bytes", "\xE4\xB8", false},
         {"cut four bytes", "\xF0\x9F\x98", false},
-        {"missing continuation", "\xE4" "a" "\xAD", false},
+        {"missing continuation",
+         "\xE4"
+         "a"
+         "\xAD",
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.what;
 }

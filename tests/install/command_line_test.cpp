@@ -22,7 +22,8 @@ TEST(InstallerCommandLine, PiecesFollowTheFlagsLanguageExtraTextAndFolder) {
                 L" -instdir=\"/o\" /D=/o"},
     };
     for (const auto& c : cases) {
-        CInstaller installer(nullptr, L"\"/t/__Package_Lexivar.exe\"", c.folder, c.desktop, c.quickLaunch, c.admin);
+        CInstaller installer(nullptr, L"\"/t/__Package_Lexivar.exe\"", c.folder, c.desktop, c.quickLaunch,
+                             c.admin);
         installer.SetAuthorization(c.authorization);
         installer.SetInstallLanguage(c.language);
         installer.SetInstCmd(c.instCmd);
@@ -33,13 +34,15 @@ TEST(InstallerCommandLine, PiecesFollowTheFlagsLanguageExtraTextAndFolder) {
 TEST(UninstallerCommandLine, FolderGoesLastAndUnquoted) {
     CUnInstaller runner(nullptr, L"/tmp/~ZeRinTemp/Lexivar_un_asa.exe", L"/opt/my apps/Lexivar");
     runner.SetAdminQueries([] { return true; }, [] { return false; });
-    EXPECT_EQ(runner.BuildCommandLine(), L"/tmp/~ZeRinTemp/Lexivar_un_asa.exe /S -adminact=true -authorizationact=false"
-                                         L" -console=show _?=/opt/my apps/Lexivar");
+    EXPECT_EQ(runner.BuildCommandLine(),
+              L"/tmp/~ZeRinTemp/Lexivar_un_asa.exe /S -adminact=true -authorizationact=false"
+              L" -console=show _?=/opt/my apps/Lexivar");
 }
 
 TEST(UninstallerCommandLine, ProgramPathWithBlanksIsQuoted) {
     CUnInstaller runner(nullptr, L"/tmp/my temp/Lexivar_un_asa.exe", L"/o");
     runner.SetAdminQueries([] { return false; }, [] { return false; });
     EXPECT_EQ(runner.BuildCommandLine(),
-              L"\"/tmp/my temp/Lexivar_un_asa.exe\" /S -adminact=false -authorizationact=false -console=show _?=/o");
+              L"\"/tmp/my temp/Lexivar_un_asa.exe\" /S -adminact=false -authorizationact=false -console=show "
+              L"_?=/o");
 }

@@ -9,8 +9,8 @@
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
 #include "install/Records.h"
-#include "utils/Process.h"
 #include "scripted_downloader.h"
+#include "utils/Process.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -24,7 +24,8 @@ const std::vector<std::string> kInstallOk = {"out Encode=UTF8\\nProgress=0.5\\nS
 class ControllerTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = lexivar::test::ScratchDir("controller " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = lexivar::test::ScratchDir(
+            "controller " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_folder = m_dir / "new place/Lexivar";
     }
 
@@ -32,7 +33,8 @@ protected:
     std::unique_ptr<CDownloadInstaller> Make(std::vector<std::vector<Event>> runs,
                                              std::vector<std::string> packageScript = kInstallOk,
                                              bool insNew = false) {
-        auto controller = std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
+        auto controller =
+            std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
         DownloadInstallerEnvironment env;
         env.insNew = insNew;
         env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
@@ -48,8 +50,8 @@ protected:
     }
 
     void Init(CDownloadInstaller& c, const std::wstring& previousUninstaller = L"") {
-        c.Init(L"http://127.0.0.1/software/364", L"", previousUninstaller, m_folder.wstring(), true, false, false,
-               false, L"en-US");
+        c.Init(L"http://127.0.0.1/software/364", L"", previousUninstaller, m_folder.wstring(), true, false,
+               false, false, L"en-US");
     }
 
     fs::path PlacePreviousVersion(const std::vector<std::string>& script) {
@@ -99,14 +101,16 @@ TEST_F(ControllerTest, PreviousVersionIsUninstalledFromATemporaryCopyFirst) {
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     EXPECT_EQ(m_downloader->Started(), 1u);  // the controller owns the downloader
     c.reset();
-    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{5002, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
+    EXPECT_EQ(m_log.Codes(),
+              (std::vector<int32_t>{5002, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
     const auto args = RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe");
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.back(), "version");  // "_?=<old folder>" last, split at its blank
 }
 
 TEST_F(ControllerTest, UninstallFailureStopsTheChain) {
-    for (const auto& script : std::vector<std::vector<std::string>>{{"out State=Fail\\n"}, {"out Error=busy\\n"}}) {
+    for (const auto& script :
+         std::vector<std::vector<std::string>>{{"out State=Fail\\n"}, {"out Error=busy\\n"}}) {
         const fs::path uninst = PlacePreviousVersion(script);
         auto c = Make({kDownloadOk});
         Init(*c, uninst.wstring());

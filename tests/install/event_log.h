@@ -33,7 +33,8 @@ public:
         };
     }
     // Waits until an event with one of the codes arrives (or the time is up).
-    bool WaitFor(std::initializer_list<int32_t> codes, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    bool WaitFor(std::initializer_list<int32_t> codes,
+                 std::chrono::seconds limit = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, limit, [&] {
             for (const auto& e : m_events)

@@ -8,7 +8,7 @@
 #include "common/test_files.h"
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +16,12 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     const fs::path dir = lexivar::test::ScratchDir("demo-package");
     lexivar::test::ScopedEnv home("HOME", (dir / "home").string());
     const fs::path www = fs::path(LEXIVAR_BUILD_DIR) / "package/www";
-    const std::string md5 = lexivar::test::ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package/package.md5").substr(0, 32);
+    const std::string md5 =
+        lexivar::test::ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package/package.md5").substr(0, 32);
     // The server's own folder has a blank and a quote in its name, as a user's home may.
-    lexivar::test::NginxServer nginx({www, dir / "nginx \"work\" files", {{"/software/364", "/download_silent/" + md5 + "/LexivarSetup.exe"}}});
+    lexivar::test::NginxServer nginx({www,
+                                      dir / "nginx \"work\" files",
+                                      {{"/software/364", "/download_silent/" + md5 + "/LexivarSetup.exe"}}});
 
     const fs::path folder = dir / "my apps/Lexivar";
     EventLog log;
@@ -29,8 +32,8 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
         fs::create_directories(dir / "temp");
         controller.SetEnvironment(env);
         const std::string url = nginx.Url("/software/364");
-        controller.Init(std::wstring(url.begin(), url.end()), L"", L"", folder.wstring(), true, true, false, false,
-                        L"zh-CN");
+        controller.Init(std::wstring(url.begin(), url.end()), L"", L"", folder.wstring(), true, true, false,
+                        false, L"zh-CN");
         controller.Start();
         ASSERT_TRUE(log.WaitFor({1004, 2003, 2004}, std::chrono::seconds(60)));
     }
@@ -50,8 +53,8 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
         env.tempFolder = [&] { return (dir / "temp").wstring() + L"/"; };
         controller.SetEnvironment(env);
         const std::string url = nginx.Url("/software/364");
-        controller.Init(std::wstring(url.begin(), url.end()), folder.wstring(), (folder / "uninst.ep").wstring(),
-                        folder.wstring(), false, false, false, false, L"");
+        controller.Init(std::wstring(url.begin(), url.end()), folder.wstring(),
+                        (folder / "uninst.ep").wstring(), folder.wstring(), false, false, false, false, L"");
         controller.Start();
         ASSERT_TRUE(second.WaitFor({1004, 2003, 2004, 5004, 5005}, std::chrono::seconds(60)));
     }
@@ -65,7 +68,8 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     // Finally the uninstaller alone removes the product.
     EventLog third;
     {
-        fs::copy_file(folder / "uninst.ep", dir / "temp/Lexivar_un_asa.exe", fs::copy_options::overwrite_existing);
+        fs::copy_file(folder / "uninst.ep", dir / "temp/Lexivar_un_asa.exe",
+                      fs::copy_options::overwrite_existing);
         CUnInstaller runner(third.Callback(), (dir / "temp/Lexivar_un_asa.exe").wstring(), folder.wstring());
         runner.Start();
     }

@@ -5,7 +5,7 @@
 #include "common/test_files.h"
 #include "install/Records.h"
 #include "platform/PrivateProfile.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
 namespace fs = std::filesystem;
 using lexivar::test::ScopedEnv;
@@ -36,7 +36,8 @@ TEST_F(RecordsTest, NoRecordsMeansDefaultFolderFromTheAdminFlags) {
     EXPECT_EQ(GetDefaultInstallDir(none, true, true), Path("data/kavro/Lexivar"));
     const std::wstring programFiles = GetDefaultInstallDir(none, true, false);
     EXPECT_EQ(programFiles, GetDefaultInstallDir(none, false, true));
-    EXPECT_TRUE(programFiles.ends_with(L"opt/Lexivar")) << std::string(programFiles.begin(), programFiles.end());
+    EXPECT_TRUE(programFiles.ends_with(L"opt/Lexivar"))
+        << std::string(programFiles.begin(), programFiles.end());
 }
 
 TEST_F(RecordsTest, RegistryRoundTripAndUninstallerFallback) {
@@ -94,11 +95,13 @@ TEST_F(RecordsTest, SetIniAndAnalyticsTimestamp) {
     WriteSetIni(Path("inst"), L"lexivar-setup");
     EXPECT_EQ(Ini("inst/set.ini", "Install", "APPStore"), "lexivar-setup");
     EXPECT_EQ(Ini("inst/set.ini", "Install", "AppName"), "Lexivar");
-    EXPECT_TRUE(std::regex_match(Ini("inst/set.ini", "Install", "DeviceID"), std::regex("[0-9A-F]{12}[0-9a-f]{4}[0-9A-F]{16}")));
+    EXPECT_TRUE(std::regex_match(Ini("inst/set.ini", "Install", "DeviceID"),
+                                 std::regex("[0-9A-F]{12}[0-9a-f]{4}[0-9A-F]{16}")));
     EXPECT_EQ(Ini("inst/set.ini", "Uninstall", "IsOverride"), "false");
     const std::wstring analytics = GetAnalyticsDataDir();
     EXPECT_EQ(analytics, Path("data/ZeRinData/Lexivar"));
-    EXPECT_EQ(Ini("inst/set.ini", "Install", "ZRAnalyticsIni"), (m_root / "data/ZeRinData/Lexivar/ZRAnalytics.ini").string());
+    EXPECT_EQ(Ini("inst/set.ini", "Install", "ZRAnalyticsIni"),
+              (m_root / "data/ZeRinData/Lexivar/ZRAnalytics.ini").string());
     EXPECT_TRUE(std::regex_match(Ini("data/ZeRinData/Lexivar/ZRAnalytics.ini", "Init", "UpdateTime"),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
 }

@@ -18,7 +18,8 @@ namespace {
 class InstallerRunnerTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = lexivar::test::ScratchDir("runner " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_dir = lexivar::test::ScratchDir(
+            "runner " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_package = m_dir / "my folder/__Package_Lexivar.exe";
     }
 
@@ -52,11 +53,16 @@ TEST_F(InstallerRunnerTest, ChildPrintingNothingCountsAsSuccess) {
 }
 
 TEST_F(InstallerRunnerTest, LinesAndCharactersSplitAcrossReadsArriveWhole) {
-    const auto events = Run({"out Encode=UTF8\\nProgress=0.", "sleep 50", "out 5\\nInstPath=/\\xE5\\xAE", "sleep 50",
-                             "out \\x89\\xE8\\xA3\\x85\\r\\nStartupStyle=UserStartup\\nState=Succ", "sleep 50",
-                             "out ess\\n", "sleep 50"});
-    EXPECT_EQ(events, (std::vector<Event>{kStart, kFirstProgress, {2002, 0.5, L""}, {3000, 0.0, L"/安装"},
-                                          {3005, 2.0, L""}, {2003, 0.0, L""}}));
+    const auto events =
+        Run({"out Encode=UTF8\\nProgress=0.", "sleep 50", "out 5\\nInstPath=/\\xE5\\xAE", "sleep 50",
+             "out \\x89\\xE8\\xA3\\x85\\r\\nStartupStyle=UserStartup\\nState=Succ", "sleep 50", "out ess\\n",
+             "sleep 50"});
+    EXPECT_EQ(events, (std::vector<Event>{kStart,
+                                          kFirstProgress,
+                                          {2002, 0.5, L""},
+                                          {3000, 0.0, L"/安装"},
+                                          {3005, 2.0, L""},
+                                          {2003, 0.0, L""}}));
 }
 
 TEST_F(InstallerRunnerTest, NumberedCodePageDecodesLaterLines) {
@@ -66,14 +72,17 @@ TEST_F(InstallerRunnerTest, NumberedCodePageDecodesLaterLines) {
 }
 
 TEST_F(InstallerRunnerTest, ErrorLineEndsTheRunWithOneFailure) {
-    const auto events = Run({"out Progress=0.3\\nError=磁盘空间不足\\n", "sleep 50", "out State=Fail\\nProgress=0.9\\n"});
-    EXPECT_EQ(events, (std::vector<Event>{kStart, kFirstProgress, {2002, 0.3, L""}, {2004, 1000.0, L"磁盘空间不足"}}));
+    const auto events =
+        Run({"out Progress=0.3\\nError=磁盘空间不足\\n", "sleep 50", "out State=Fail\\nProgress=0.9\\n"});
+    EXPECT_EQ(events, (std::vector<Event>{
+                          kStart, kFirstProgress, {2002, 0.3, L""}, {2004, 1000.0, L"磁盘空间不足"}}));
 }
 
 TEST_F(InstallerRunnerTest, ProgramThatCannotStart) {
     EXPECT_EQ(RunPackage(L"\"" + (m_dir / "missing.exe").wstring() + L"\""),
               (std::vector<Event>{kStart, kFirstProgress, {2004, 2.0, L""}}));
-    EXPECT_EQ(RunPackage(L""), (std::vector<Event>{kStart, {2004, 1.0, L""}, kFirstProgress, {2004, 2.0, L""}}));
+    EXPECT_EQ(RunPackage(L""),
+              (std::vector<Event>{kStart, {2004, 1.0, L""}, kFirstProgress, {2004, 2.0, L""}}));
 }
 
 TEST_F(InstallerRunnerTest, BadOutputGivesClearEvents) {
@@ -98,8 +107,8 @@ TEST_F(InstallerRunnerTest, PackageReceivesTheCommandLineAsArguments) {
     PlaceScriptedChild(m_package, {});
     EventLog log;
     {
-        CInstaller installer(log.Callback(), L"\"" + m_package.wstring() + L"\"", L"/opt/my apps/Lexivar", true,
-                             false, false);
+        CInstaller installer(log.Callback(), L"\"" + m_package.wstring() + L"\"", L"/opt/my apps/Lexivar",
+                             true, false, false);
         installer.SetInstallLanguage(L"zh-TW");
         installer.Start();
     }
@@ -149,7 +158,8 @@ TEST_F(UninstallerRunnerTest, OutcomesAsTheChildReportsThem) {
     };
     const Case cases[] = {
         {{}, {{5002, 0.0, L""}, {5003, 1.0, L""}}},
-        {{"out Encode=UTF8\\nProgress=0.5\\nState=Success\\r\\n"}, {{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
+        {{"out Encode=UTF8\\nProgress=0.5\\nState=Success\\r\\n"},
+         {{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
         {{"out Error=文件被占用\\n", "sleep 50", "out Progress=0.7\\nState=Fail\\n"},
          {{5002, 0.0, L""}, {5005, 0.0, L"文件被占用"}, {5002, 0.7, L""}}},
         {{"out State=Fail\\n"}, {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},

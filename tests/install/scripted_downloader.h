@@ -47,7 +47,8 @@ private:
         for (const Event& e : m_runs[run]) {
             if (e.code == DL_CODE_START || e.code == DL_CODE_SUCCESS || e.code == DL_CODE_FAIL) {
                 // A partial or complete file is at the target in either case.
-                if (e.code != DL_CODE_START) PlaceScriptedChild(std::filesystem::path(m_target), m_packageScript);
+                if (e.code != DL_CODE_START)
+                    PlaceScriptedChild(std::filesystem::path(m_target), m_packageScript);
             }
             m_callback(e.code, e.value, e.text.c_str());
         }

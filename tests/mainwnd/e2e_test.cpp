@@ -6,21 +6,20 @@
 
 using namespace mainwnd_e2e;
 
-TEST(MainWndE2E, DemoClicksThroughAFreshInstallation)
-{
+TEST(MainWndE2E, DemoClicksThroughAFreshInstallation) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
     auto nginx = ServePackage();
     const fs::path out = ScratchDir("e2e-demo");
-    auto r = RunProcess({std::string(LEXIVAR_SOURCE_DIR) + "/scripts/lib/demo-clicks.sh", kBuild, out.string(),
-                         "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)});
+    auto r = RunProcess({std::string(LEXIVAR_SOURCE_DIR) + "/scripts/lib/demo-clicks.sh", kBuild,
+                         out.string(), "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    for (const char* page : {"page-0-default.png", "page-1-custom.png", "page-2-progress.png", "page-3-finished.png"})
+    for (const char* page :
+         {"page-0-default.png", "page-1-custom.png", "page-2-progress.png", "page-3-finished.png"})
         EXPECT_TRUE(fs::exists(out / page)) << page;
     EXPECT_NE(r.out.find("Lexivar was installed into"), std::string::npos) << r.out;
 }
 
-TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock)
-{
+TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
     UseScratchHome("e2e-instances");
     const std::vector<std::string> argv{kSetup, "-downloadurl=http://127.0.0.1:9/software/364"};

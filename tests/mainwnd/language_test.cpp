@@ -24,16 +24,14 @@ std::wstring Text(const wchar_t* id) { return toolkit::FindLanguageText(id).valu
 
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SkinLanguageHost::Attach();
         toolkit::ClearLanguageTexts();
         m_skin = ScratchDir("language-skin");
     }
     void TearDown() override { toolkit::SetCurrentSkinArchive(nullptr); }
 
-    void UseSkin(const std::string& languageFile)
-    {
+    void UseSkin(const std::string& languageFile) {
         if (!languageFile.empty()) WriteFile(m_skin / "language.json", languageFile);
         WriteFile(m_skin / "mainWnd.xml", "<Window/>");
         toolkit::SetCurrentSkinArchive(toolkit::SkinArchive::FromDirectory(m_skin));
@@ -49,8 +47,7 @@ struct RefreshCounter final : Utils::LanguageView {
 
 }  // namespace
 
-TEST_F(LanguageTest, InstalledProductKeepsItsLanguage)
-{
+TEST_F(LanguageTest, InstalledProductKeepsItsLanguage) {
     UseSkin(kLanguageFile);
     struct Case {
         const char* config;  // nullptr: no config.ini at all
@@ -77,8 +74,7 @@ TEST_F(LanguageTest, InstalledProductKeepsItsLanguage)
     }
 }
 
-TEST_F(LanguageTest, IndexChoiceAndMissingMembers)
-{
+TEST_F(LanguageTest, IndexChoiceAndMissingMembers) {
     UseSkin(kLanguageFile);
     EXPECT_EQ(Utils::LoadLanguage(1, L""), 1);
     EXPECT_EQ(Text(L"104"), L"磁盘空间不足");
@@ -89,8 +85,7 @@ TEST_F(LanguageTest, IndexChoiceAndMissingMembers)
     EXPECT_EQ(Text(L"7"), L"安裝");
 }
 
-TEST_F(LanguageTest, UnusableFilesRegisterNothing)
-{
+TEST_F(LanguageTest, UnusableFilesRegisterNothing) {
     struct Case {
         const char* what;
         std::string file;
@@ -112,13 +107,13 @@ TEST_F(LanguageTest, UnusableFilesRegisterNothing)
     }
 }
 
-TEST(LanguageParse, JunkEntriesAreSkippedNotFatal)
-{
+TEST(LanguageParse, JunkEntriesAreSkippedNotFatal) {
     auto texts = Utils::ParseLanguageTexts(
         R"([1, "x", [2], {"id": "104"}, {"id": 1e30}, {"id": 5, "en-US": {"a": 1}}, {"id": 6, "en-US": 3}, {"en-US": "z"}])",
         0);
     ASSERT_TRUE(texts);
-    const std::vector<std::pair<std::wstring, std::wstring>> expected{{L"5", L""}, {L"6", L"3"}, {L"0", L"z"}};
+    const std::vector<std::pair<std::wstring, std::wstring>> expected{
+        {L"5", L""}, {L"6", L"3"}, {L"0", L"z"}};
     EXPECT_EQ(*texts, expected);
     EXPECT_FALSE(Utils::ParseLanguageTexts("[", 0));
     EXPECT_FALSE(Utils::ParseLanguageTexts(std::string(5000, '[') + std::string(5000, ']'), 0));

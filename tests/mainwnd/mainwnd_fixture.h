@@ -24,8 +24,7 @@ namespace mainwnd_test {
 
 namespace fs = std::filesystem;
 
-inline toolkit::HeadlessBackend& Backend()
-{
+inline toolkit::HeadlessBackend& Backend() {
     auto& loop = toolkit::MessageLoop::Instance();
     if (!loop.HasBackend()) loop.SetBackend(std::make_unique<toolkit::HeadlessBackend>());
     return static_cast<toolkit::HeadlessBackend&>(loop.GetBackend());
@@ -44,27 +43,23 @@ inline const fs::path kHome = [] {
 
 inline std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::CP_UTF8); }
 
-inline toolkit::Window* NewestWindow()
-{
+inline toolkit::Window* NewestWindow() {
     auto& loop = toolkit::MessageLoop::Instance();
     for (toolkit::WindowHandle h = loop.LastHandle(); h > 0; --h)
         if (auto* w = loop.Find(h)) return w;
     return nullptr;
 }
 
-inline toolkit::Control* Control(toolkit::Window& w, const wchar_t* name)
-{
+inline toolkit::Control* Control(toolkit::Window& w, const wchar_t* name) {
     return w.GetPaintManager().FindControl(name);
 }
 
-inline std::wstring TextOf(toolkit::Window& w, const wchar_t* name)
-{
+inline std::wstring TextOf(toolkit::Window& w, const wchar_t* name) {
     toolkit::Control* c = Control(w, name);
     return c ? c->GetText() : L"<missing>";
 }
 
-inline void Click(toolkit::Window& w, const wchar_t* name)
-{
+inline void Click(toolkit::Window& w, const wchar_t* name) {
     toolkit::Control* c = Control(w, name);
     ASSERT_NE(c, nullptr) << toolkit::ToUtf8(name);
     const auto& r = c->GetPos();
@@ -74,14 +69,12 @@ inline void Click(toolkit::Window& w, const wchar_t* name)
         loop.Post(w.GetHWND(), id, 0, toolkit::MakePointParam(p));
 }
 
-inline int Page(toolkit::Window& w)
-{
+inline int Page(toolkit::Window& w) {
     auto* tab = static_cast<toolkit::TabLayout*>(Control(w, L"mainTabLt")->GetInterface(L"TabLayout"));
     return tab ? tab->GetCurSel() : -1;
 }
 
-inline int Bar(toolkit::Window& w)
-{
+inline int Bar(toolkit::Window& w) {
     auto* bar = static_cast<toolkit::Progress*>(Control(w, L"installPrg")->GetInterface(L"Progress"));
     return bar ? bar->GetValue() : -1;
 }
@@ -94,26 +87,25 @@ public:
     using Condition = std::function<bool()>;
 
     explicit Driver(std::chrono::seconds limit = std::chrono::seconds(60))
-        : m_deadline(std::chrono::steady_clock::now() + limit)
-    {
+        : m_deadline(std::chrono::steady_clock::now() + limit) {
         Backend().SetIdleHandler([this] { return Idle(); });
     }
     ~Driver() { Backend().SetIdleHandler(nullptr); }
 
-    Driver& When(Condition condition, std::function<void()> action)
-    {
+    Driver& When(Condition condition, std::function<void()> action) {
         m_steps.push_back({std::move(condition), std::move(action), false});
         return *this;
     }
-    Driver& Then(std::function<void()> action) { return When([] { return true; }, std::move(action)); }
-    // Acts on the newest window once a box with this layout class is open.
-    Driver& OnBox(const std::wstring& className, std::function<void(toolkit::Window&)> action)
-    {
-        return When([className] { return NewestWindow() && NewestWindow()->GetWindowClassName() == className; },
-                    [action] { action(*NewestWindow()); });
+    Driver& Then(std::function<void()> action) {
+        return When([] { return true; }, std::move(action));
     }
-    Driver& LetTimeRun()
-    {
+    // Acts on the newest window once a box with this layout class is open.
+    Driver& OnBox(const std::wstring& className, std::function<void(toolkit::Window&)> action) {
+        return When(
+            [className] { return NewestWindow() && NewestWindow()->GetWindowClassName() == className; },
+            [action] { action(*NewestWindow()); });
+    }
+    Driver& LetTimeRun() {
         m_steps.push_back({[] { return true; }, [] {}, true});
         return *this;
     }
@@ -126,8 +118,7 @@ private:
         bool letTimeRun;
     };
 
-    bool Idle()
-    {
+    bool Idle() {
         if (std::chrono::steady_clock::now() > m_deadline) {
             ADD_FAILURE() << "a step waited too long; " << m_steps.size() << " steps left";
             m_steps.clear();

@@ -14,7 +14,7 @@
 #include "toolkit/edit.h"
 #include "toolkit/language_texts.h"
 #include "utils/Registry.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
 using namespace mainwnd_test;
 using lexivar::test::ReadFile;
@@ -33,22 +33,19 @@ private:
     std::atomic<int>& m_starts;
 };
 
-std::wstring RegValue(const wchar_t* name)
-{
+std::wstring RegValue(const wchar_t* name) {
     uint32_t type = 0;
     std::wstring text;
     return Utils::ReadRegString(name, type, text) ? text : L"<none>";
 }
 
-std::string Ini(const fs::path& file, const char* section, const char* key)
-{
+std::string Ini(const fs::path& file, const char* section, const char* key) {
     return Platform::GetPrivateProfileStringA(section, key, "<none>", 260, file.string());
 }
 
 class MainWndTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::remove_all(kHome / "config");
         fs::remove_all(kHome / "data");
         toolkit::ClearLanguageTexts();
@@ -68,8 +65,7 @@ protected:
     }
 
     // Keeps the real jobs from reaching the network: the download is the test's.
-    void UseIdleDownloader()
-    {
+    void UseIdleDownloader() {
         m_env.adjustController = [this](DownloadInstallerEnvironment& e) {
             e.makeDownloader = [this](int32_t, StatusCallback, const std::wstring&, const std::wstring&) {
                 return std::make_unique<IdleDownloader>(m_downloadStarts);
@@ -78,16 +74,14 @@ protected:
     }
 
     // An earlier installation recorded in the registry store.
-    fs::path RecordInstalledCopy()
-    {
+    fs::path RecordInstalledCopy() {
         fs::path folder = ScratchDir("mainwnd-installed");
         Utils::WriteRegString(L"InstallPath", W(folder));
         return folder;
     }
 
     // Runs the window modally while the driver's steps act on it.
-    void Run(CMainWnd& wnd)
-    {
+    void Run(CMainWnd& wnd) {
         wnd.Create(0, L"Lexivar", toolkit::ws::Visible | toolkit::ws::OverlappedWindow, 0);
         wnd.ShowModal();
     }
@@ -102,13 +96,13 @@ protected:
 
 }  // namespace
 
-TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick)
-{
+TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
     const fs::path www = fs::path(LEXIVAR_BUILD_DIR) / "package" / "www";
     std::string md5 = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "package.md5");
     md5.resize(32);
     const std::string packagePath = "/download_silent/" + md5 + "/LexivarSetup.exe";
-    lexivar::test::NginxServer nginx({www, ScratchDir("mainwnd-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
+    lexivar::test::NginxServer nginx(
+        {www, ScratchDir("mainwnd-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
     m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::CP_UTF8);
 
     CMainWnd wnd(m_settings, m_env);
@@ -116,10 +110,12 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick)
     Driver driver;
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
         .When([&] { return Page(wnd) != 0; }, [&] { EXPECT_EQ(Page(wnd), 2); })
-        .When([&] {
-            bars.push_back(Bar(wnd));
-            return Page(wnd) == 3;
-        }, [&] { Click(wnd, L"openProduceBtn"); });
+        .When(
+            [&] {
+                bars.push_back(Bar(wnd));
+                return Page(wnd) == 3;
+            },
+            [&] { Click(wnd, L"openProduceBtn"); });
     Run(wnd);
     EXPECT_TRUE(driver.Done());
 
@@ -141,8 +137,7 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick)
     EXPECT_EQ(m_started[0], W(folder / "lexivar.exe"));
 }
 
-TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn)
-{
+TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn) {
     CMainWnd wnd(m_settings, m_env);
     wnd.Create(0, L"Lexivar", toolkit::ws::OverlappedWindow, 0);
     auto* edit = static_cast<toolkit::Edit*>(Control(wnd, L"installDirEdit")->GetInterface(L"Edit"));
@@ -162,8 +157,7 @@ TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn)
     }
 }
 
-TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage)
-{
+TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
     const fs::path blocker = ScratchDir("mainwnd-blocked") / "file";
     WriteFile(blocker, "not a folder");
     struct Case {
@@ -212,21 +206,19 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage)
 
 namespace {
 
-void LeavePageTwoAndClose(CMainWnd& wnd)
-{
-    static_cast<toolkit::TabLayout*>(Control(wnd, L"mainTabLt")->GetInterface(L"TabLayout"))->SelectItem(0, true);
+void LeavePageTwoAndClose(CMainWnd& wnd) {
+    static_cast<toolkit::TabLayout*>(Control(wnd, L"mainTabLt")->GetInterface(L"TabLayout"))
+        ->SelectItem(0, true);
     wnd.Close(1);
 }
 
-void Send(CMainWnd& wnd, int32_t code, double value = 0.0, const wchar_t* text = L"")
-{
+void Send(CMainWnd& wnd, int32_t code, double value = 0.0, const wchar_t* text = L"") {
     wnd.OnInstallerEvent({code, value, text});
 }
 
 }  // namespace
 
-TEST_F(MainWndTest, InstalledCopyAtStartUp)
-{
+TEST_F(MainWndTest, InstalledCopyAtStartUp) {
     UseIdleDownloader();
     enum class Answer { Install, Open, Close, None };
     struct Case {
@@ -284,8 +276,7 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp)
     }
 }
 
-TEST(InstallProgressText, WordingAndPatterns)
-{
+TEST(InstallProgressText, WordingAndPatterns) {
     struct Case {
         std::wstring pattern;
         double seconds;
@@ -301,8 +292,7 @@ TEST(InstallProgressText, WordingAndPatterns)
     for (const Case& c : cases) EXPECT_EQ(ProgressText(c.pattern, c.seconds, c.percent), c.expected);
 }
 
-TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars)
-{
+TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars) {
     UseIdleDownloader();
     CMainWnd wnd(m_settings, m_env);
     struct Step {
@@ -311,8 +301,9 @@ TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars)
         int bar;
     };
     // DownloadScale 0.7: the download fills 70%, each install report moves on by at least 15% of the rest.
-    const Step steps[] = {{DL_CODE_PROGRESS, 0.5, 35}, {IST_CODE_PROGRESS, 0.0, 74}, {IST_CODE_PROGRESS, 0.5, 85},
-                          {IST_CODE_PROGRESS, 0.2, 89}, {IST_CODE_PROGRESS, 37.5, 100}, {IST_CODE_PROGRESS, NAN, 100}};
+    const Step steps[] = {{DL_CODE_PROGRESS, 0.5, 35},    {IST_CODE_PROGRESS, 0.0, 74},
+                          {IST_CODE_PROGRESS, 0.5, 85},   {IST_CODE_PROGRESS, 0.2, 89},
+                          {IST_CODE_PROGRESS, 37.5, 100}, {IST_CODE_PROGRESS, NAN, 100}};
     Driver driver;
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
         .When([&] { return Page(wnd) == 2; },
@@ -356,8 +347,7 @@ TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars)
     EXPECT_TRUE(driver.Done());
 }
 
-TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage)
-{
+TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     UseIdleDownloader();
     CMainWnd wnd(m_settings, m_env);
     const std::wstring chosen = W(ScratchDir("mainwnd-retry") / "Apps");
@@ -390,8 +380,7 @@ TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage)
     EXPECT_EQ(m_downloadStarts, 2);
 }
 
-TEST_F(MainWndTest, ClosingRules)
-{
+TEST_F(MainWndTest, ClosingRules) {
     UseIdleDownloader();
     {
         SCOPED_TRACE("pages 0 and 2");
@@ -442,8 +431,7 @@ namespace {
 // A folder dialog the test answers; it also ends when the window stops it.
 class ScriptedFolderDialog {
 public:
-    FolderBrowse::Browser Browser()
-    {
+    FolderBrowse::Browser Browser() {
         return [this](const std::wstring& title, std::stop_token stop) -> std::optional<std::wstring> {
             std::unique_lock lock(m_mutex);
             ++m_opened;
@@ -454,19 +442,16 @@ public:
             return answer ? *answer : std::nullopt;
         };
     }
-    void Answer(std::optional<std::wstring> folder)
-    {
+    void Answer(std::optional<std::wstring> folder) {
         std::lock_guard lock(m_mutex);
         m_answer = std::move(folder);
         m_answered.notify_all();
     }
-    int Opened()
-    {
+    int Opened() {
         std::lock_guard lock(m_mutex);
         return m_opened;
     }
-    bool AnswerTaken()
-    {
+    bool AnswerTaken() {
         std::lock_guard lock(m_mutex);
         return !m_answer;
     }
@@ -483,8 +468,7 @@ std::wstring EditText(CMainWnd& wnd) { return TextOf(wnd, L"installDirEdit"); }
 
 }  // namespace
 
-TEST_F(MainWndTest, FolderButtonAsksWithoutBlockingTheWindow)
-{
+TEST_F(MainWndTest, FolderButtonAsksWithoutBlockingTheWindow) {
     ScriptedFolderDialog dialog;
     m_env.browseFolder = dialog.Browser();
     {
@@ -505,15 +489,16 @@ TEST_F(MainWndTest, FolderButtonAsksWithoutBlockingTheWindow)
             .When([&] { return EditText(wnd) == L"/tmp/x y/Apps"; }, [&] { Click(wnd, L"chDirBtn"); })
             .When([&] { return dialog.Opened() == 2; }, [&] { dialog.Answer(std::nullopt); })  // cancel
             // Clicks until the window has taken the cancel and opens a new dialog.
-            .When([&] {
-                if (dialog.Opened() == 3) return true;
-                if (dialog.AnswerTaken()) Click(wnd, L"chDirBtn");
-                return false;
-            },
-                  [&] {
-                      EXPECT_EQ(EditText(wnd), L"/tmp/x y/Apps") << "a cancel changed the folder";
-                      wnd.Close(1);  // with the third dialog still open
-                  });
+            .When(
+                [&] {
+                    if (dialog.Opened() == 3) return true;
+                    if (dialog.AnswerTaken()) Click(wnd, L"chDirBtn");
+                    return false;
+                },
+                [&] {
+                    EXPECT_EQ(EditText(wnd), L"/tmp/x y/Apps") << "a cancel changed the folder";
+                    wnd.Close(1);  // with the third dialog still open
+                });
         Run(wnd);
         EXPECT_TRUE(driver.Done());
         EXPECT_NE(defaultDir, L"/tmp/x y/Apps");
@@ -522,8 +507,7 @@ TEST_F(MainWndTest, FolderButtonAsksWithoutBlockingTheWindow)
     EXPECT_EQ(dialog.m_stopped, 1) << "the window left a dialog open behind it";
 }
 
-TEST_F(MainWndTest, FolderButtonUsesTheDesktopChooser)
-{
+TEST_F(MainWndTest, FolderButtonUsesTheDesktopChooser) {
     const fs::path bin = ScratchDir("mainwnd-chooser-bin");
     lexivar::test::WriteScript(bin / "zenity", "printf '/tmp/x y/Apps\\n'");
     lexivar::test::ScopedEnv path("PATH", bin.string());

@@ -13,30 +13,27 @@ using namespace mainwnd_e2e;
 
 namespace {
 
-std::vector<Json::Value> Received(const lexivar::test::CollectorProcess& collector)
-{
+std::vector<Json::Value> Received(const lexivar::test::CollectorProcess& collector) {
     std::vector<Json::Value> records;
     for (const std::string& text : collector.Records()) records.push_back(lexivar::test::ParseJson(text));
     return records;
 }
 
 // "ZrEventTask 安装成功": the event and the name the installer gave it.
-std::string Label(const Json::Value& record)
-{
+std::string Label(const Json::Value& record) {
     const Json::Value& p = record["properties"];
-    const std::string name = p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString();
+    const std::string name =
+        p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString();
     return record["event"].asString() + " " + name;
 }
 
-std::vector<std::string> Labels(const std::vector<Json::Value>& records)
-{
+std::vector<std::string> Labels(const std::vector<Json::Value>& records) {
     std::vector<std::string> labels;
     for (const Json::Value& record : records) labels.push_back(Label(record));
     return labels;
 }
 
-std::pair<int, int> DisplaySize()
-{
+std::pair<int, int> DisplaySize() {
     const auto r = RunProcess({"/usr/bin/xdotool", "getdisplaygeometry"});
     int width = 0;
     int height = 0;
@@ -45,8 +42,7 @@ std::pair<int, int> DisplaySize()
 }
 
 // The installer's own group and the properties every record of a run carries.
-void ExpectGroupAndSuperProperties(const Json::Value& record)
-{
+void ExpectGroupAndSuperProperties(const Json::Value& record) {
     SCOPED_TRACE(Label(record));
     const Json::Value& p = record["properties"];
     EXPECT_EQ(p["zrc_ab"].asString(), "IN");
@@ -55,7 +51,8 @@ void ExpectGroupAndSuperProperties(const Json::Value& record)
     EXPECT_EQ(p["zr_dlapp_id"].asString(), "Lexivar");
     EXPECT_EQ(p["zr_edition"].asString(), "china");
     EXPECT_EQ(p["$os"].asString(), "Linux");
-    for (const char* key : {"$app_version", "$os_version", "zr_app_platform", "zr_l10n_locale", "zr_sdk_version"})
+    for (const char* key :
+         {"$app_version", "$os_version", "zr_app_platform", "zr_l10n_locale", "zr_sdk_version"})
         EXPECT_FALSE(p[key].asString().empty()) << key;
     const auto [width, height] = DisplaySize();
     EXPECT_EQ(p["$screen_width"].asInt(), width);
@@ -64,18 +61,17 @@ void ExpectGroupAndSuperProperties(const Json::Value& record)
 
 class UsageEventsE2E : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "no display";
         UsePrivateRuntimeDir("e2e-usage-runtime");
         m_nginx = ServePackage();
-        m_collector = std::make_unique<lexivar::test::CollectorProcess>(ScratchDir("e2e-usage") / "events.jsonl");
+        m_collector =
+            std::make_unique<lexivar::test::CollectorProcess>(ScratchDir("e2e-usage") / "events.jsonl");
     }
 
     // Clicks "立即安装" against a download that fails, dismisses the retry box
     // and leaves through the exit question; the installer's exit code.
-    int FailingInstallation(const std::string& sensors)
-    {
+    int FailingInstallation(const std::string& sensors) {
         UseScratchHome(("e2e-usage-failure-" + sensors).c_str());
         const pid_t setup = Start({kSetup, "-downloadurl=" + m_nginx->Url("/software/missing"),
                                    "-statsurl=" + m_collector->Url(), "-isenableappsensors=" + sensors});
@@ -102,14 +98,14 @@ protected:
     std::unique_ptr<lexivar::test::CollectorProcess> m_collector;
 };
 
-TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder)
-{
+TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder) {
     const fs::path out = ScratchDir("e2e-usage-success");
     const auto started = std::chrono::steady_clock::now();
-    const auto r = RunProcess({std::string(LEXIVAR_SOURCE_DIR) + "/scripts/lib/demo-clicks.sh", kBuild, out.string(),
-                               "-downloadurl=" + m_nginx->Url(lexivar::test::kPackageRoute),
+    const auto r = RunProcess({std::string(LEXIVAR_SOURCE_DIR) + "/scripts/lib/demo-clicks.sh", kBuild,
+                               out.string(), "-downloadurl=" + m_nginx->Url(lexivar::test::kPackageRoute),
                                "-statsurl=" + m_collector->Url()});
-    const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.exitCode, 0) << r.out;
 
     const auto records = Received(*m_collector);
@@ -136,8 +132,7 @@ TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder)
     }
 }
 
-TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason)
-{
+TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason) {
     ASSERT_EQ(FailingInstallation("true"), 0);
 
     const auto records = Received(*m_collector);
@@ -155,8 +150,7 @@ TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason)
     EXPECT_EQ(Label(records[0]), "ZrEventClick 立即安装");
 }
 
-TEST_F(UsageEventsE2E, NothingArrivesWithAnalyticsSwitchedOff)
-{
+TEST_F(UsageEventsE2E, NothingArrivesWithAnalyticsSwitchedOff) {
     ASSERT_EQ(FailingInstallation("false"), 0);
     EXPECT_TRUE(m_collector->Records().empty());
 }

@@ -6,12 +6,12 @@
 
 #include "common/child_process.h"
 #include "common/test_files.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using lexivar::test::ReadFile;
@@ -34,8 +34,7 @@ protected:
 
 }  // namespace
 
-TEST(FolderBrowser, FileUris)
-{
+TEST(FolderBrowser, FileUris) {
     struct Case {
         const char* uri;
         std::optional<std::string> path;
@@ -53,11 +52,10 @@ TEST(FolderBrowser, FileUris)
     for (const Case& c : cases) EXPECT_EQ(Platform::FileUriToPath(c.uri), c.path) << c.uri;
 }
 
-TEST_F(FolderBrowserTest, ProgramChoosers)
-{
+TEST_F(FolderBrowserTest, ProgramChoosers) {
     struct Case {
         const char* what;
-        const char* zenity;   // script body; nullptr: not installed
+        const char* zenity;  // script body; nullptr: not installed
         const char* kdialog;
         std::optional<std::string> folder;
     };
@@ -73,7 +71,8 @@ TEST_F(FolderBrowserTest, ProgramChoosers)
         SCOPED_TRACE(c.what);
         fs::remove(m_bin / "zenity");
         fs::remove(m_bin / "kdialog");
-        if (c.zenity) WriteScript(m_bin / "zenity", std::string("printf '%s\\n' \"$@\" > \"$0.args\"\n") + c.zenity);
+        if (c.zenity)
+            WriteScript(m_bin / "zenity", std::string("printf '%s\\n' \"$@\" > \"$0.args\"\n") + c.zenity);
         if (c.kdialog) WriteScript(m_bin / "kdialog", c.kdialog);
         EXPECT_EQ(Platform::BrowseForFolder(kTitle, {}), c.folder);
     }
@@ -82,12 +81,12 @@ TEST_F(FolderBrowserTest, ProgramChoosers)
               std::string("--file-selection\n--directory\n--title=") + kTitle + "\n");
 }
 
-TEST_F(FolderBrowserTest, StopClosesADialogThatNeverAnswers)
-{
+TEST_F(FolderBrowserTest, StopClosesADialogThatNeverAnswers) {
     const fs::path pidFile = m_bin / "zenity.pid";
     WriteScript(m_bin / "zenity", "echo $$ > '" + pidFile.string() + "'\nexec /bin/sleep 600");
     std::stop_source stop;
-    auto answer = std::async(std::launch::async, [&] { return Platform::BrowseForFolder(kTitle, stop.get_token()); });
+    auto answer =
+        std::async(std::launch::async, [&] { return Platform::BrowseForFolder(kTitle, stop.get_token()); });
     while (ReadFile(pidFile).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     stop.request_stop();
@@ -103,8 +102,7 @@ namespace {
 // by the bus; the portal and its helpers end with the bus.
 class PrivateSessionBus final {
 public:
-    explicit PrivateSessionBus(const fs::path& runtime)
-    {
+    explicit PrivateSessionBus(const fs::path& runtime) {
         Platform::Handle readEnd = Platform::kNullHandle, writeEnd = Platform::kNullHandle;
         if (!Platform::CreatePipe(readEnd, writeEnd)) return;
         // The portal picks its dialogs by desktop; its GTK dialogs serve this one.
@@ -115,13 +113,13 @@ public:
         Platform::CloseHandle(writeEnd);
         char buffer[512];
         size_t n = 0;
-        if (rc == 0 && Platform::WaitReadable(readEnd, 5000) && Platform::ReadFile(readEnd, buffer, sizeof buffer, n))
+        if (rc == 0 && Platform::WaitReadable(readEnd, 5000) &&
+            Platform::ReadFile(readEnd, buffer, sizeof buffer, n))
             m_address.assign(buffer, n);
         m_address = m_address.substr(0, m_address.find('\n'));
         Platform::CloseHandle(readEnd);
     }
-    ~PrivateSessionBus()
-    {
+    ~PrivateSessionBus() {
         Platform::Terminate(m_daemon);
         Platform::WaitForExit(m_daemon);
     }
@@ -132,8 +130,7 @@ private:
     std::string m_address;
 };
 
-std::string FindWindow(const char* name)
-{
+std::string FindWindow(const char* name) {
     const auto found = lexivar::test::RunProcess({"/usr/bin/xdotool", "search", "--name", name});
     return found.out.substr(0, found.out.find('\n'));
 }
@@ -142,8 +139,7 @@ std::string FindWindow(const char* name)
 
 // The portal's dialog carries our title and closes when the request is
 // stopped. (Choosing inside it needs a window manager the test display lacks.)
-TEST_F(FolderBrowserTest, DesktopPortal)
-{
+TEST_F(FolderBrowserTest, DesktopPortal) {
     if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/dbus-daemon") ||
         !fs::exists("/usr/libexec/xdg-desktop-portal"))
         GTEST_SKIP() << "needs a display, xdotool, dbus-daemon and the desktop portal";
@@ -153,7 +149,8 @@ TEST_F(FolderBrowserTest, DesktopPortal)
     ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.Address());
 
     std::stop_source stop;
-    auto answer = std::async(std::launch::async, [&] { return Platform::BrowseForFolder(kTitle, stop.get_token()); });
+    auto answer =
+        std::async(std::launch::async, [&] { return Platform::BrowseForFolder(kTitle, stop.get_token()); });
     std::string window;
     for (int i = 0; i < 300 && window.empty(); ++i) {
         if (answer.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready) break;

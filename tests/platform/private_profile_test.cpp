@@ -2,14 +2,13 @@
 
 #include "common/test_files.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 namespace fs = std::filesystem;
 using Platform::FindProfileValue;
 
-TEST(PrivateProfile, Lookup)
-{
+TEST(PrivateProfile, Lookup) {
     const std::string content =
         "\xEF\xBB\xBF; comment\r\n"
         "[Other]\r\nDownloadType=9\r\n"
@@ -27,19 +26,15 @@ TEST(PrivateProfile, Lookup)
         std::optional<std::string> value;
     } cases[] = {
         {"Install", "DownloadType", "2"},  // case-insensitive, first wins, blanks trimmed
-        {"INSTALL", "quoted", "  spaced  "},
-        {"Install", "Empty", ""},
-        {"Install", "NoEquals", std::nullopt},
-        {"Install", "Key", std::nullopt},
-        {"Other", "DownloadType", "9"},
-        {"Next", "Key", "v"},
+        {"INSTALL", "quoted", "  spaced  "},   {"Install", "Empty", ""},
+        {"Install", "NoEquals", std::nullopt}, {"Install", "Key", std::nullopt},
+        {"Other", "DownloadType", "9"},        {"Next", "Key", "v"},
         {"Missing", "Key", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FindProfileValue(content, c.section, c.key), c.value) << c.key;
 }
 
-TEST(PrivateProfile, ReadsCutToTheBufferAndDefaults)
-{
+TEST(PrivateProfile, ReadsCutToTheBufferAndDefaults) {
     fs::path dir = lexivar::test::ScratchDir("ProfileRead");
     std::string path = (dir / "a.ini").string();
     EXPECT_EQ(Platform::GetPrivateProfileStringW(L"S", L"K", L"def", 260, path), L"def");  // no file
@@ -49,8 +44,7 @@ TEST(PrivateProfile, ReadsCutToTheBufferAndDefaults)
     EXPECT_EQ(Platform::GetPrivateProfileStringA("S", "K", "", 5, path), "xxxx");
 }
 
-TEST(PrivateProfile, WritesKeepOtherLines)
-{
+TEST(PrivateProfile, WritesKeepOtherLines) {
     fs::path dir = lexivar::test::ScratchDir("ProfileWrite");
     std::string path = (dir / "set.ini").string();
     std::wstring v1 = L"C:/x", v2 = L"zh-CN";
@@ -58,13 +52,15 @@ TEST(PrivateProfile, WritesKeepOtherLines)
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k1, &v1, path));  // creates the file
     EXPECT_EQ(lexivar::test::ReadFile(path), "[Install]\nInstallPath=C:/x\n");
 
-    lexivar::test::WriteFile(path, "; keep me\r\n[Install]\r\ninstallpath=old\r\nOther = 1\r\n\r\n[Tail]\r\nX=1\r\n");
+    lexivar::test::WriteFile(
+        path, "; keep me\r\n[Install]\r\ninstallpath=old\r\nOther = 1\r\n\r\n[Tail]\r\nX=1\r\n");
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"install", &k1, &v1, path));
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k2, &v2, path));
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"New", &k2, &v2, path));
-    EXPECT_EQ(lexivar::test::ReadFile(path),
-              "; keep me\r\n[Install]\r\nInstallPath=C:/x\r\nOther = 1\r\nLanguage=zh-CN\r\n\r\n[Tail]\r\nX=1\r\n"
-              "[New]\r\nLanguage=zh-CN\r\n");
+    EXPECT_EQ(
+        lexivar::test::ReadFile(path),
+        "; keep me\r\n[Install]\r\nInstallPath=C:/x\r\nOther = 1\r\nLanguage=zh-CN\r\n\r\n[Tail]\r\nX=1\r\n"
+        "[New]\r\nLanguage=zh-CN\r\n");
 
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k2, nullptr, path));   // delete a key
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Tail", nullptr, nullptr, path));  // delete a section

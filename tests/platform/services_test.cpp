@@ -5,18 +5,17 @@
 #include "platform/SingleInstance.h"
 
 #include "common/test_files.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-TEST(Connectivity, NetworkManagerStates)
-{
+TEST(Connectivity, NetworkManagerStates) {
     EXPECT_FALSE(Platform::FromNetworkManagerState(0));  // unknown: ask the routing table
     struct Case {
         uint32_t state;
@@ -31,8 +30,7 @@ TEST(Connectivity, NetworkManagerStates)
     }
 }
 
-TEST(Connectivity, DefaultRoute)
-{
+TEST(Connectivity, DefaultRoute) {
     const std::string header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
     EXPECT_TRUE(Platform::HasDefaultRoute(header + "eth0\t00000000\t0100A8C0\t0003\t0\t0\t0\t00000000\n"));
     EXPECT_FALSE(Platform::HasDefaultRoute(header + "eth0\t0000A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\n"));
@@ -41,8 +39,7 @@ TEST(Connectivity, DefaultRoute)
     EXPECT_FALSE(Platform::HasDefaultRoute("garbage\n\t\t\n00000000"));
 }
 
-TEST(SingleInstance, OneHolderAtATime)
-{
+TEST(SingleInstance, OneHolderAtATime) {
     fs::path runtime = lexivar::test::ScratchDir("SingleInstance");
     lexivar::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());
     Platform::SingleInstanceLock first, second;
@@ -55,8 +52,7 @@ TEST(SingleInstance, OneHolderAtATime)
     EXPECT_FALSE(first.Acquire("../escape"));
 }
 
-TEST(Accounts, Queries)
-{
+TEST(Accounts, Queries) {
     EXPECT_EQ(Platform::IsProcessAdmin(), geteuid() == 0);
     EXPECT_TRUE(Platform::IsAdminAccount("root"));
     EXPECT_FALSE(Platform::IsAdminAccount("no-such-user-lexivar"));
@@ -66,8 +62,7 @@ TEST(Accounts, Queries)
     EXPECT_FALSE(console.empty());
 }
 
-TEST(ProcessList, FindsLongImageNames)
-{
+TEST(ProcessList, FindsLongImageNames) {
     fs::path dir = lexivar::test::ScratchDir("ProcessList");
     fs::path exe = dir / "Lexivar_un_asa.exe";  // longer than the kernel's 15-byte comm
     fs::copy_file(LEXIVAR_BUILD_DIR "/tests/utils/test_child", exe);
@@ -103,8 +98,7 @@ TEST(ProcessList, FindsLongImageNames)
     EXPECT_FALSE(has(Platform::FindProcessesByImageName("Lexivar_un_asa.exe")));
 }
 
-TEST(CrashHandlerDeathTest, HookRunsThenTheProcessDiesTheDefaultWay)
-{
+TEST(CrashHandlerDeathTest, HookRunsThenTheProcessDiesTheDefaultWay) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -120,8 +114,7 @@ TEST(CrashHandlerDeathTest, HookRunsThenTheProcessDiesTheDefaultWay)
         ::testing::KilledBySignal(SIGABRT), "terminate reported");
 }
 
-TEST(CrashHandlerDeathTest, AHookThatHangsIsCutOff)
-{
+TEST(CrashHandlerDeathTest, AHookThatHangsIsCutOff) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer holds back signals raised inside a signal handler";
 #endif

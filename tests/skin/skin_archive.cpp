@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-#include "platform/resources.h"
+#include "platform/Resources.h"
 
 namespace skintest {
 

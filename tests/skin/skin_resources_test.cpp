@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/resources.h"
+#include "platform/Resources.h"
 #include "skin/skin_archive.h"
 
 namespace {

@@ -8,21 +8,19 @@ using namespace toolkit;
 
 namespace {
 
-const std::vector<std::byte>& SampleSkin()
-{
+const std::vector<std::byte>& SampleSkin() {
     static const auto skin = fixture::Make7z({{"mainWnd.xml", "<Window/>"},
-                            {"exitTipWnd.xml", "<Window/>"},
-                            {"empty.xml", ""},
-                            {"big.xml", std::string(SkinArchive::kMaxLayoutBytes + 1, ' ')},
-                            {"res/mainWnd/bg1.png", "bg1"},
-                            {"res/mainWnd/chDirBtn1.png", "chdir"}});
+                                              {"exitTipWnd.xml", "<Window/>"},
+                                              {"empty.xml", ""},
+                                              {"big.xml", std::string(SkinArchive::kMaxLayoutBytes + 1, ' ')},
+                                              {"res/mainWnd/bg1.png", "bg1"},
+                                              {"res/mainWnd/chDirBtn1.png", "chdir"}});
     return skin;
 }
 
 }  // namespace
 
-TEST(SkinArchive, LookupIgnoresCaseAndSeparator)
-{
+TEST(SkinArchive, LookupIgnoresCaseAndSeparator) {
     const auto& skin = SampleSkin();
     auto archive = SkinArchive::FromMemory(skin);
     ASSERT_TRUE(archive);
@@ -48,8 +46,7 @@ TEST(SkinArchive, LookupIgnoresCaseAndSeparator)
     }
 }
 
-TEST(SkinArchive, LayoutsEmptyOrOver4MiBAreRefused)
-{
+TEST(SkinArchive, LayoutsEmptyOrOver4MiBAreRefused) {
     const auto& skin = SampleSkin();
     auto archive = SkinArchive::FromMemory(skin);
     ASSERT_TRUE(archive);
@@ -59,8 +56,7 @@ TEST(SkinArchive, LayoutsEmptyOrOver4MiBAreRefused)
     EXPECT_FALSE(archive->ReadLayout(L"missing.xml"));
 }
 
-TEST(SkinArchive, DamagedBytesFailCleanly)
-{
+TEST(SkinArchive, DamagedBytesFailCleanly) {
     const auto& skin = SampleSkin();
     EXPECT_FALSE(SkinArchive::FromMemory({}));
     std::string text = "this is not an archive at all";
@@ -69,8 +65,7 @@ TEST(SkinArchive, DamagedBytesFailCleanly)
         EXPECT_FALSE(SkinArchive::FromMemory(std::span(skin).first(cut))) << cut;
 }
 
-TEST(SkinArchive, SecondOpenReusesTheFirst)
-{
+TEST(SkinArchive, SecondOpenReusesTheFirst) {
     const auto& skin = SampleSkin();
     auto first = OpenSharedSkinArchive(skin);
     auto second = OpenSharedSkinArchive(skin);

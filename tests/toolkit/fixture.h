@@ -14,8 +14,7 @@
 
 namespace fixture {
 
-inline cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
+inline cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::string*>(closure);
     out->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
@@ -23,8 +22,7 @@ inline cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsi
 
 // A PNG filled with one 0xAARRGGBB colour; `inner` fills the centre when the
 // picture should look different at its edges (nine-patch checks).
-inline std::string SolidPng(int w, int h, uint32_t argb, uint32_t inner = 0, int border = 0)
-{
+inline std::string SolidPng(int w, int h, uint32_t argb, uint32_t inner = 0, int border = 0) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     auto fill = [&](uint32_t c, double x, double y, double cw, double ch) {
@@ -45,8 +43,7 @@ inline std::string SolidPng(int w, int h, uint32_t argb, uint32_t inner = 0, int
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 // A 7z archive (LZMA2, like the shipped skin) holding the given files.
-inline std::vector<std::byte> Make7z(const Files& files)
-{
+inline std::vector<std::byte> Make7z(const Files& files) {
     std::vector<std::byte> out(16 * 1024 * 1024);
     size_t used = 0;
     archive* a = archive_write_new();
@@ -70,11 +67,10 @@ inline std::vector<std::byte> Make7z(const Files& files)
     return out;
 }
 
-inline uint32_t PixelAt(cairo_surface_t* s, int x, int y)
-{
+inline uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
     cairo_surface_flush(s);
-    auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+    auto* row = reinterpret_cast<const uint32_t*>(
+        cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
     return row[x];
 }
 

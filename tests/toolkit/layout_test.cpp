@@ -18,23 +18,20 @@ namespace {
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_skin = fixture::Make7z({{"res/red.png", fixture::SolidPng(10, 10, 0xFFFF0000)},
                                   {"res/frame.png", fixture::SolidPng(12, 12, 0xFF0000FF, 0xFF00FF00, 4)},
                                   {"res/notpng.png", "GIF89a not a png"}});
         m_manager.SetArchive(SkinArchive::FromMemory(m_skin));
     }
 
-    bool Build(const std::string& xml)
-    {
+    bool Build(const std::string& xml) {
         auto root = BuildLayout(xml, m_manager, {}, &m_error);
         if (!root) return false;
         m_manager.AttachRoot(std::move(root));
         return true;
     }
-    Rect PosOf(const wchar_t* name)
-    {
+    Rect PosOf(const wchar_t* name) {
         Control* c = m_manager.FindControl(name);
         return c ? c->GetPos() : Rect{-1, -1, -1, -1};
     }
@@ -46,8 +43,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LayoutTest, VerticalAndHorizontalShareRemainingSpace)
-{
+TEST_F(LayoutTest, VerticalAndHorizontalShareRemainingSpace) {
     ASSERT_TRUE(Build(R"(<Window size="300,200" caption="0,0,0,35">
       <VerticalLayout name="root">
         <HorizontalLayout name="title" height="30">
@@ -77,8 +73,7 @@ TEST_F(LayoutTest, VerticalAndHorizontalShareRemainingSpace)
     EXPECT_EQ(PosOf(L"a"), (Rect{0, 30, 300, 180}));
 }
 
-TEST_F(LayoutTest, TabShowsOnePageAndReportsSelection)
-{
+TEST_F(LayoutTest, TabShowsOnePageAndReportsSelection) {
     struct Recorder : INotifyListener {
         std::vector<std::pair<std::wstring, uintptr_t>> seen;
         void Notify(Notification& n) override { seen.emplace_back(n.type, n.wParam); }
@@ -99,8 +94,7 @@ TEST_F(LayoutTest, TabShowsOnePageAndReportsSelection)
     EXPECT_NE(m_manager.FindControl(L"p1"), nullptr);
 }
 
-TEST_F(LayoutTest, UnknownThingsAreSkippedAndJunkKeepsDefaults)
-{
+TEST_F(LayoutTest, UnknownThingsAreSkippedAndJunkKeepsDefaults) {
     ASSERT_TRUE(Build(R"(<Window size="abc" roundcorner="x">
       <Font id="1" size="zz" name="微软雅黑"/>
       <VerticalLayout hotborercolor="#FF000000" isstretchfore="false">
@@ -120,8 +114,7 @@ TEST_F(LayoutTest, UnknownThingsAreSkippedAndJunkKeepsDefaults)
     EXPECT_EQ(static_cast<Progress*>(m_manager.FindControl(L"p"))->GetValue(), 40);
 }
 
-TEST_F(LayoutTest, BadLayoutsFailWithAReason)
-{
+TEST_F(LayoutTest, BadLayoutsFailWithAReason) {
     std::string deep = "<Window>";
     for (int i = 0; i < 10000; ++i) deep += "<VerticalLayout>";
     for (int i = 0; i < 10000; ++i) deep += "</VerticalLayout>";
@@ -145,8 +138,7 @@ TEST_F(LayoutTest, BadLayoutsFailWithAReason)
     }
 }
 
-TEST_F(LayoutTest, IncludeCyclesAreRefused)
-{
+TEST_F(LayoutTest, IncludeCyclesAreRefused) {
     std::map<std::wstring, std::string> files = {
         {L"a.xml", "<Window><VerticalLayout><Include source='b.xml'/></VerticalLayout></Window>"},
         {L"b.xml", "<Window><VerticalLayout><Include source='A.XML'/></VerticalLayout></Window>"},
@@ -163,15 +155,14 @@ TEST_F(LayoutTest, IncludeCyclesAreRefused)
     EXPECT_FALSE(BuildLayout(files[L"a.xml"], manager, options, &error));
     EXPECT_NE(error.find("includes itself"), std::string::npos) << error;
 
-    auto root = BuildLayout("<Window><VerticalLayout><Include source='leaf.xml'/></VerticalLayout></Window>", manager,
-                            options, &error);
+    auto root = BuildLayout("<Window><VerticalLayout><Include source='leaf.xml'/></VerticalLayout></Window>",
+                            manager, options, &error);
     ASSERT_TRUE(root);
     manager.AttachRoot(std::move(root));
     EXPECT_NE(manager.FindControl(L"leaf"), nullptr);
 }
 
-TEST_F(LayoutTest, PaintsColoursImagesAndRoundedRegion)
-{
+TEST_F(LayoutTest, PaintsColoursImagesAndRoundedRegion) {
     ASSERT_TRUE(Build(R"(<Window size="100,60" roundcorner="20,20">
       <HorizontalLayout bkcolor="#FFFFFFFF">
         <Control name="img" width="30" bkimage="res\red.png"/>
@@ -193,8 +184,7 @@ TEST_F(LayoutTest, PaintsColoursImagesAndRoundedRegion)
     EXPECT_EQ(px(85, 0), 0xFF00FFFFu);
 }
 
-TEST_F(LayoutTest, TextIsDrawnWithAlignment)
-{
+TEST_F(LayoutTest, TextIsDrawnWithAlignment) {
     ASSERT_TRUE(Build(R"(<Window size="200,40"><Font id="0" size="16" default="true"/>
       <VerticalLayout bkcolor="#FFFFFFFF">
         <Label name="l" text="Lexivar" align="right" textcolor="#FF000000"/>

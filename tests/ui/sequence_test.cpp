@@ -3,14 +3,13 @@
 #include "toolkit/int_format.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text.h"
-#include "ui/sequence_controls.h"
+#include "ui/SequenceControls.h"
 
 using namespace toolkit;
 
 namespace {
 
-std::vector<uint32_t> Play(SequenceFrames frames, size_t ticks, bool* stopped = nullptr)
-{
+std::vector<uint32_t> Play(SequenceFrames frames, size_t ticks, bool* stopped = nullptr) {
     std::vector<uint32_t> shown;
     if (stopped) *stopped = false;
     for (size_t i = 0; i < ticks; ++i) {
@@ -25,15 +24,14 @@ std::vector<uint32_t> Play(SequenceFrames frames, size_t ticks, bool* stopped = 
     return shown;
 }
 
-std::vector<uint32_t> Range(int from, int to)
-{
+std::vector<uint32_t> Range(int from, int to) {
     std::vector<uint32_t> out;
-    for (int i = from; from <= to ? i <= to : i >= to; from <= to ? ++i : --i) out.push_back(static_cast<uint32_t>(i));
+    for (int i = from; from <= to ? i <= to : i >= to; from <= to ? ++i : --i)
+        out.push_back(static_cast<uint32_t>(i));
     return out;
 }
 
-std::vector<uint32_t> Concat(std::initializer_list<std::vector<uint32_t>> parts)
-{
+std::vector<uint32_t> Concat(std::initializer_list<std::vector<uint32_t>> parts) {
     std::vector<uint32_t> out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -41,8 +39,7 @@ std::vector<uint32_t> Concat(std::initializer_list<std::vector<uint32_t>> parts)
 
 }  // namespace
 
-TEST(SequenceFrames, StepsThroughTheFrames)
-{
+TEST(SequenceFrames, StepsThroughTheFrames) {
     auto frames = [](bool loop, bool bounce, uint32_t count = 49, std::wstring pattern = L"%d") {
         SequenceFrames f;
         f.pattern = pattern;
@@ -60,7 +57,8 @@ TEST(SequenceFrames, StepsThroughTheFrames)
     } cases[] = {
         {"one-way loop", frames(true, false), 60, Concat({Range(0, 48), Range(0, 10)}), false},
         {"one-way once", frames(false, false), 60, Range(0, 48), true},
-        {"bounce loop", frames(true, true), 49 + 47 + 49, Concat({Range(0, 48), Range(47, 1), Range(0, 48)}), false},
+        {"bounce loop", frames(true, true), 49 + 47 + 49, Concat({Range(0, 48), Range(47, 1), Range(0, 48)}),
+         false},
         {"bounce once", frames(false, true), 200, Concat({Range(0, 48), Range(47, 1)}), true},
         {"empty pattern", frames(true, false, 0, L""), 10, {}, false},
         {"count 0 counts up", frames(true, false, 0), 5, Range(0, 4), false},
@@ -72,8 +70,7 @@ TEST(SequenceFrames, StepsThroughTheFrames)
     }
 }
 
-TEST(SequenceFrames, PatternIsNeverAFreeFormat)
-{
+TEST(SequenceFrames, PatternIsNeverAFreeFormat) {
     struct Case {
         const wchar_t* pattern;
         long long value;
@@ -99,8 +96,7 @@ TEST(SequenceFrames, PatternIsNeverAFreeFormat)
     for (const auto& c : cases) EXPECT_EQ(FormatInteger(c.pattern, c.value), c.want) << ToUtf8(c.pattern);
 }
 
-TEST(SequenceControls, AttributesFactoryAndTimer)
-{
+TEST(SequenceControls, AttributesFactoryAndTimer) {
     auto label = CreateSequenceControl(L"sequencelabel");
     auto button = CreateSequenceControl(L"SEQUENCEBUTTON");
     ASSERT_TRUE(label && button);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/resources.h"
+#include "platform/Resources.h"
 #include "toolkit/fixture.h"
 #include "toolkit/headless_backend.h"
 #include "toolkit/message_loop.h"
@@ -16,8 +16,7 @@
 
 namespace uifixture {
 
-inline toolkit::HeadlessBackend& Backend()
-{
+inline toolkit::HeadlessBackend& Backend() {
     auto& loop = toolkit::MessageLoop::Instance();
     if (!loop.HasBackend()) loop.SetBackend(std::make_unique<toolkit::HeadlessBackend>());
     return static_cast<toolkit::HeadlessBackend&>(loop.GetBackend());
@@ -28,8 +27,7 @@ inline const bool kHeadless = (Backend(), true);
 
 // Registers a skin archive under a resource id of its own (ids cannot be
 // registered twice in one process).
-inline int RegisterSkin(const fixture::Files& files)
-{
+inline int RegisterSkin(const fixture::Files& files) {
     static int nextId = 900;
     static std::deque<std::vector<std::byte>> kept;  // lives as long as linked data would
     const auto& bytes = kept.emplace_back(fixture::Make7z(files));
@@ -41,8 +39,7 @@ inline int RegisterSkin(const fixture::Files& files)
 // Steps run one per idle moment of the loop; the script is cleared on exit.
 class Script {
 public:
-    Script()
-    {
+    Script() {
         Backend().SetIdleHandler([this] {
             if (m_steps.empty()) return false;
             auto step = std::move(m_steps.front());
@@ -52,8 +49,7 @@ public:
         });
     }
     ~Script() { Backend().SetIdleHandler(nullptr); }
-    Script& Then(std::function<void()> step)
-    {
+    Script& Then(std::function<void()> step) {
         m_steps.push_back(std::move(step));
         return *this;
     }
@@ -63,8 +59,7 @@ private:
     std::deque<std::function<void()>> m_steps;
 };
 
-inline toolkit::Point CentreOf(toolkit::Window& w, const wchar_t* name)
-{
+inline toolkit::Point CentreOf(toolkit::Window& w, const wchar_t* name) {
     toolkit::Control* c = w.GetPaintManager().FindControl(name);
     EXPECT_NE(c, nullptr) << "no control";
     if (!c) return {};
@@ -73,16 +68,14 @@ inline toolkit::Point CentreOf(toolkit::Window& w, const wchar_t* name)
 }
 
 // The window created last that still exists.
-inline toolkit::Window* NewestWindow()
-{
+inline toolkit::Window* NewestWindow() {
     auto& loop = toolkit::MessageLoop::Instance();
     for (toolkit::WindowHandle h = loop.LastHandle(); h > 0; --h)
         if (auto* w = loop.Find(h)) return w;
     return nullptr;
 }
 
-inline void Click(toolkit::WindowHandle handle, toolkit::Point p)
-{
+inline void Click(toolkit::WindowHandle handle, toolkit::Point p) {
     auto& loop = toolkit::MessageLoop::Instance();
     loop.Post(handle, toolkit::wm::MouseMove, 0, toolkit::MakePointParam(p));
     loop.Post(handle, toolkit::wm::LButtonDown, 0, toolkit::MakePointParam(p));
@@ -91,9 +84,9 @@ inline void Click(toolkit::WindowHandle handle, toolkit::Point p)
 
 inline void Click(toolkit::Window& w, const wchar_t* name) { Click(w.GetHWND(), CentreOf(w, name)); }
 
-inline void Key(toolkit::WindowHandle handle, uint32_t key, bool alt = false)
-{
-    toolkit::MessageLoop::Instance().Post(handle, alt ? toolkit::wm::SysKeyDown : toolkit::wm::KeyDown, key, 0);
+inline void Key(toolkit::WindowHandle handle, uint32_t key, bool alt = false) {
+    toolkit::MessageLoop::Instance().Post(handle, alt ? toolkit::wm::SysKeyDown : toolkit::wm::KeyDown, key,
+                                          0);
 }
 
 }  // namespace uifixture

@@ -5,12 +5,12 @@
 #include "toolkit/container.h"
 #include "toolkit/edit.h"
 #include "toolkit/option.h"
+#include "toolkit/text.h"
 #include "ui/CMessageBoxWnd.h"
 #include "ui/CSkinFrame.h"
-#include "ui/message_pump.h"
-#include "utils/System.h"
-#include "toolkit/text.h"
+#include "ui/MessagePump.h"
 #include "ui/ui_fixture.h"
+#include "utils/System.h"
 
 using namespace toolkit;
 using uifixture::Click;
@@ -42,8 +42,7 @@ const char* kFixedBoxLayout = R"(<Window size="360,180">
   <VerticalLayout><Label name="fixed" text="当前网络环境较差"/><Button name="okBtn"/><Button name="cancelBtn"/>
   <Button name="closebtn"/></VerticalLayout></Window>)";
 
-int SkinId()
-{
+int SkinId() {
     static int id = uifixture::RegisterSkin({{"mainWnd.xml", kMainLayout},
                                              {"MessageBox1Wnd.xml", kBoxLayout},
                                              {"NetworkTipWnd.xml", kFixedBoxLayout},
@@ -51,8 +50,7 @@ int SkinId()
     return id;
 }
 
-WindowDescriptor Descriptor(const std::wstring& layout)
-{
+WindowDescriptor Descriptor(const std::wstring& layout) {
     auto d = WindowDescriptor::ForLayout(layout);
     d.resourceId = SkinId();
     return d;
@@ -69,8 +67,7 @@ public:
     std::thread::id notifyThread;
     std::function<void(Notification&)> onNotify;
 
-    void Notify(Notification& msg) override
-    {
+    void Notify(Notification& msg) override {
         notes.push_back(msg.type);
         if (msg.type == L"tabselect") tabIndexes.push_back(msg.wParam);
         if (msg.type == L"checknet") notifyThread = std::this_thread::get_id();
@@ -79,13 +76,11 @@ public:
     }
 
 protected:
-    void OnClick(Notification& msg) override
-    {
+    void OnClick(Notification& msg) override {
         clicks.push_back(msg.sender->GetName());
         CSkinFrame::OnClick(msg);
     }
-    intptr_t OnCustomMessage(uint32_t id, uintptr_t, intptr_t, bool& handled) override
-    {
+    intptr_t OnCustomMessage(uint32_t id, uintptr_t, intptr_t, bool& handled) override {
         messages.push_back(id);
         handled = true;
         return 0;
@@ -94,8 +89,7 @@ protected:
 
 }  // namespace
 
-TEST(Window, ClicksSelectionAndTabsReachTheHooks)
-{
+TEST(Window, ClicksSelectionAndTabsReachTheHooks) {
     TestMainWnd wnd;
     wnd.Create(0, L"Lexivar", ws::Visible | ws::OverlappedWindow, 0);
     ASSERT_TRUE(wnd.IsWindow());
@@ -117,8 +111,7 @@ TEST(Window, ClicksSelectionAndTabsReachTheHooks)
     EXPECT_EQ(wnd.tabIndexes, (std::vector<uintptr_t>{1}));
 }
 
-TEST(Window, PressReleasedOutsideIsNoClickAndEditTakesText)
-{
+TEST(Window, PressReleasedOutsideIsNoClickAndEditTakesText) {
     TestMainWnd wnd;
     wnd.Create(0, L"Lexivar", ws::Visible, 0);
     auto& loop = MessageLoop::Instance();
@@ -145,8 +138,7 @@ TEST(Window, PressReleasedOutsideIsNoClickAndEditTakesText)
     EXPECT_EQ(edit->GetText(), L"D:\\App");
 }
 
-TEST(Window, TimersArePerControlAndKeepTheirPeriod)
-{
+TEST(Window, TimersArePerControlAndKeepTheirPeriod) {
     TestMainWnd wnd;
     wnd.Create(0, L"Lexivar", 0, 0);
     PaintManager& m = wnd.GetPaintManager();
@@ -161,7 +153,7 @@ TEST(Window, TimersArePerControlAndKeepTheirPeriod)
         if (rootTimes.size() == 4) wnd.Close(1);
     };
     ASSERT_TRUE(m.SetTimer(root, 10, 100));
-    ASSERT_TRUE(m.SetTimer(tab, 10, 1000));  // same id, other control: its own timer
+    ASSERT_TRUE(m.SetTimer(tab, 10, 1000));   // same id, other control: its own timer
     ASSERT_TRUE(m.SetTimer(root, 10, 5000));  // already running: keeps 100
     wnd.ShowModal();
     ASSERT_EQ(rootTimes.size(), 4u);
@@ -171,8 +163,7 @@ TEST(Window, TimersArePerControlAndKeepTheirPeriod)
     for (auto& [c, id] : fired) EXPECT_EQ(id, 10u);
 }
 
-TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread)
-{
+TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread) {
     TestMainWnd wnd;
     wnd.Create(0, L"Lexivar", 0, 0);
     Control* root = wnd.GetPaintManager().GetRoot();
@@ -189,8 +180,7 @@ TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread)
     EXPECT_EQ(wnd.notifyThread, std::this_thread::get_id());
 }
 
-TEST(MessageBox, ResultsAndKeys)
-{
+TEST(MessageBox, ResultsAndKeys) {
     struct Case {
         const wchar_t* button;  // null: Alt+F4
         int want;
@@ -216,8 +206,7 @@ TEST(MessageBox, ResultsAndKeys)
     }
 }
 
-TEST(MessageBox, SetsTextsAndKeepsTheOwnersMessagesFlowing)
-{
+TEST(MessageBox, SetsTextsAndKeepsTheOwnersMessagesFlowing) {
     TestMainWnd main;
     main.Create(0, L"Lexivar", ws::Visible, 0);
     CMessageBoxWnd* seen = nullptr;
@@ -234,8 +223,9 @@ TEST(MessageBox, SetsTextsAndKeepsTheOwnersMessagesFlowing)
         Click(main, L"goBtn");  // the owner is disabled: no click
     });
     script.Then([&] { Click(*seen, L"okBtn"); });
-    int result = CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), main.GetHWND(),
-                                              L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装", L"温馨提示");
+    int result =
+        CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), main.GetHWND(),
+                                     L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装", L"温馨提示");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(text, L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装");
     EXPECT_EQ(caption, L"温馨提示");
@@ -249,8 +239,7 @@ TEST(MessageBox, SetsTextsAndKeepsTheOwnersMessagesFlowing)
     EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"NetworkTipWnd.xml"), main.GetHWND(), L"x", L"y"), 1);
 }
 
-TEST(SkinFailure, UnbuildableLayoutEndsTheProcessWithCode1)
-{
+TEST(SkinFailure, UnbuildableLayoutEndsTheProcessWithCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -268,8 +257,7 @@ TEST(SkinFailure, UnbuildableLayoutEndsTheProcessWithCode1)
         ::testing::ExitedWithCode(1), "加载资源文件失败");
 }
 
-TEST(SkinFailure, MissingArchiveLeavesTheWindowEmpty)
-{
+TEST(SkinFailure, MissingArchiveLeavesTheWindowEmpty) {
     WindowDescriptor d = WindowDescriptor::ForLayout(L"MainWnd.xml");
     d.resourceId = 4242;  // nothing registered
     CSkinFrame wnd(d);
@@ -279,8 +267,7 @@ TEST(SkinFailure, MissingArchiveLeavesTheWindowEmpty)
     EXPECT_EQ(wnd.GetPaintManager().FindControl(L"closebtn"), nullptr);
 }
 
-TEST(Window, UtilsPumpRunsTheWindowLoopForAbout100ms)
-{
+TEST(Window, UtilsPumpRunsTheWindowLoopForAbout100ms) {
     AttachMessagePump();
     TestMainWnd wnd;
     wnd.Create(0, L"Lexivar", 0, 0);

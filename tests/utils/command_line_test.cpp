@@ -2,13 +2,12 @@
 
 #include "platform/CommandLineSplit.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 using Args = std::vector<std::wstring>;
 
-TEST(CommandLineSplit, SystemQuotingRules)
-{
+TEST(CommandLineSplit, SystemQuotingRules) {
     struct Case {
         std::wstring line;
         Args args;
@@ -30,16 +29,16 @@ TEST(CommandLineSplit, SystemQuotingRules)
     for (const Case& c : cases) EXPECT_EQ(Platform::SplitCommandLine(c.line), c.args) << c.line.size();
 }
 
-TEST(CommandLineSplit, QuotingRoundTrips)
-{
-    Args args = {L"/opt/my app/setup", L"", L"a b", L"q\"uote", L"tail\\", L"mid\\\"x", L"tab\there", L"\\\\server\\"};
+TEST(CommandLineSplit, QuotingRoundTrips) {
+    Args args = {L"/opt/my app/setup", L"",          L"a b",         L"q\"uote", L"tail\\",
+                 L"mid\\\"x",          L"tab\there", L"\\\\server\\"};
     EXPECT_EQ(Platform::SplitCommandLine(Platform::QuoteArguments(args)), args);
 }
 
-TEST(CommandLine, OptionsAndValues)
-{
-    Utils::CommandLine cl(L"setup.exe -downloadtype=3 -downloadtype=1 -DownloadType=2 -insnew "
-                          L"\"-instcmd=/S /D=x\" -url=a=b -empty= plain");
+TEST(CommandLine, OptionsAndValues) {
+    Utils::CommandLine cl(
+        L"setup.exe -downloadtype=3 -downloadtype=1 -DownloadType=2 -insnew "
+        L"\"-instcmd=/S /D=x\" -url=a=b -empty= plain");
     EXPECT_EQ(cl.GetInt(L"-downloadtype"), 3);  // first occurrence wins
     EXPECT_EQ(cl.GetInt(L"-DownloadType"), 2);  // keys are case-sensitive
     EXPECT_TRUE(cl.find(L"-insnew"));
@@ -54,10 +53,9 @@ TEST(CommandLine, OptionsAndValues)
     EXPECT_EQ(cl.GetString(L"-missing"), L"");
 }
 
-TEST(CommandLine, TypedReads)
-{
-    Utils::CommandLine cl(Args{L"p", L"-t=true", L"-T=True", L"-i= 12abc", L"-n=abc", L"-d=0.5x", L"-big=1e999",
-                               L"-huge=99999999999"});
+TEST(CommandLine, TypedReads) {
+    Utils::CommandLine cl(Args{L"p", L"-t=true", L"-T=True", L"-i= 12abc", L"-n=abc", L"-d=0.5x",
+                               L"-big=1e999", L"-huge=99999999999"});
     EXPECT_TRUE(cl.GetBool(L"-t"));
     EXPECT_FALSE(cl.GetBool(L"-T"));
     EXPECT_FALSE(cl.GetBool(L"-absent"));

@@ -1,16 +1,16 @@
 #include "utils/Files.h"
 #include "utils/Guid.h"
 #include "utils/Registry.h"
-#include "utils/ScopedEnv.h"
 #include "utils/Text.h"
+#include "utils/scoped_env.h"
 
 #include "common/test_files.h"
 #include "platform/DebugOutput.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 namespace fs = std::filesystem;
 using lexivar::test::ScopedEnv;
@@ -19,8 +19,7 @@ namespace {
 std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::CP_UTF8); }
 }  // namespace
 
-TEST(Files, CreateDirectoriesNestedAndLimit)
-{
+TEST(Files, CreateDirectoriesNestedAndLimit) {
     fs::path root = lexivar::test::ScratchDir("CreateDirectories");
     EXPECT_TRUE(Utils::CreateDirectories(W(root / "a/b/c")));
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
@@ -39,8 +38,7 @@ TEST(Files, CreateDirectoriesNestedAndLimit)
     EXPECT_FALSE(Utils::CreateDirectories(L""));
 }
 
-TEST(Files, FileMd5)
-{
+TEST(Files, FileMd5) {
     fs::path root = lexivar::test::ScratchDir("FileMd5");
     lexivar::test::WriteFile(root / "empty", "");
     EXPECT_EQ(Utils::FileMd5((root / "empty").string()), "d41d8cd98f00b204e9800998ecf8427e");
@@ -53,14 +51,13 @@ TEST(Files, FileMd5)
     EXPECT_EQ(Utils::FileMd5((root / "big").string()), expected);
 }
 
-TEST(Files, TempFolderIsPrivateAndStable)
-{
+TEST(Files, TempFolderIsPrivateAndStable) {
     fs::path tmp = lexivar::test::ScratchDir("TempFolder");
     ScopedEnv env("TMPDIR", tmp.string());
     std::wstring first = Utils::GetTempFolder();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first, W(tmp) + L"/~ZeRinTemp.92482B06FB471E17/");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(Utils::GetTempFolder(), first);
@@ -72,8 +69,7 @@ TEST(Files, TempFolderIsPrivateAndStable)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(Files, TempFolderRefusesPlantedEntries)
-{
+TEST(Files, TempFolderRefusesPlantedEntries) {
     fs::path tmp = lexivar::test::ScratchDir("TempFolderPlanted");
     ScopedEnv env("TMPDIR", tmp.string());
     fs::create_directory(tmp / "elsewhere");
@@ -90,8 +86,7 @@ TEST(Files, TempFolderRefusesPlantedEntries)
     }
 }
 
-TEST(Files, FreeSpace)
-{
+TEST(Files, FreeSpace) {
     Utils::HardDiskManager disk;
     fs::path root = lexivar::test::ScratchDir("FreeSpace");
     EXPECT_TRUE(disk.CheckFreeSpace(W(root / "not/yet/created")));  // nearest existing ancestor
@@ -107,8 +102,7 @@ TEST(Files, FreeSpace)
     EXPECT_NE(logged.find("HardDiskManager::CheckFreeSpace FAIL code=22\r\n"), std::string::npos) << logged;
 }
 
-TEST(Registry, ValuesRoundTripInAReadableFile)
-{
+TEST(Registry, ValuesRoundTripInAReadableFile) {
     fs::path config = lexivar::test::ScratchDir("Registry");
     ScopedEnv env("XDG_CONFIG_HOME", config.string());
     uint32_t type = 0;
@@ -133,14 +127,14 @@ TEST(Registry, ValuesRoundTripInAReadableFile)
     EXPECT_NE(file.find("UnInstallEp\tREG_SZ\ta\\tb\\nc\\\\d=e\n"), std::string::npos) << file;
 }
 
-TEST(Guid, Shape)
-{
+TEST(Guid, Shape) {
     for (int i = 0; i < 20; ++i) {
         std::wstring g = Utils::CreateGuidString();
         ASSERT_EQ(g.size(), 32u);
         for (size_t k = 0; k < g.size(); ++k) {
             bool lower = k >= 12 && k < 16;
-            EXPECT_TRUE(iswdigit(g[k]) || (lower ? (g[k] >= L'a' && g[k] <= L'f') : (g[k] >= L'A' && g[k] <= L'F')))
+            EXPECT_TRUE(iswdigit(g[k]) ||
+                        (lower ? (g[k] >= L'a' && g[k] <= L'f') : (g[k] >= L'A' && g[k] <= L'F')))
                 << Utils::ToNarrow(g, Utils::CP_UTF8);
         }
     }

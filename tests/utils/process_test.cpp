@@ -1,12 +1,12 @@
 #include "utils/Process.h"
 
-#include "utils/ScopedEnv.h"
 #include "utils/Text.h"
+#include "utils/scoped_env.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,8 +18,7 @@ struct ChildRun {
     uint32_t exitCode = 0;
 };
 
-int OpenDescriptors()
-{
+int OpenDescriptors() {
     int count = 0;
     for (int fd = 0; fd < 1024; ++fd)
         if (fcntl(fd, F_GETFD) != -1) ++count;
@@ -27,8 +26,7 @@ int OpenDescriptors()
 }
 
 // The order the runners use: pipes, launch, read until the read fails, wait, close.
-ChildRun RunChild(const std::wstring& arguments)
-{
+ChildRun RunChild(const std::wstring& arguments) {
     Utils::Process process;
     process.m_errorPipe.Create();
     process.m_outputPipe.Create();
@@ -37,7 +35,8 @@ ChildRun RunChild(const std::wstring& arguments)
     ChildRun run;
     char buffer[512];
     size_t n = 0;
-    while (Utils::ReadFile(process.m_outputPipe.m_readEnd, buffer, sizeof buffer, n)) run.output.append(buffer, n);
+    while (Utils::ReadFile(process.m_outputPipe.m_readEnd, buffer, sizeof buffer, n))
+        run.output.append(buffer, n);
     process.Wait();
     run.exitCode = process.GetExitCode();
     process.CloseAll();
@@ -46,8 +45,7 @@ ChildRun RunChild(const std::wstring& arguments)
 
 }  // namespace
 
-TEST(Process, SilentChildEndsReadsAndClosesEverything)
-{
+TEST(Process, SilentChildEndsReadsAndClosesEverything) {
     int before = OpenDescriptors();
     Utils::Process process;
     process.m_errorPipe.Create();
@@ -68,8 +66,7 @@ TEST(Process, SilentChildEndsReadsAndClosesEverything)
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(Process, ArgumentsArriveIntact)
-{
+TEST(Process, ArgumentsArriveIntact) {
     struct Case {
         std::wstring commandLine;
         std::string expected;
@@ -82,8 +79,7 @@ TEST(Process, ArgumentsArriveIntact)
     for (const Case& c : cases) EXPECT_EQ(RunChild(c.commandLine).output, c.expected);
 }
 
-TEST(Process, LongestCommandLine)
-{
+TEST(Process, LongestCommandLine) {
     std::wstring prefix = L"\"" + kChild + L"\" args ";
     std::wstring arg(1023 - prefix.size(), L'x');
     ChildRun run = RunChild(L"args " + arg);
@@ -93,23 +89,20 @@ TEST(Process, LongestCommandLine)
     EXPECT_THROW(process.Launch(prefix + arg + L"y"), Utils::Exception);  // 1024 characters do not fit
 }
 
-TEST(Process, ErrorFloodDoesNotBlockTheChild)
-{
+TEST(Process, ErrorFloodDoesNotBlockTheChild) {
     ChildRun run = RunChild(L"flood 4000000");
     EXPECT_EQ(run.output, "done\n");
     EXPECT_EQ(run.exitCode, 0u);
 }
 
-TEST(Process, EnvironmentIsSanitised)
-{
+TEST(Process, EnvironmentIsSanitised) {
     lexivar::test::ScopedEnv preload("LD_PRELOAD", "/nonexistent/evil.so");
     lexivar::test::ScopedEnv kept("LEXIVAR_TEST_KEPT", "yes");
     EXPECT_EQ(RunChild(L"env LD_PRELOAD").output, "<unset>\n");
     EXPECT_EQ(RunChild(L"env LEXIVAR_TEST_KEPT").output, "yes\n");
 }
 
-TEST(Process, MissingProgramThrows)
-{
+TEST(Process, MissingProgramThrows) {
     Utils::Process process;
     process.m_outputPipe.Create();
     EXPECT_THROW(process.Launch(L"/nonexistent/program.exe -x"), Utils::Exception);

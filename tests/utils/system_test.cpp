@@ -1,17 +1,16 @@
+#include "utils/System.h"
 #include "utils/InstanceMutex.h"
 #include "utils/Stopwatch.h"
-#include "utils/System.h"
 
 #include "common/test_files.h"
 #include "platform/DebugOutput.h"
-#include "utils/ScopedEnv.h"
+#include "utils/scoped_env.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-TEST(CheckNetwork, FlagsAndVerdict)
-{
+TEST(CheckNetwork, FlagsAndVerdict) {
     std::vector<std::string> lines;
     Platform::SetDebugOutputSink([&](std::string_view line) { lines.emplace_back(line); });
     struct Case {
@@ -38,8 +37,7 @@ TEST(CheckNetwork, FlagsAndVerdict)
     Platform::SetDebugOutputSink({});
 }
 
-TEST(InstanceMutex, SecondHolderIsRefused)
-{
+TEST(InstanceMutex, SecondHolderIsRefused) {
     lexivar::test::ScopedEnv env("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("InstanceMutex").string());
     Utils::InstanceMutex first(L"Installer_Lexivar"), second(L"Installer_Lexivar");
     EXPECT_EQ(first.FullName(), L"D1A547DB89C0BC61_Installer_Lexivar");
@@ -53,8 +51,7 @@ TEST(InstanceMutex, SecondHolderIsRefused)
     EXPECT_TRUE(second.IsHeld());
 }
 
-TEST(PumpMessages, UsesThePluggedLoop)
-{
+TEST(PumpMessages, UsesThePluggedLoop) {
     int windowObject = 0;
     void* seen = nullptr;
     Utils::SetMessagePump([&](void* window) {
@@ -67,8 +64,7 @@ TEST(PumpMessages, UsesThePluggedLoop)
     EXPECT_TRUE(Utils::PumpMessages(nullptr));  // the stand-in only lets the time pass
 }
 
-TEST(Stopwatch, ZeroUnlessRunning)
-{
+TEST(Stopwatch, ZeroUnlessRunning) {
     Utils::Stopwatch watch;
     EXPECT_EQ(watch.Elapsed(), 0.0f);
     watch.Start();

@@ -4,18 +4,14 @@
 
 using namespace Utils;
 
-TEST(Text, CodePageRoundTrips)
-{
+TEST(Text, CodePageRoundTrips) {
     struct Case {
         unsigned int codePage;
         std::string bytes;
         std::wstring text;
     } cases[] = {
-        {936, "\xD6\xD0\xCE\xC4", L"中文"},
-        {950, "\xA4\xA4\xA4\xE5", L"中文"},
-        {1252, "caf\xE9", L"café"},
-        {CP_UTF8, "\xE4\xB8\xAD", L"中"},
-        {CP_ACP, "\xC3\xA9", L"é"},
+        {936, "\xD6\xD0\xCE\xC4", L"中文"}, {950, "\xA4\xA4\xA4\xE5", L"中文"}, {1252, "caf\xE9", L"café"},
+        {CP_UTF8, "\xE4\xB8\xAD", L"中"},   {CP_ACP, "\xC3\xA9", L"é"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToWide(c.bytes, c.codePage), c.text) << c.codePage;
@@ -23,18 +19,20 @@ TEST(Text, CodePageRoundTrips)
     }
 }
 
-TEST(Text, ConversionEdges)
-{
+TEST(Text, ConversionEdges) {
     EXPECT_EQ(ToWide("", CP_UTF8), L"");
     EXPECT_EQ(ToWide(std::string("ab\0cd", 5), CP_UTF8), L"ab");  // ends at the first zero
-    EXPECT_EQ(ToWide("a\xFF" "b", CP_UTF8), L"a\xFFFD" L"b");
+    EXPECT_EQ(ToWide("a\xFF"
+                     "b",
+                     CP_UTF8),
+              L"a\xFFFD"
+              L"b");
     EXPECT_EQ(ToNarrow(L"a中b", 1252), "a?b");
     EXPECT_EQ(ToWide("\xE4\xB8", CP_UTF8), L"\xFFFD\xFFFD");  // truncated sequence
     EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
 }
 
-TEST(Text, Trim)
-{
+TEST(Text, Trim) {
     EXPECT_EQ(Trim(L" \t\r\n\v\fa b \r\n"), L"a b");
     EXPECT_EQ(TrimLeft(L"  a "), L"a ");
     EXPECT_EQ(TrimRight(L"  a \r\n"), L"  a");
@@ -42,16 +40,14 @@ TEST(Text, Trim)
     EXPECT_EQ(Trim(L"\x3000x"), L"\x3000x");  // only the C library's six
 }
 
-TEST(Text, UrlEncode)
-{
+TEST(Text, UrlEncode) {
     EXPECT_EQ(UrlEncode(L"a b"), L"a+b");
     EXPECT_EQ(UrlEncode(L"é"), L"%C3%A9");
     EXPECT_EQ(UrlEncode(L"http://h/p?a=1&b=%2+"), L"http://h/p?a=1&b=%2+");
     EXPECT_EQ(UrlEncode(L"\t\x7F"), L"%09%7F");
 }
 
-TEST(Text, UrlParentSegment)
-{
+TEST(Text, UrlParentSegment) {
     EXPECT_EQ(UrlParentSegment("http://h/pkg/0123abcd/setup.exe"), "0123abcd");
     EXPECT_EQ(UrlParentSegment("setup.exe"), "");
     EXPECT_EQ(UrlParentSegment("a/setup.exe"), "");
@@ -59,22 +55,23 @@ TEST(Text, UrlParentSegment)
     EXPECT_EQ(UrlParentSegment("/x/"), "x");
 }
 
-TEST(Text, ReplaceAll)
-{
+TEST(Text, ReplaceAll) {
     EXPECT_EQ(ReplaceAll(L"x${ROUTE}y${ROUTE}", L"${ROUTE}", L"r"), L"xryr");
     EXPECT_EQ(ReplaceAll(L"abc", L"", L"z"), L"abc");
     EXPECT_EQ(ReplaceAll(L"aa", L"a", L"aa"), L"aaaa");  // a replacement holding the pattern ends
 }
 
-TEST(Text, Numbers)
-{
+TEST(Text, Numbers) {
     struct Case {
         const wchar_t* text;
         NumberParse result;
         int32_t value;
     } ints[] = {
-        {L"  42abc", NumberParse::Ok, 42}, {L"-7", NumberParse::Ok, -7},     {L"abc", NumberParse::NotANumber, 0},
-        {L"", NumberParse::NotANumber, 0}, {L"99999999999", NumberParse::OutOfRange, INT32_MAX},
+        {L"  42abc", NumberParse::Ok, 42},
+        {L"-7", NumberParse::Ok, -7},
+        {L"abc", NumberParse::NotANumber, 0},
+        {L"", NumberParse::NotANumber, 0},
+        {L"99999999999", NumberParse::OutOfRange, INT32_MAX},
         {L"-99999999999", NumberParse::OutOfRange, INT32_MIN},
     };
     for (const Case& c : ints) {

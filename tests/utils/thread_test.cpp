@@ -2,17 +2,16 @@
 
 #include "platform/DebugOutput.h"
 
+#include <gtest/gtest.h>
 #include <atomic>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string ThreadNameOf(uint32_t tid)
-{
+std::string ThreadNameOf(uint32_t tid) {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
     std::string name;
     std::getline(in, name);
@@ -21,8 +20,7 @@ std::string ThreadNameOf(uint32_t tid)
 
 }  // namespace
 
-TEST(Thread, RunsOnlyAfterResumeAndLogsBeginEnd)
-{
+TEST(Thread, RunsOnlyAfterResumeAndLogsBeginEnd) {
     std::mutex m;
     std::vector<std::string> lines;
     Platform::SetDebugOutputSink([&](std::string_view line) {
@@ -55,8 +53,7 @@ TEST(Thread, RunsOnlyAfterResumeAndLogsBeginEnd)
     EXPECT_NE(lines[1].find("THREAD END\r\n"), std::string::npos);
 }
 
-TEST(Thread, EmptyNameAndNeverResumed)
-{
+TEST(Thread, EmptyNameAndNeverResumed) {
     std::atomic<bool> ran{false};
     {
         Utils::Thread thread(nullptr, L"", [&](void*) { ran = true; });

@@ -58,9 +58,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     for (size_t i = 0; i + padding < text.size(); ++i)
         if (!IsBase64Char(text[i])) return std::nullopt;
     std::string out(text.size() / 4 * 3 + 1, '\0');
-    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                        reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
+    const int written =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0) return std::nullopt;
     // EVP_DecodeBlock counts the padding as zero bytes.
     out.resize(static_cast<size_t>(written) - padding);
@@ -83,7 +83,8 @@ std::optional<std::string> Gunzip(std::string_view data, size_t limit) {
         if (code != Z_OK && code != Z_STREAM_END) return std::nullopt;
         out.append(chunk, sizeof chunk - stream.avail_out);
         if (out.size() > limit) return std::nullopt;
-        if (code == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) return std::nullopt;  // stream cut off
+        if (code == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            return std::nullopt;  // stream cut off
     }
     return out;
 }

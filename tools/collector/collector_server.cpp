@@ -74,12 +74,14 @@ struct Server::State {
             case Fault::Close:
                 Record(request, 200, nullptr);
                 // Promise a body and end the connection a few bytes into it.
-                response.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
-                    sink.write("partial", 7);
-                    return false;
-                });
+                response.set_content_provider(1000, "text/plain",
+                                              [](size_t, size_t, httplib::DataSink& sink) {
+                                                  sink.write("partial", 7);
+                                                  return false;
+                                              });
                 return;
-            case Fault::None: break;
+            case Fault::None:
+                break;
         }
         const auto records = DecodeBatch(request.body);
         if (!records || request.get_param_value("project") != "pc") {
@@ -95,7 +97,8 @@ struct Server::State {
 
 Server::Server(Options options) : m_state(std::make_unique<State>()) {
     m_state->options = std::move(options);
-    m_state->http.Post("/collect", [this](const httplib::Request& q, httplib::Response& r) { m_state->Handle(q, r); });
+    m_state->http.Post("/collect",
+                       [this](const httplib::Request& q, httplib::Response& r) { m_state->Handle(q, r); });
 }
 
 Server::~Server() { Stop(); }
@@ -118,11 +121,16 @@ void Server::Stop() {
 }
 
 bool ParseFault(const std::string& text, Fault& fault) {
-    if (text == "none") fault = Fault::None;
-    else if (text == "500") fault = Fault::Answer500;
-    else if (text == "stall") fault = Fault::Stall;
-    else if (text == "close") fault = Fault::Close;
-    else return false;
+    if (text == "none")
+        fault = Fault::None;
+    else if (text == "500")
+        fault = Fault::Answer500;
+    else if (text == "stall")
+        fault = Fault::Stall;
+    else if (text == "close")
+        fault = Fault::Close;
+    else
+        return false;
     return true;
 }
 

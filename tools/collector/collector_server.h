@@ -10,9 +10,9 @@ enum class Fault { None, Answer500, Stall, Close };
 
 struct Options {
     std::string host = "127.0.0.1";
-    int port = 0;          // 0: any free port
-    std::string outPath;   // one JSON line per received record
-    std::string logPath;   // one JSON line per request (optional)
+    int port = 0;         // 0: any free port
+    std::string outPath;  // one JSON line per received record
+    std::string logPath;  // one JSON line per request (optional)
     Fault fault = Fault::None;
     long faultCount = -1;  // requests the fault applies to, counted from the first; -1: all
     int stallSeconds = 10;

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/Resources.h"
 #include "toolkit/container.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/offscreen.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/skin_archive.h"
-#include "platform/resources.h"
 #include "toolkit/startup.h"
 #include "toolkit/text.h"
 #include "ui/CSkinFrame.h"
-#include "ui/sequence_controls.h"
+#include "ui/SequenceControls.h"
 
 namespace {
 
@@ -32,8 +32,7 @@ struct Args {
     bool window = false;
 };
 
-bool ParseArgs(int argc, char** argv, Args& args)
-{
+bool ParseArgs(int argc, char** argv, Args& args) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -53,18 +52,17 @@ bool ParseArgs(int argc, char** argv, Args& args)
 }
 
 // The page of the window's main tab, or of the first tab when it has none.
-void SelectPage(toolkit::PaintManager& manager, int page)
-{
+void SelectPage(toolkit::PaintManager& manager, int page) {
     auto* tab = static_cast<toolkit::TabLayout*>(
-        manager.FindControl(L"mainTabLt") ? manager.FindControl(L"mainTabLt")->GetInterface(L"TabLayout") : nullptr);
+        manager.FindControl(L"mainTabLt") ? manager.FindControl(L"mainTabLt")->GetInterface(L"TabLayout")
+                                          : nullptr);
     if (!tab && manager.GetRoot())
-        tab = static_cast<toolkit::TabLayout*>(
-            manager.GetRoot()->FindControl([](toolkit::Control* c) { return c->GetInterface(L"TabLayout"); }));
+        tab = static_cast<toolkit::TabLayout*>(manager.GetRoot()->FindControl(
+            [](toolkit::Control* c) { return c->GetInterface(L"TabLayout"); }));
     if (tab) tab->SelectItem(page);
 }
 
-std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& layoutName)
-{
+std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& layoutName) {
     if (args.archive.empty()) {
         std::filesystem::path path(args.layout);
         layoutName = toolkit::FromUtf8(path.filename().string());
@@ -80,9 +78,9 @@ std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& l
 
 class PreviewWindow final : public CSkinFrame {
 public:
-    PreviewWindow(const std::wstring& layout, int page) : CSkinFrame(WindowDescriptor::ForLayout(layout)), m_page(page) {}
-    void Notify(toolkit::Notification& msg) override
-    {
+    PreviewWindow(const std::wstring& layout, int page)
+        : CSkinFrame(WindowDescriptor::ForLayout(layout)), m_page(page) {}
+    void Notify(toolkit::Notification& msg) override {
         if (msg.type == L"click" && msg.sender) {
             std::printf("click %s\n", toolkit::ToUtf8(msg.sender->GetName()).c_str());
             std::fflush(stdout);
@@ -91,13 +89,11 @@ public:
     }
 
 protected:
-    void OnWindowReady() override
-    {
+    void OnWindowReady() override {
         CSkinFrame::OnWindowReady();
         if (m_page >= 0) SelectPage(GetPaintManager(), m_page);
     }
-    std::unique_ptr<toolkit::Control> CreateControl(std::wstring_view cls) override
-    {
+    std::unique_ptr<toolkit::Control> CreateControl(std::wstring_view cls) override {
         return CreateSequenceControl(cls);
     }
 
@@ -105,8 +101,7 @@ private:
     int m_page;
 };
 
-int ShowWindow(const std::wstring& layout, int page)
-{
+int ShowWindow(const std::wstring& layout, int page) {
     if (!toolkit::Startup(toolkit::BackendKind::Display)) {
         std::fputs("no display\n", stderr);
         return 1;
@@ -121,8 +116,7 @@ int ShowWindow(const std::wstring& layout, int page)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Args args;
     if (!ParseArgs(argc, argv, args)) {
         std::fputs("usage: lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z]\n", stderr);

@@ -14,13 +14,19 @@ StatsEndpoint::StatsEndpoint() : m_server(std::make_unique<httplib::Server>()) {
         ++m_requests;
         m_changed.notify_all();
         switch (m_mode) {
-            case Mode::Answer500: response.status = 500; return;
-            case Mode::Garbage: response.status = 404; response.set_content("\x01\xff garbage", "text/plain"); return;
+            case Mode::Answer500:
+                response.status = 500;
+                return;
+            case Mode::Garbage:
+                response.status = 404;
+                response.set_content("\x01\xff garbage", "text/plain");
+                return;
             case Mode::Stall:
                 m_changed.wait(lock, [this] { return m_released; });
                 response.status = 500;
                 return;
-            case Mode::Accept: break;
+            case Mode::Accept:
+                break;
         }
         const auto decoded = collector::DecodeBatch(request.body);
         if (!decoded) {
@@ -41,7 +47,9 @@ StatsEndpoint::~StatsEndpoint() {
     m_thread.join();
 }
 
-std::string StatsEndpoint::url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/collect?project=pc"; }
+std::string StatsEndpoint::url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/collect?project=pc";
+}
 
 void StatsEndpoint::setMode(Mode mode) {
     std::lock_guard lock(m_mutex);

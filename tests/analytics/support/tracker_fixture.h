@@ -13,9 +13,9 @@
 #include "analytics/TrackerOutput.h"
 #include "analytics/UsageTrackerImpl.h"
 #include "analytics/ZrSystemInfo.h"
+#include "common/json_text.h"
 #include "event_sdk/output.h"
 #include "event_sdk/sdk.h"
-#include "common/json_text.h"
 #include "support/temp_dir.h"
 
 namespace zerin::analytics::test {

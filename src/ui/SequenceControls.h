@@ -7,7 +7,7 @@
 #include "toolkit/label.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text.h"
-#include "ui/sequence_frames.h"
+#include "ui/SequenceFrames.h"
 
 // A control that plays numbered frames as its background image on timer 2100.
 template <class Base>
@@ -25,18 +25,15 @@ public:
     const SequenceFrames& GetFrames() const { return m_frames; }
 
     // Rewinds and runs; a running sequence keeps its period.
-    void Start()
-    {
+    void Start() {
         m_frames.current = 0;
         if (this->m_manager) this->m_manager->SetTimer(this, kTimerId, m_frames.period);
     }
-    void Stop()
-    {
+    void Stop() {
         if (this->m_manager) this->m_manager->KillTimer(this, kTimerId);
     }
 
-    void SetAttribute(std::wstring_view name, std::wstring_view value) override
-    {
+    void SetAttribute(std::wstring_view name, std::wstring_view value) override {
         using toolkit::EqualsNoCase;
         if (name == L"sequencebkimage")
             m_frames.pattern = value;
@@ -54,21 +51,23 @@ public:
             Base::SetAttribute(name, value);
     }
 
-    void DoInit() override
-    {
+    void DoInit() override {
         if (m_frames.autoStart && this->m_manager) this->m_manager->SetTimer(this, kTimerId, m_frames.period);
         Base::DoInit();
     }
 
-    void DoEvent(toolkit::Event& event) override
-    {
+    void DoEvent(toolkit::Event& event) override {
         Base::DoEvent(event);
         if (event.type != toolkit::EventType::Timer) return;
         uint32_t shown = 0;
         switch (m_frames.Next(shown)) {
-        case SequenceFrames::Step::Idle: return;
-        case SequenceFrames::Step::Stop: Stop(); return;
-        case SequenceFrames::Step::Show: break;
+            case SequenceFrames::Step::Idle:
+                return;
+            case SequenceFrames::Step::Stop:
+                Stop();
+                return;
+            case SequenceFrames::Step::Show:
+                break;
         }
         this->SetBkImage(m_frames.FramePath(shown).value_or(L""));
         this->Invalidate();
@@ -83,22 +82,19 @@ public:
     CSequenceLabelUI() = default;
     ~CSequenceLabelUI() override { Stop(); }
     std::wstring_view GetClass() const override { return L"SequenceLabel"; }
-    void* GetInterface(std::wstring_view name) override
-    {
+    void* GetInterface(std::wstring_view name) override {
         return name == L"SequenceLabel" ? this : SequenceControl<toolkit::Label>::GetInterface(name);
     }
 };
 
 class CSequenceButtonUI final : public SequenceControl<toolkit::Button> {
 public:
-    CSequenceButtonUI()
-    {
+    CSequenceButtonUI() {
         m_frames.period = 60;
         m_frames.bounce = true;
     }
     std::wstring_view GetClass() const override { return L"SequenceButton"; }
-    void* GetInterface(std::wstring_view name) override
-    {
+    void* GetInterface(std::wstring_view name) override {
         return name == L"SequenceButton" ? this : SequenceControl<toolkit::Button>::GetInterface(name);
     }
 };

@@ -1,11 +1,10 @@
-#include "ui/message_pump.h"
+#include "ui/MessagePump.h"
 
 #include "toolkit/message_loop.h"
 #include "toolkit/window.h"
 #include "utils/System.h"
 
-void AttachMessagePump()
-{
+void AttachMessagePump() {
     Utils::SetMessagePump([](void* window) {
         auto* w = static_cast<toolkit::Window*>(window);
         if (w && !w->IsWindow()) return false;

@@ -6,8 +6,7 @@
 
 #include "utils/Language.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int index = static_cast<int8_t>(data[0]) % 4;  // the three locales and one outside the table
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);

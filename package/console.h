@@ -6,13 +6,13 @@
 namespace lexivar::package {
 
 class Console final {
- public:
-  explicit Console(bool enabled) : m_enabled(enabled) {}
-  void Line(const std::string& key, const std::string& value) const;
-  void Progress(double fraction) const;
+public:
+    explicit Console(bool enabled) : m_enabled(enabled) {}
+    void Line(const std::string& key, const std::string& value) const;
+    void Progress(double fraction) const;
 
- private:
-  bool m_enabled = false;
+private:
+    bool m_enabled = false;
 };
 
 }  // namespace lexivar::package

@@ -10,11 +10,11 @@ namespace lexivar::package {
 inline constexpr const char* kManifestName = ".lexivar-installed";
 
 struct Manifest final {
-  std::set<std::string> m_files;
-  std::set<std::string> m_dirs;  // folders the installation created itself
+    std::set<std::string> m_files;
+    std::set<std::string> m_dirs;  // folders the installation created itself
 
-  static bool Load(const std::filesystem::path& folder, Manifest& out);
-  bool Save(const std::filesystem::path& folder) const;
+    static bool Load(const std::filesystem::path& folder, Manifest& out);
+    bool Save(const std::filesystem::path& folder) const;
 };
 
 }  // namespace lexivar::package

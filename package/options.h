@@ -13,16 +13,16 @@
 namespace lexivar::package {
 
 struct Options final {
-  bool m_silent = false;
-  bool m_console = false;
-  std::map<std::string, std::string> m_values;  // "-name=value" switches, by name
-  std::string m_tailFolder;                     // the folder after the tail switch
-  bool m_hasTailFolder = false;
+    bool m_silent = false;
+    bool m_console = false;
+    std::map<std::string, std::string> m_values;  // "-name=value" switches, by name
+    std::string m_tailFolder;                     // the folder after the tail switch
+    bool m_hasTailFolder = false;
 
-  // Value of "-name=" or the fallback when absent.
-  std::string Get(const std::string& name, const std::string& fallback = {}) const;
-  // True only for the exact text "true".
-  bool Flag(const std::string& name) const;
+    // Value of "-name=" or the fallback when absent.
+    std::string Get(const std::string& name, const std::string& fallback = {}) const;
+    // True only for the exact text "true".
+    bool Flag(const std::string& name) const;
 };
 
 // tailSwitch is "/D=" or "_?=". args excludes the program name.

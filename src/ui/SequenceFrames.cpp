@@ -1,9 +1,8 @@
-#include "ui/sequence_frames.h"
+#include "ui/SequenceFrames.h"
 
 #include "toolkit/int_format.h"
 
-SequenceFrames::Step SequenceFrames::Next(uint32_t& shown)
-{
+SequenceFrames::Step SequenceFrames::Next(uint32_t& shown) {
     if (pattern.empty()) return Step::Idle;
     // Unsigned on purpose: with count 0, count - 1 is the largest value, so
     // such a sequence counts up without ever wrapping.
@@ -26,8 +25,7 @@ SequenceFrames::Step SequenceFrames::Next(uint32_t& shown)
     return Step::Show;
 }
 
-std::optional<std::wstring> SequenceFrames::FramePath(uint32_t frame) const
-{
+std::optional<std::wstring> SequenceFrames::FramePath(uint32_t frame) const {
     // The frame number goes in as the unsigned value it is.
     return toolkit::FormatInteger(pattern, static_cast<long long>(frame));
 }

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::wstring text = Utils::ToWide(std::string(reinterpret_cast<const char*>(data), size), Utils::CP_UTF8);
     std::vector<std::wstring> args = Platform::SplitCommandLine(text);
     if (!args.empty() && args[0].find(L'"') == std::wstring::npos &&
@@ -21,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Utils::CommandLine commandLine(text);
     InstallerSettings settings;
     settings.ApplyCommandLine(commandLine);
-    if (!std::isfinite(settings.DownloadScale) || settings.DownloadScale < 0.0 || settings.DownloadScale > 1.0)
+    if (!std::isfinite(settings.DownloadScale) || settings.DownloadScale < 0.0 ||
+        settings.DownloadScale > 1.0)
         std::abort();
     return 0;
 }

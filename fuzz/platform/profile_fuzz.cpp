@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
     for (const char* section : {"Install", "install", ""})
-        for (const char* key : {"DownloadType", "DownloadUrl", "", "="}) Platform::FindProfileValue(content, section, key);
+        for (const char* key : {"DownloadType", "DownloadUrl", "", "="})
+            Platform::FindProfileValue(content, section, key);
 
     const std::string key = "Language";
     const std::string value = "zh-CN";

@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "platform/Resources.h"
 
 #include <algorithm>
 #include <mutex>

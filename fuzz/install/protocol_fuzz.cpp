@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Install::DecodeLines(lines, state.codePage, [&](std::wstring_view line) {
             // The installer's own entry point for half the lines, the shared parser for the rest.
             if (installer && line.size() % 2) return runner.Parse(std::wstring(line)) != 0 && false;
-            Install::ParseLine(installer ? Install::Dialect::Installer : Install::Dialect::Uninstaller, line, state, &Check);
+            Install::ParseLine(installer ? Install::Dialect::Installer : Install::Dialect::Uninstaller, line,
+                               state, &Check);
             return false;
         });
     };
