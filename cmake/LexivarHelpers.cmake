@@ -1,8 +1,13 @@
 include(GoogleTest)
 
-# Warnings are errors for our own code only; third-party headers come in as SYSTEM.
+# Warnings for our own code only; third-party headers come in as SYSTEM. The
+# presets make them errors; a plain build does not, so a newer compiler with new
+# warnings still builds for a user.
 add_library(lexivar_warnings INTERFACE)
-target_compile_options(lexivar_warnings INTERFACE -Wall -Wextra -Werror -Wformat=2 -Wformat-security)
+target_compile_options(lexivar_warnings INTERFACE -Wall -Wextra -Wformat=2 -Wformat-security)
+if(LEXIVAR_WERROR)
+  target_compile_options(lexivar_warnings INTERFACE -Werror)
+endif()
 
 # lexivar_library(NAME SOURCES ... [LIBS ...])
 function(lexivar_library name)
@@ -52,6 +57,8 @@ function(lexivar_fuzzer name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} lexivar_warnings)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+  set_property(GLOBAL APPEND PROPERTY LEXIVAR_FUZZ_TARGETS ${name})
 endfunction()
 
 # Adds every subfolder of the current folder that brings a CMakeLists.txt, in
