@@ -1,6 +1,18 @@
 # Every third-party library the project uses, found once for all subsystems.
-find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+
+# Windows: only what has a mingw-w64 build in Debian. GoogleTest is built from
+# its sources, with the cross compiler.
+if(WIN32)
+  find_package(ZLIB REQUIRED)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
 find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)

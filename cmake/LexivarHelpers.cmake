@@ -26,19 +26,41 @@ function(lexivar_executable name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
 
-# lexivar_test(NAME LABEL unit|integration|ui|e2e SOURCES ... [LIBS ...] [TIMEOUT s] [DESKTOP])
+# Windows programs run under Wine in a prefix of the build folder: the setup
+# test makes it and keeps its server up, the cleanup test ends the server.
+# Tests that run Windows programs require the fixture "wine".
+set(LEXIVAR_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run)
+set(LEXIVAR_WINE_DIR ${PROJECT_BINARY_DIR}/wine)
+function(lexivar_wine_fixture)
+  get_property(done GLOBAL PROPERTY LEXIVAR_WINE_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY LEXIVAR_WINE_FIXTURE TRUE)
+  add_test(NAME wine_start COMMAND ${LEXIVAR_WINE_RUN} ${LEXIVAR_WINE_DIR} --start)
+  add_test(NAME wine_stop COMMAND ${LEXIVAR_WINE_RUN} ${LEXIVAR_WINE_DIR} --stop)
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 400)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
+endfunction()
+
+# lexivar_test(NAME LABEL unit|integration|ui|e2e|oracle SOURCES ... [LIBS ...] [TIMEOUT s] [DESKTOP] [WINE])
 # One GoogleTest binary; every test case becomes a CTest test carrying the label.
 # DESKTOP marks tests that share the machine's desktop: the test display, or
 # running programs looked up by image name ("lexivar.exe", "Lexivar_un_asa.exe").
 # CTest never runs two of them at once; e2e tests always hold that lock.
+# WINE marks tests that run Windows programs; in a Windows build every test does.
 function(lexivar_test name)
-  cmake_parse_arguments(A "DESKTOP" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "DESKTOP;WINE" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   set(lock "")
   if(A_DESKTOP OR A_LABEL STREQUAL "e2e")
     set(lock RESOURCE_LOCK desktop)
+  endif()
+  if(A_WINE OR CMAKE_CROSSCOMPILING_EMULATOR)
+    lexivar_wine_fixture()
+    list(APPEND lock FIXTURES_REQUIRED wine)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

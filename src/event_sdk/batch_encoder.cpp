@@ -1,12 +1,12 @@
 #include "event_sdk/batch_encoder.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <array>
 #include <string>
 
 #include "event_sdk/output.h"
+#include "platform/Crypto.h"
 
 namespace event_sdk {
 namespace {
@@ -108,14 +108,7 @@ std::optional<std::string> GzipCompress(std::string_view data) {
     return out;
 }
 
-std::string Base64Encode(std::string_view data) {
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-    out.resize(static_cast<size_t>(written));
-    return out;
-}
+std::string Base64Encode(std::string_view data) { return Platform::Base64Encode(data); }
 
 std::string PercentEncode(std::string_view data) {
     static constexpr char kHex[] = "0123456789ABCDEF";

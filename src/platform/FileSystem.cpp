@@ -39,6 +39,8 @@ bool EnsurePrivateDirectory(const std::string& path) {
     return ok;
 }
 
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rbe"); }
+
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;

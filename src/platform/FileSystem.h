@@ -1,6 +1,7 @@
 #pragma once
 // Small file-system services: existence checks, folder creation, the private
 // 0700 folders, whole-file reads and atomic replacement.
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ bool MakeDirectory(const std::string& path);
 // shared folder would let another user plant what we later run.
 bool EnsurePrivateDirectory(const std::string& path);
 
+// A binary stream for reading, not inherited by children; null when the file
+// cannot be opened.
+std::FILE* OpenForReading(const std::string& path);
+
 // The whole file, or nothing when it is missing, unreadable or larger than maxBytes.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes);
 
@@ -31,10 +36,17 @@ public:
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+#if defined(_WIN32)
+    bool Held() const { return m_file != nullptr; }
+
+private:
+    void* m_file = nullptr;
+#else
     bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;
+#endif
 };
 
 }  // namespace Platform

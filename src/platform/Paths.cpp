@@ -82,6 +82,8 @@ std::string GetKnownFolder(KnownFolder folder) {
     return StripTrailingSlash(value);
 }
 
+bool IsPathSeparator(wchar_t c) { return c == L'/'; }
+
 std::string FileNamePart(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -1,5 +1,6 @@
 #pragma once
-// Where things live on this system. Paths use "/" and are UTF-8.
+// Where things live on this system. Paths are UTF-8 and use "/"; on Windows
+// the system's paths keep their "\\", and "/" and "\\" both separate.
 #include <string>
 
 namespace Platform {
@@ -19,6 +20,7 @@ std::string HomeFolder();
 // Without a trailing "/"; empty when the folder cannot be determined.
 std::string GetKnownFolder(KnownFolder folder);
 
+bool IsPathSeparator(wchar_t c);
 // "a/b/c.txt" -> "c.txt"; "a/b/" -> "".
 std::string FileNamePart(const std::string& path);
 // "a/b/c.txt" -> "a/b"; "c.txt" -> "".

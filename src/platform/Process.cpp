@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include "platform/CodePage.h"
+#include "platform/CommandLineSplit.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -154,6 +157,14 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
     return setup.Run(arguments, child.processId);
 }
 
+int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
+                     ChildProcess& child) {
+    std::vector<std::string> arguments;
+    for (const std::wstring& arg : SplitCommandLine(commandLine))
+        arguments.push_back(WideToMultiByte(arg, kCodePageUtf8));
+    return Spawn(arguments, stdinRead, stdoutWrite, stderrWrite, {}, child);
+}
+
 int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder) {
     SpawnSetup setup;
     setup.Stream(kNullHandle, 0);
@@ -198,6 +209,12 @@ void WaitForExit(ChildProcess& child) {
 void Terminate(const ChildProcess& child) {
     // A reaped id may already belong to another process.
     if (!child.reaped && child.processId > 0) kill(child.processId, SIGTERM);
+}
+
+void ReleaseChild(ChildProcess& child) {
+    // A child that has already ended must not linger as a zombie.
+    if (child.processId > 0) GetExitCode(child);
+    child = ChildProcess{};
 }
 
 }  // namespace Platform

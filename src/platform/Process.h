@@ -1,15 +1,21 @@
 #pragma once
-// Child processes with redirected standard streams, started with posix_spawn
-// (never through a shell). Descriptors we create are close-on-exec; the child
-// sees only its three standard streams and a sanitised environment.
+// Child processes with redirected standard streams, never started through a
+// shell: posix_spawn here, CreateProcessW on Windows. Descriptors and handles we
+// create are not inherited; the child sees only its three standard streams
+// (and, here, a sanitised environment).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace Platform {
 
+#if defined(_WIN32)
+using Handle = void*;
+inline constexpr Handle kNullHandle = nullptr;
+#else
 using Handle = int;
 inline constexpr Handle kNullHandle = -1;
+#endif
 inline constexpr uint32_t kStillActive = 259;
 
 // Both ends close-on-exec; false on failure.
@@ -25,6 +31,9 @@ struct ChildProcess {
     int processId = 0;
     bool reaped = false;
     uint32_t exitCode = 0;
+#if defined(_WIN32)
+    void* process = nullptr;  // the process handle, until ReleaseChild
+#endif
 };
 
 // The environment a child gets: ours without the variables that inject code
@@ -36,6 +45,11 @@ std::vector<std::string> SanitisedEnvironment();
 // An empty workingFolder keeps ours. Returns 0 or the errno of the failure.
 int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
           const std::string& workingFolder, ChildProcess& child);
+// Starts the program a Windows-style command line names: its first argument,
+// searched on PATH when it has no folder. On Windows the child receives the
+// text exactly as given; here it is split with the system's argument rules.
+int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
+                     ChildProcess& child);
 // Spawns without redirection and forgets the child (it is reaped when it ends).
 int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder);
 // kStillActive while the child runs; a child killed by a signal gives 128 + signal.
@@ -43,5 +57,7 @@ uint32_t GetExitCode(ChildProcess& child);
 void WaitForExit(ChildProcess& child);
 // Asks a child that is still running to end (SIGTERM); the caller still waits for it.
 void Terminate(const ChildProcess& child);
+// Lets go of the child: reaps it when it has ended, and closes what refers to it.
+void ReleaseChild(ChildProcess& child);
 
 }  // namespace Platform

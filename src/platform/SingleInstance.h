@@ -1,7 +1,8 @@
 #pragma once
 // One installer at a time: an exclusive flock on a lock file named after the
-// full mutex name in the user's runtime folder. The kernel drops the lock when
-// the process ends, crash or not, so a stale file never blocks a new start.
+// full mutex name in the user's runtime folder (a named mutex on Windows). The
+// kernel drops the lock when the process ends, crash or not, so a stale file
+// never blocks a new start.
 #include <string>
 
 namespace Platform {
@@ -16,10 +17,17 @@ public:
     // True when this process now holds the lock (or already held it).
     bool Acquire(const std::string& fullName);
     void Release();
+#if defined(_WIN32)
+    bool Held() const { return m_mutex != nullptr; }
+
+private:
+    void* m_mutex = nullptr;
+#else
     bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;
+#endif
 };
 
 }  // namespace Platform

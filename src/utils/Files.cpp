@@ -36,17 +36,16 @@ std::wstring GetTempFolder() {
 bool CreateDirectories(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
     std::string narrow = ToNarrow(path, CP_UTF8);
-    for (size_t slash = narrow.find('/', 1); slash != std::string::npos;
-         slash = narrow.find('/', slash + 1)) {
-        if (!MakeFolderIfMissing(narrow.substr(0, slash + 1))) return false;
+    for (size_t i = 1; i < narrow.size(); ++i) {
+        if (Platform::IsPathSeparator(narrow[i]) && !MakeFolderIfMissing(narrow.substr(0, i + 1))) return false;
     }
-    if (narrow.back() != '/' && !MakeFolderIfMissing(narrow)) return false;
+    if (!Platform::IsPathSeparator(narrow.back()) && !MakeFolderIfMissing(narrow)) return false;
     return Platform::IsDirectory(narrow);
 }
 
 std::string FileMd5(const std::string& path) {
     if (path.empty()) return {};
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+    std::unique_ptr<std::FILE, FileCloser> file(Platform::OpenForReading(path));
     if (!file) return {};
     std::setvbuf(file.get(), nullptr, _IONBF, 0);  // large reads go straight to the kernel
     std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kMd5BlockBytes]);

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
+#include "platform/Crypto.h"
 
 namespace Utils {
 
 class Md5Stream final {
 public:
-    Md5Stream();
-    ~Md5Stream();
+    Md5Stream() = default;
     Md5Stream(const Md5Stream&) = delete;
     Md5Stream& operator=(const Md5Stream&) = delete;
 
@@ -25,8 +24,8 @@ public:
     bool Usable() const { return m_usable; }
 
 private:
-    EVP_MD_CTX* m_ctx = nullptr;
-    bool m_usable = false;
+    Platform::Md5 m_md5;
+    bool m_usable = true;
 };
 
 }  // namespace Utils

@@ -1,10 +1,5 @@
 #include "utils/Process.h"
 
-#include "platform/CommandLineSplit.h"
-#include "utils/Text.h"
-
-#include <vector>
-
 namespace Utils {
 
 bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead) {
@@ -30,11 +25,8 @@ void Process::Launch(const std::wstring& commandLine) {
     m_commandLine.fill(L'\0');
     commandLine.copy(m_commandLine.data(), commandLine.size());
 
-    std::vector<std::string> arguments;
-    for (const std::wstring& arg : Platform::SplitCommandLine(commandLine))
-        arguments.push_back(ToNarrow(arg, CP_UTF8));
-    int rc = Platform::Spawn(arguments, m_inputPipe.m_readEnd, m_outputPipe.m_writeEnd,
-                             m_errorPipe.m_writeEnd, {}, m_processInformation.child);
+    int rc = Platform::SpawnCommandLine(commandLine, m_inputPipe.m_readEnd, m_outputPipe.m_writeEnd,
+                                        m_errorPipe.m_writeEnd, m_processInformation.child);
     if (rc != 0) throw Exception();
     m_processInformation.processId = static_cast<uint32_t>(m_processInformation.child.processId);
 
@@ -55,8 +47,7 @@ void Process::CloseAll() {
     m_errorPipe.Close();
     m_outputPipe.Close();
     m_inputPipe.Close();
-    // Reap a child that has already ended, so it does not linger as a zombie.
-    if (m_processInformation.child.processId > 0) Platform::GetExitCode(m_processInformation.child);
+    Platform::ReleaseChild(m_processInformation.child);
     m_processInformation = ProcessInformation{};
 }
 

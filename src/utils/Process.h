@@ -47,9 +47,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Splits the command line with the system's argument rules and starts its
-    // first token directly (never through a shell). Throws Exception when the
-    // text does not fit the 1024-character buffer or the program cannot start.
+    // Starts the program the command line names, directly (never through a
+    // shell). Throws Exception when the text does not fit the 1024-character
+    // buffer or the program cannot start.
     void Launch(const std::wstring& commandLine);
     // Exit code, or STILL_ACTIVE while the child runs.
     uint32_t GetExitCode();
