@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string key = "Language";
     const std::string value = "zh-CN";
     auto updated = Platform::SetProfileValue(content, "Install", &key, &value);
-    if (!updated) std::abort();  // plain names and values are always storable
+    if (!updated) {  // plain names and values are always storable, unless the text has a zero byte
+        if (content.find('\0') == std::string::npos) std::abort();
+        return 0;
+    }
     if (Platform::FindProfileValue(*updated, "Install", key) != value) std::abort();
     auto removed = Platform::SetProfileValue(*updated, "Install", &key, nullptr);
     if (!removed) std::abort();

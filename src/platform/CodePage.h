@@ -9,7 +9,8 @@ namespace Platform {
 inline constexpr unsigned int kCodePageAnsi = 0;
 inline constexpr unsigned int kCodePageUtf8 = 65001;
 
-// Bytes that are not valid in the page become U+FFFD, as the system converter does.
+// Malformed bytes are replaced as the system converter replaces them: U+FFFD
+// in UTF-8, "?" for a double-byte page's unknown pair.
 std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage);
 // Characters the page cannot represent become '?'.
 std::string WideToMultiByte(std::wstring_view text, unsigned int codePage);

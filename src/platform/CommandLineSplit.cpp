@@ -71,10 +71,11 @@ size_t ReadArgument(const std::wstring& text, size_t pos, std::wstring& out) {
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
     std::vector<std::wstring> args;
-    size_t pos = SkipBlanks(commandLine, 0);
-    if (pos >= commandLine.size()) return args;
+    if (commandLine.empty()) return args;
+    // The program name starts at the very first character: a text that starts
+    // with blanks names an empty program, and its first word is an argument.
     std::wstring program;
-    pos = ReadProgram(commandLine, pos, program);
+    size_t pos = ReadProgram(commandLine, 0, program);
     args.push_back(program);
     for (pos = SkipBlanks(commandLine, pos); pos < commandLine.size(); pos = SkipBlanks(commandLine, pos)) {
         std::wstring arg;

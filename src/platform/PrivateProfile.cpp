@@ -14,6 +14,17 @@ std::mutex& WriteMutex() {
     return m;
 }
 
+// What the system makes of a caller's default: trailing spaces go, then a
+// pair of quotes around it.
+template <typename Char>
+std::basic_string<Char> EffectiveDefault(std::basic_string<Char> value) {
+    while (!value.empty() && value.back() == Char(' ')) value.pop_back();
+    if (value.size() >= 2 && (value.front() == Char('"') || value.front() == Char('\'')) &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
 std::string CutBytes(std::string value, size_t bufferBytes) {
     if (bufferBytes == 0) return {};
     if (value.size() > bufferBytes - 1) value.resize(bufferBytes - 1);
@@ -28,7 +39,7 @@ std::string GetPrivateProfileStringA(const std::string& section, const std::stri
     auto content = ReadWholeFile(path, kMaxProfileBytes);
     std::optional<std::string> value;
     if (content) value = FindProfileValue(*content, section, key);
-    return CutBytes(value ? *value : defaultValue, bufferBytes);
+    return CutBytes(value ? *value : EffectiveDefault(defaultValue), bufferBytes);
 }
 
 std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::wstring& key,
@@ -39,7 +50,7 @@ std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::ws
     if (content)
         value = FindProfileValue(*content, WideToMultiByte(section, kCodePageUtf8),
                                  WideToMultiByte(key, kCodePageUtf8));
-    std::wstring result = value ? MultiByteToWide(*value, kCodePageUtf8) : defaultValue;
+    std::wstring result = value ? MultiByteToWide(*value, kCodePageUtf8) : EffectiveDefault(defaultValue);
     if (bufferChars == 0) return {};
     if (result.size() > bufferChars - 1) result.resize(bufferChars - 1);
     return result;
@@ -56,7 +67,7 @@ bool WritePrivateProfileStringA(const std::string& section, const std::string* k
     }
     auto updated = SetProfileValue(content, section, key, value);
     if (!updated) return false;
-    if (*updated == content && PathExists(path)) return true;
+    if (*updated == content) return true;  // nothing to change, nor a file to make
     return ReplaceFileAtomically(path, *updated);
 }
 

@@ -17,8 +17,8 @@ inline constexpr size_t kMaxProfileBytes = 8u * 1024u * 1024u;
 std::optional<std::string> FindProfileValue(std::string_view content, std::string_view section,
                                             std::string_view key);
 // Returns the new content, or nothing when the key or value cannot be stored
-// (line breaks in them would inject other keys). A missing key deletes the
-// section, a missing value deletes the key.
+// (line breaks in them would inject other keys) or the content holds a zero
+// byte. A missing key deletes the section, a missing value deletes the key.
 std::optional<std::string> SetProfileValue(std::string_view content, std::string_view section,
                                            const std::string* key, const std::string* value);
 

@@ -157,8 +157,8 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
     return setup.Run(arguments, child.processId);
 }
 
-int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
-                     ChildProcess& child) {
+int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
+                     Handle stderrWrite, ChildProcess& child) {
     std::vector<std::string> arguments;
     for (const std::wstring& arg : SplitCommandLine(commandLine))
         arguments.push_back(WideToMultiByte(arg, kCodePageUtf8));

@@ -48,8 +48,8 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
 // Starts the program a Windows-style command line names: its first argument,
 // searched on PATH when it has no folder. On Windows the child receives the
 // text exactly as given; here it is split with the system's argument rules.
-int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
-                     ChildProcess& child);
+int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
+                     Handle stderrWrite, ChildProcess& child);
 // Spawns without redirection and forgets the child (it is reaped when it ends).
 int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder);
 // kStillActive while the child runs; a child killed by a signal gives 128 + signal.

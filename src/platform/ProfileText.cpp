@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
+std::string_view LeftTrimView(std::string_view text) {
+    auto first = text.find_first_not_of(kBlanks);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
 std::string_view TrimView(std::string_view text) {
     auto first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
@@ -31,7 +36,13 @@ struct Line {
     std::string_view text;  // without the line break
 };
 
+// The text of a file ends at its first zero byte, as it does for the system,
+// and the line the zero interrupts is not read either.
 std::vector<Line> SplitLines(std::string_view content) {
+    if (auto zero = content.find('\0'); zero != std::string_view::npos) {
+        auto lineStart = content.rfind('\n', zero);
+        content = content.substr(0, lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    }
     std::vector<Line> lines;
     size_t pos = 0;
     if (content.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
@@ -47,13 +58,15 @@ std::vector<Line> SplitLines(std::string_view content) {
     return lines;
 }
 
-// "[name]" -> name; nothing for other lines. A missing "]" takes the rest of the line.
+// "[name]" -> name, whatever follows the "]"; nothing for other lines. A line
+// without its "]" is no header, so it does not end the section above it.
 std::optional<std::string_view> SectionName(std::string_view line) {
     line = TrimView(line);
     if (line.empty() || line.front() != '[') return std::nullopt;
     line.remove_prefix(1);
     auto close = line.find(']');
-    return TrimView(close == std::string_view::npos ? line : line.substr(0, close));
+    if (close == std::string_view::npos) return std::nullopt;
+    return TrimView(line.substr(0, close));
 }
 
 struct Entry {
@@ -63,7 +76,8 @@ struct Entry {
 
 std::optional<Entry> KeyLine(std::string_view line) {
     std::string_view trimmed = TrimView(line);
-    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+    // A ";" line is no comment for the system: ";key=value" is the key ";key".
+    if (trimmed.empty() || SectionName(trimmed)) return std::nullopt;
     auto eq = trimmed.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     return Entry{TrimView(trimmed.substr(0, eq)), TrimView(trimmed.substr(eq + 1))};
@@ -100,15 +114,13 @@ std::optional<std::string> FindProfileValue(std::string_view content, std::strin
                                             std::string_view key) {
     section = TrimView(section);
     key = TrimView(key);
+    if (section.empty()) return std::nullopt;  // "[]" names no section anyone can ask for
     std::vector<Line> lines = SplitLines(content);
-    bool inSection = false;
-    for (const Line& line : lines) {
-        if (auto name = SectionName(line.text)) {
-            inSection = EqualsNoCase(*name, section);
-            continue;
-        }
-        if (!inSection) continue;
-        auto entry = KeyLine(line.text);
+    // Only the first section of a name counts; a repeated one is never read.
+    auto span = FindSection(lines, section);
+    if (!span) return std::nullopt;
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        auto entry = KeyLine(lines[i].text);
         if (entry && EqualsNoCase(entry->key, key)) return std::string(Unquote(entry->value));
     }
     return std::nullopt;
@@ -122,8 +134,17 @@ std::optional<std::string> SetProfileValue(std::string_view content, std::string
     if (key && (TrimView(*key).empty() || HasLineBreak(*key) || key->find('=') != std::string::npos))
         return std::nullopt;
     if (value && HasLineBreak(*value)) return std::nullopt;
+    // Nothing after a zero byte can be read, so nothing written there would
+    // read back: a file with one is left alone.
+    if (content.find('\0') != std::string_view::npos) return std::nullopt;
+    // Leading blanks of the key and the value are not written; trailing ones are.
+    const std::string keyText = key ? std::string(LeftTrimView(*key)) : std::string();
+    const std::string valueText = value ? std::string(LeftTrimView(*value)) : std::string();
 
-    const std::string eol = content.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    // New lines follow the file's own line ends; a new file gets the system's.
+    const bool lfOnly = !content.empty() && content.find("\r\n") == std::string_view::npos &&
+                        content.find('\n') != std::string_view::npos;
+    const std::string eol = lfOnly ? "\n" : "\r\n";
     std::vector<Line> lines = SplitLines(content);
     auto span = FindSection(lines, section);
     std::string out(content);
@@ -131,7 +152,7 @@ std::optional<std::string> SetProfileValue(std::string_view content, std::string
     if (!span) {
         if (!key || !value) return out;  // nothing to delete
         if (!out.empty() && out.back() != '\n') out += eol;
-        out += "[" + std::string(section) + "]" + eol + *key + "=" + *value + eol;
+        out += "[" + std::string(section) + "]" + eol + keyText + "=" + valueText + eol;
         return out;
     }
     if (!key) {  // delete the whole section
@@ -142,7 +163,8 @@ std::optional<std::string> SetProfileValue(std::string_view content, std::string
     for (size_t i = span->header + 1; i < span->end; ++i) {
         auto entry = KeyLine(lines[i].text);
         if (!entry || !EqualsNoCase(entry->key, TrimView(*key))) continue;
-        std::string replacement = value ? *key + "=" + *value + eol : std::string();
+        // The key keeps the spelling it has in the file.
+        std::string replacement = value ? std::string(entry->key) + "=" + valueText + eol : std::string();
         size_t from = lines[i].begin;
         std::string_view tail = content.substr(lines[i].end);
         out = std::string(content.substr(0, from)) + replacement + std::string(tail);
@@ -156,7 +178,7 @@ std::optional<std::string> SetProfileValue(std::string_view content, std::string
     size_t at = lines[last].end;
     std::string prefix(content.substr(0, at));
     if (!prefix.empty() && prefix.back() != '\n') prefix += eol;
-    return prefix + *key + "=" + *value + eol + std::string(content.substr(at));
+    return prefix + keyText + "=" + valueText + eol + std::string(content.substr(at));
 }
 
 }  // namespace Platform

@@ -37,7 +37,8 @@ bool CreateDirectories(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
     std::string narrow = ToNarrow(path, CP_UTF8);
     for (size_t i = 1; i < narrow.size(); ++i) {
-        if (Platform::IsPathSeparator(narrow[i]) && !MakeFolderIfMissing(narrow.substr(0, i + 1))) return false;
+        if (Platform::IsPathSeparator(narrow[i]) && !MakeFolderIfMissing(narrow.substr(0, i + 1)))
+            return false;
     }
     if (!Platform::IsPathSeparator(narrow.back()) && !MakeFolderIfMissing(narrow)) return false;
     return Platform::IsDirectory(narrow);

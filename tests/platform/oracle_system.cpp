@@ -2,10 +2,10 @@
 // the Windows functions directly (never our platform layer) and prints one
 // answer per line on its standard output.
 //   oracle_system FOLDER   FOLDER: where the profile files are made
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>

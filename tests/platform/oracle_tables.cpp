@@ -30,7 +30,9 @@ std::string Shorten(std::string text) {
 // Wide text as UTF-16 units, whatever the width of wchar_t, so both sides print alike.
 std::string ShowWide(const std::wstring& text) {
     std::string out;
-    auto unit = [&out](unsigned u) { out += Plain(u) ? std::string(1, static_cast<char>(u)) : "\\u" + Hex(u, 4); };
+    auto unit = [&out](unsigned u) {
+        out += Plain(u) ? std::string(1, static_cast<char>(u)) : "\\u" + Hex(u, 4);
+    };
     for (wchar_t wc : text) {
         auto c = static_cast<uint32_t>(wc);
         if (c > 0xFFFF) {
@@ -70,7 +72,8 @@ struct SplitCase {
 
 std::vector<SplitCase> SplitCases() {
     std::wstring huge = L"setup.exe";
-    for (int i = 0; huge.size() < 40000; ++i) huge += i % 7 == 0 ? L" \"a b\\\"c\"" : L" -key" + std::to_wstring(i) + L"=v";
+    for (int i = 0; huge.size() < 40000; ++i)
+        huge += i % 7 == 0 ? L" \"a b\\\"c\"" : L" -key" + std::to_wstring(i) + L"=v";
     return {
         {"plain", L"p a b"},
         {"tabs", L"p\ta\t\tb"},
@@ -165,16 +168,28 @@ std::vector<ProfileFile> ProfileFiles() {
     };
 }
 
-constexpr const char* kTooLarge =
-    "files over 8 MiB are refused and read as having no keys, so a hostile file cannot make every read "
-    "allocate and scan without bound";
+// Differences that come from this platform itself: UTF-8 as its ANSI page and
+// 32-bit wide characters. Our Windows implementation calls the system and
+// shares neither, so there both sides must agree.
+#if defined(_WIN32)
+constexpr const char* kUtf8Files = nullptr;
+constexpr const char* kWideIs32Bits = nullptr;
+constexpr const char* kFileLayout = nullptr;
+#else
 constexpr const char* kUtf8Files =
     "profile files are UTF-8 here (this platform's ANSI page); the system reads a file without a byte-order "
     "mark in its own ANSI page";
 constexpr const char* kWideIs32Bits =
-    "wide characters are 32 bits here, so a character beyond U+FFFF takes one place in the buffer and a cut "
-    "never splits it into half a surrogate pair";
+    "wide characters are 32 bits here, so a character beyond U+FFFF is one character: it takes one place in "
+    "a buffer, a cut never splits it, and a page that lacks it gets one \"?\" for it";
+constexpr const char* kFileLayout =
+    "a write changes only its own line and writes it with the file's own line ends; the system rewrites "
+    "every line of the file in its own layout (blanks around \"=\" and blank lines gone, CR LF everywhere)";
+#endif
 
+constexpr const char* kTooLarge =
+    "files over 8 MiB are refused and read as having no keys, so a hostile file cannot make every read "
+    "allocate and scan without bound";
 struct ReadCase {
     const char* name;
     const char* file;
@@ -215,6 +230,9 @@ std::vector<ReadCase> ReadCases() {
         {"missing-file", "absent.ini", L"S", L"K", L"def"},
         {"empty-file", "empty.ini", L"S", L"K", L"def"},
         {"default-trailing-blanks", "main.ini", L"Install", L"Nope", L"def  \t"},
+        {"default-trailing-spaces", "main.ini", L"Install", L"Nope", L"def  "},
+        {"default-single-quoted", "main.ini", L"Install", L"Nope", L"'def'"},
+        {"default-quoted-then-spaces", "main.ini", L"Install", L"Nope", L"\"d e\"  "},
         {"default-leading-blanks", "main.ini", L"Install", L"Nope", L"  def"},
         {"default-quoted", "main.ini", L"Install", L"Nope", L"\"def\""},
         {"default-empty", "main.ini", L"Install", L"Nope", L""},
@@ -260,8 +278,9 @@ constexpr const char* kLineBreaks =
     "the write and leaves the file as it was";
 
 std::vector<WriteCase> WriteCases() {
-    const std::string settings =
-        "; keep me\r\n[Install]\r\ninstallpath=old\r\n  Other = 1 \r\n\r\n[Tail]\r\nX=1\r\n";
+    // In the system's own layout, so that the cases show what a write does
+    // rather than how the system lays a file out.
+    const std::string settings = "; keep me\r\n[Install]\r\ninstallpath=old\r\nOther=1\r\n[Tail]\r\nX=1\r\n";
     return {
         {"new-file", std::nullopt, {{L"Install", L"Key", L"Value"}}},
         {"new-file-two-sections", std::nullopt, {{L"A", L"k", L"1"}, {L"B", L"k", L"2"}, {L"A", L"j", L"3"}}},
@@ -274,16 +293,25 @@ std::vector<WriteCase> WriteCases() {
         {"delete-missing-key", settings, {{L"Install", L"Nope", std::nullopt}}},
         {"delete-missing-section", settings, {{L"Nope", std::nullopt, std::nullopt}}},
         {"delete-in-missing-file", std::nullopt, {{L"S", L"K", std::nullopt}}},
-        {"lf-file", std::string("[S]\nA=1\n"), {{L"S", L"B", L"2"}, {L"S", L"A", L"3"}}},
-        {"no-line-end", std::string("[S]\nA=1"), {{L"S", L"B", L"2"}}},
-        {"empty-value", std::string("[S]\nA=1\n"), {{L"S", L"A", L""}}},
+        {"hand-written-layout",
+         std::string("; keep me\r\n[Install]\r\ninstallpath=old\r\n  Other = 1 \r\n\r\n[Tail]\r\nX=1\r\n"),
+         {{L"Install", L"InstallPath", L"new"}},
+         kFileLayout},
+        {"lf-file", std::string("[S]\nA=1\n"), {{L"S", L"B", L"2"}, {L"S", L"A", L"3"}}, kFileLayout},
+        {"no-line-end", std::string("[S]\r\nA=1"), {{L"S", L"B", L"2"}}},
+        {"empty-value", std::string("[S]\r\nA=1\r\n"), {{L"S", L"A", L""}}},
         {"value-blanks", std::nullopt, {{L"S", L"A", L"  v  "}}},
         {"key-blanks", std::nullopt, {{L"S", L"  A  ", L"v"}}},
-        {"duplicate-section", std::string("[S]\nA=1\n[s]\nA=2\n"), {{L"S", L"A", L"3"}, {L"S", L"B", L"4"}}},
-        {"duplicate-key", std::string("[S]\nA=1\nA=2\n"), {{L"S", L"A", L"3"}}},
+        {"duplicate-section",
+         std::string("[S]\r\nA=1\r\n[s]\r\nA=2\r\n"),
+         {{L"S", L"A", L"3"}, {L"S", L"B", L"4"}}},
+        {"duplicate-key", std::string("[S]\r\nA=1\r\nA=2\r\n"), {{L"S", L"A", L"3"}}},
         {"nul-in-value", std::nullopt, {{L"S", L"A", std::wstring(L"ab\0cd", 5)}}},
-        {"line-break-in-value", std::string("[S]\nA=1\n"), {{L"S", L"A", L"x\r\n[Evil]\r\nk=v"}}, kLineBreaks},
-        {"line-break-in-key", std::string("[S]\nA=1\n"), {{L"S", L"x\nk", L"v"}}, kLineBreaks},
+        {"line-break-in-value",
+         std::string("[S]\r\nA=1\r\n"),
+         {{L"S", L"A", L"x\r\n[Evil]\r\nk=v"}},
+         kLineBreaks},
+        {"line-break-in-key", std::string("[S]\r\nA=1\r\n"), {{L"S", L"x\nk", L"v"}}, kLineBreaks},
         {"non-ascii", std::nullopt, {{L"S", L"A", L"\x4E2D\x6587"}}, kUtf8Files},
     };
 }
@@ -308,12 +336,15 @@ std::vector<WideCase> WideCases() {
     return {
         {"65001-ascii", 65001, "plain"},
         {"65001-two-three-four", 65001, "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},
-        {"65001-invalid-byte", 65001, "a\xFF"
-                                      "b"},
-        {"65001-lone-continuation", 65001, "a\x80"
-                                           "b"},
+        {"65001-invalid-byte", 65001,
+         "a\xFF"
+         "b"},
+        {"65001-lone-continuation", 65001,
+         "a\x80"
+         "b"},
         {"65001-truncated", 65001, "a\xE4\xB8"},
         {"65001-truncated-middle", 65001, "\xE4\xB8z"},
+        {"65001-truncated-before-ascii", 65001, "a\xE4z"},
         {"65001-overlong", 65001, "\xC0\x80\xC1\xBF"},
         {"65001-overlong-three", 65001, "\xE0\x80\xAF"},
         {"65001-surrogate", 65001, "\xED\xA0\x80"},
@@ -328,6 +359,7 @@ std::vector<WideCase> WideCases() {
         {"936-lone-lead-at-end", 936, "a\xD6"},
         {"936-ff", 936, "\xFF"},
         {"936-extension", 936, "\x81\x40\xFE\x4F"},
+        {"936-user-defined", 936, "\xAA\xA1\xAF\xFE\xF8\xA1"},
         {"950-chinese", 950, "\xA4\xA4\xA4\xE5"},
         {"950-bad-trail", 950, "\xA4\x20z"},
         {"950-lone-lead-at-end", 950, "a\xA4"},
@@ -336,6 +368,10 @@ std::vector<WideCase> WideCases() {
         {"950-eten", 950, "\xF9\xFE\xC6\xA1"},
     };
 }
+
+constexpr const char* kBestFit =
+    "a character the page lacks becomes \"?\", never a look-alike: the system's best fit turns a fraction "
+    "slash or a full-width solidus into a path separator, and a prime into a quote";
 
 std::vector<NarrowCase> NarrowCases() {
     return {
@@ -347,20 +383,23 @@ std::vector<NarrowCase> NarrowCases() {
         {"65001-high-at-end", 65001, L"a\xD83D"},
         {"65001-zero-ends", 65001, std::wstring(L"ab\0cd", 5)},
         {"1252-latin", 1252, L"caf\xE9 \x20AC"},
-        {"1252-unmappable", 1252, L"a\x4E2D"
-                                  L"b"},
-        {"1252-best-fit", 1252, L"\x100\x2215\xFF0F\x2033"},
-        {"1252-pair", 1252, L"\U0001F600"},
+        {"1252-unmappable", 1252,
+         L"a\x4E2D"
+         L"b"},
+        {"1252-best-fit", 1252, L"\x100\x2215\xFF0F\x2033", kBestFit},
+        {"1252-pair", 1252, L"\U0001F600", kWideIs32Bits},
         {"1252-lone-surrogate", 1252, L"a\xD800"},
         {"1252-c1-controls", 1252, L"\x81\x8D"},
         {"936-chinese", 936, L"\x4E2D\x6587"},
         {"936-euro", 936, L"\x20AC"},
         {"936-unmappable", 936, L"\xE9\x0E01"},
-        {"936-pair", 936, L"\U0001F600"},
+        {"936-pair", 936, L"\U0001F600", kWideIs32Bits},
+        {"936-user-defined", 936, L"\xE000\xE233\xE234"},
         {"936-lone-surrogate", 936, L"\xDC00"},
         {"950-chinese", 950, L"\x4E2D\x6587"},
         {"950-simplified-only", 950, L"\x8FD9"},
-        {"950-pair", 950, L"\U0001F600"},
+        {"950-pair", 950, L"\U0001F600", kWideIs32Bits},
+        {"950-user-defined", 950, L"\xE000\xE09D"},
         {"950-lone-surrogate", 950, L"\xD800"},
     };
 }

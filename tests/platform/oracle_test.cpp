@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -42,11 +43,13 @@ public:
 
 // The system's answers by case name.
 std::map<std::string, std::string> SystemAnswers() {
-    std::string folder = lexivar::test::ScratchDir("oracle-system").string();
+    const std::filesystem::path scratch = lexivar::test::ScratchDir("oracle-system");
+    std::string folder = scratch.string();
     std::replace(folder.begin(), folder.end(), '/', '\\');
     lexivar::test::ProcessResult run = lexivar::test::RunProcess(
         {LEXIVAR_WINE_RUN, LEXIVAR_BUILD_DIR "/wine", LEXIVAR_ORACLE_SYSTEM, "Z:" + folder});
     EXPECT_EQ(run.exitCode, 0) << "oracle_system under Wine";
+    std::filesystem::remove_all(scratch);  // the hostile files are large
     std::map<std::string, std::string> answers;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -63,7 +66,10 @@ protected:
         static const std::map<std::string, std::string> system = SystemAnswers();
         static const std::vector<oracle::Answer> ours = [] {
             LayerSubject layer;
-            return oracle::RunTables(layer, lexivar::test::ScratchDir("oracle-layer").string() + "/");
+            const std::filesystem::path scratch = lexivar::test::ScratchDir("oracle-layer");
+            std::vector<oracle::Answer> answers = oracle::RunTables(layer, scratch.string() + "/");
+            std::filesystem::remove_all(scratch);
+            return answers;
         }();
         size_t compared = 0;
         for (const oracle::Answer& answer : ours) {
@@ -72,8 +78,8 @@ protected:
             auto found = system.find(answer.name);
             ASSERT_NE(found, system.end()) << "the system gave no answer for " << answer.name;
             if (answer.deliberate == nullptr) {
-                EXPECT_EQ(answer.text, found->second) << answer.name << "\n  ours:   " << answer.text
-                                                      << "\n  system: " << found->second;
+                EXPECT_EQ(answer.text, found->second)
+                    << answer.name << "\n  ours:   " << answer.text << "\n  system: " << found->second;
             } else {
                 EXPECT_NE(answer.text, found->second)
                     << answer.name << " is listed as a deliberate difference but now agrees";

@@ -27,8 +27,8 @@ TEST(PrivateProfile, Lookup) {
     } cases[] = {
         {"Install", "DownloadType", "2"},  // case-insensitive, first wins, blanks trimmed
         {"INSTALL", "quoted", "  spaced  "},   {"Install", "Empty", ""},
-        {"Install", "NoEquals", std::nullopt}, {"Install", "Key", std::nullopt},
-        {"Other", "DownloadType", "9"},        {"Next", "Key", "v"},
+        {"Install", "NoEquals", std::nullopt}, {"Install", "Key", "v"},  // "[Next" is no header
+        {"Other", "DownloadType", "9"},        {"Next", "Key", std::nullopt},
         {"Missing", "Key", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FindProfileValue(content, c.section, c.key), c.value) << c.key;
@@ -50,7 +50,7 @@ TEST(PrivateProfile, WritesKeepOtherLines) {
     std::wstring v1 = L"C:/x", v2 = L"zh-CN";
     std::wstring k1 = L"InstallPath", k2 = L"Language";
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k1, &v1, path));  // creates the file
-    EXPECT_EQ(lexivar::test::ReadFile(path), "[Install]\nInstallPath=C:/x\n");
+    EXPECT_EQ(lexivar::test::ReadFile(path), "[Install]\r\nInstallPath=C:/x\r\n");
 
     lexivar::test::WriteFile(
         path, "; keep me\r\n[Install]\r\ninstallpath=old\r\nOther = 1\r\n\r\n[Tail]\r\nX=1\r\n");
@@ -59,13 +59,13 @@ TEST(PrivateProfile, WritesKeepOtherLines) {
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"New", &k2, &v2, path));
     EXPECT_EQ(
         lexivar::test::ReadFile(path),
-        "; keep me\r\n[Install]\r\nInstallPath=C:/x\r\nOther = 1\r\nLanguage=zh-CN\r\n\r\n[Tail]\r\nX=1\r\n"
+        "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\nOther = 1\r\nLanguage=zh-CN\r\n\r\n[Tail]\r\nX=1\r\n"
         "[New]\r\nLanguage=zh-CN\r\n");
 
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k2, nullptr, path));   // delete a key
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Tail", nullptr, nullptr, path));  // delete a section
     EXPECT_EQ(lexivar::test::ReadFile(path),
-              "; keep me\r\n[Install]\r\nInstallPath=C:/x\r\nOther = 1\r\n\r\n[New]\r\nLanguage=zh-CN\r\n");
+              "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\nOther = 1\r\n\r\n[New]\r\nLanguage=zh-CN\r\n");
 
     std::wstring injected = L"x\r\n[Evil]\r\nk=v";
     EXPECT_FALSE(Platform::WritePrivateProfileStringW(L"Install", &k1, &injected, path));

@@ -23,7 +23,8 @@ TEST(CommandLineSplit, SystemQuotingRules) {
         {L"p \"unterminated arg", {L"p", L"unterminated arg"}},
         {L"p \"\"", {L"p", L""}},
         {L"\"dangling", {L"dangling"}},
-        {L"   ", {}},
+        {L"   ", {L""}},
+        {L" p a", {L"", L"p", L"a"}},  // leading blanks: an empty program
         {L"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Platform::SplitCommandLine(c.line), c.args) << c.line.size();

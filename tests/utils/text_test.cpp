@@ -28,7 +28,7 @@ TEST(Text, ConversionEdges) {
               L"a\xFFFD"
               L"b");
     EXPECT_EQ(ToNarrow(L"a中b", 1252), "a?b");
-    EXPECT_EQ(ToWide("\xE4\xB8", CP_UTF8), L"\xFFFD\xFFFD");  // truncated sequence
+    EXPECT_EQ(ToWide("\xE4\xB8", CP_UTF8), L"\xFFFD");  // truncated sequence
     EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
 }
 

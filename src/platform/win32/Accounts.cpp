@@ -1,7 +1,7 @@
 #include "platform/Accounts.h"
 
-#include <windows.h>
 #include <lm.h>
+#include <windows.h>
 #include <wtsapi32.h>
 
 #include "platform/win32/Text.h"
@@ -11,8 +11,8 @@ namespace Platform {
 bool IsProcessAdmin() {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  &administrators))
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                  0, &administrators))
         return false;
     BOOL member = FALSE;
     const bool ok = CheckTokenMembership(nullptr, administrators, &member) != FALSE;
@@ -31,8 +31,8 @@ bool IsAdminAccount(const std::string& userName) {
 bool GetConsoleUserName(std::string& userName) {
     LPWSTR buffer = nullptr;
     DWORD bytes = 0;
-    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTSGetActiveConsoleSessionId(), WTSUserName, &buffer,
-                                     &bytes))
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTSGetActiveConsoleSessionId(), WTSUserName,
+                                     &buffer, &bytes))
         return false;
     userName = Win32::Utf8(buffer);
     WTSFreeMemory(buffer);

@@ -66,7 +66,8 @@ std::string FileNamePart(const std::string& path) {
 std::string DirectoryPart(const std::string& path) {
     const auto cut = path.find_last_of("/\\");
     if (cut == std::string::npos) return {};
-    if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);  // a root keeps its separator
+    if (cut == 0 || (cut == 2 && path[1] == ':'))
+        return path.substr(0, cut + 1);  // a root keeps its separator
     return path.substr(0, cut);
 }
 

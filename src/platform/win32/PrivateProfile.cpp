@@ -37,8 +37,8 @@ std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::ws
     if (bufferChars == 0) return {};
     if (TooLarge(file)) return Cut(defaultValue, bufferChars);
     std::vector<wchar_t> buffer(bufferChars, L'\0');
-    const DWORD n = ::GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue.c_str(), buffer.data(),
-                                               static_cast<DWORD>(bufferChars), file.c_str());
+    const DWORD n = ::GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue.c_str(),
+                                               buffer.data(), static_cast<DWORD>(bufferChars), file.c_str());
     return std::wstring(buffer.data(), n);
 }
 

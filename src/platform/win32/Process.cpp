@@ -23,7 +23,8 @@ HANDLE InheritableCopy(Handle handle) {
                            OPEN_EXISTING, 0, nullptr);
         return copy == INVALID_HANDLE_VALUE ? nullptr : copy;
     }
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
         return nullptr;
     return copy;
 }
@@ -31,15 +32,16 @@ HANDLE InheritableCopy(Handle handle) {
 // Starts the command line with the three handles as its standard streams and
 // nothing else inherited: the handle list keeps handles that other threads
 // are making inheritable at the same moment out of this child.
-int Start(const std::wstring& commandLine, const std::wstring& workingFolder, Handle in, Handle out, Handle err,
-          DWORD flags, ChildProcess& child) {
+int Start(const std::wstring& commandLine, const std::wstring& workingFolder, Handle in, Handle out,
+          Handle err, DWORD flags, ChildProcess& child) {
     child = ChildProcess{};
     if (commandLine.empty()) return ERROR_FILE_NOT_FOUND;
     OwnedHandle streams[3] = {OwnedHandle(InheritableCopy(in)), OwnedHandle(InheritableCopy(out)),
                               OwnedHandle(InheritableCopy(err))};
     HANDLE list[3];
     for (int i = 0; i < 3; ++i) {
-        if (!streams[i].Valid()) return static_cast<int>(GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE);
+        if (!streams[i].Valid())
+            return static_cast<int>(GetLastError() != 0 ? GetLastError() : ERROR_INVALID_HANDLE);
         list[i] = streams[i].get();
     }
 
@@ -47,9 +49,10 @@ int Start(const std::wstring& commandLine, const std::wstring& workingFolder, Ha
     InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeBytes);
     std::vector<unsigned char> attributeBuffer(attributeBytes);
     auto attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
-    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes)) return static_cast<int>(GetLastError());
-    const bool listed =
-        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list, sizeof list, nullptr, nullptr);
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributeBytes))
+        return static_cast<int>(GetLastError());
+    const bool listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
+                                                  sizeof list, nullptr, nullptr);
 
     STARTUPINFOEXW info{};
     info.StartupInfo.cb = sizeof info;
@@ -64,9 +67,9 @@ int Start(const std::wstring& commandLine, const std::wstring& workingFolder, Ha
     std::vector<wchar_t> text(commandLine.begin(), commandLine.end());
     text.push_back(L'\0');
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, text.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                        workingFolder.empty() ? nullptr : workingFolder.c_str(),
-                                        &info.StartupInfo, &process);
+    const BOOL started =
+        CreateProcessW(nullptr, text.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                       workingFolder.empty() ? nullptr : workingFolder.c_str(), &info.StartupInfo, &process);
     const DWORD error = started ? 0 : GetLastError();
     DeleteProcThreadAttributeList(attributes);
     if (!started) return error != 0 ? static_cast<int>(error) : ERROR_FILE_NOT_FOUND;
@@ -109,7 +112,8 @@ bool ReadFile(Handle handle, void* buffer, size_t size, size_t& bytesRead) {
     if (handle == kNullHandle || size == 0) return false;
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
-    if (!::ReadFile(handle, buffer, want, &n, nullptr) || n == 0) return false;  // broken pipe: every writer left
+    if (!::ReadFile(handle, buffer, want, &n, nullptr) || n == 0)
+        return false;  // broken pipe: every writer left
     bytesRead = n;
     return true;
 }
@@ -131,7 +135,8 @@ bool WaitReadable(Handle handle, int timeoutMs) {
     const DWORD start = ::GetTickCount();
     for (;;) {
         DWORD available = 0;
-        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;  // a read ends at once
+        if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr))
+            return true;  // a read ends at once
         if (available > 0) return true;
         const DWORD elapsed = ::GetTickCount() - start;
         if (elapsed >= static_cast<DWORD>(timeoutMs)) return false;
@@ -156,8 +161,8 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
                  child);
 }
 
-int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
-                     ChildProcess& child) {
+int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
+                     Handle stderrWrite, ChildProcess& child) {
     return Start(commandLine, {}, stdinRead, stdoutWrite, stderrWrite, 0, child);
 }
 

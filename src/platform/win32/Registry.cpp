@@ -34,8 +34,8 @@ bool RegSetValue(const std::wstring& key, const std::wstring& name, const Regist
         return false;
     if (value.type == kRegDword) {
         const DWORD number = static_cast<DWORD>(std::wcstoul(value.data.c_str(), nullptr, 10));
-        return RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                              sizeof number) == ERROR_SUCCESS;
+        return RegSetValueExW(opened.get(), name.c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&number), sizeof number) == ERROR_SUCCESS;
     }
     // Text is stored without its terminating zero; readers add one.
     return RegSetValueExW(opened.get(), name.c_str(), 0, value.type,
@@ -72,7 +72,8 @@ std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::w
 
 bool RegDeleteValue(const std::wstring& key, const std::wstring& name) {
     OpenKey opened;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, opened.out()) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, opened.out()) != ERROR_SUCCESS)
+        return false;
     return RegDeleteValueW(opened.get(), name.c_str()) == ERROR_SUCCESS;
 }
 
