@@ -2,13 +2,10 @@
 find_package(Threads REQUIRED)
 
 # Windows: only what has a mingw-w64 build in Debian. GoogleTest is built from
-# its sources, with the cross compiler.
+# its sources, with the cross compiler (its own project names the GTest:: targets).
 if(WIN32)
   find_package(ZLIB REQUIRED)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
   return()
 endif()
 

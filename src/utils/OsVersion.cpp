@@ -1,6 +1,7 @@
 #include "utils/OsVersion.h"
 
 #include "platform/OsRelease.h"
+#include "platform/WindowsVersion.h"
 #include "utils/Text.h"
 
 namespace Utils {
@@ -29,6 +30,11 @@ std::wstring WindowsVersionName(uint32_t major, uint32_t minor, uint32_t build, 
 }
 
 void GetOsVersionName(std::wstring& platform, std::wstring& name) {
+    if (const auto windows = Platform::GetWindowsVersion()) {
+        platform = L"Windows";
+        name = WindowsVersionName(windows->major, windows->minor, windows->build, windows->serverR2);
+        return;
+    }
     Platform::OsRelease release = Platform::ReadOsRelease();
     platform = L"Linux";
     name = ToWide(release.versionId.empty() ? release.name : release.versionId, CP_UTF8);

@@ -14,10 +14,17 @@ namespace {
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 // Numbers in settings use "." whatever locale a library may have switched to.
-locale_t ClassicLocale() {
-    static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return classic;
+#if defined(_WIN32)
+double ClassicWcstod(const wchar_t* text, wchar_t** end) {
+    static _locale_t classic = _create_locale(LC_ALL, "C");
+    return _wcstod_l(text, end, classic);
 }
+#else
+double ClassicWcstod(const wchar_t* text, wchar_t** end) {
+    static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return wcstod_l(text, end, classic);
+}
+#endif
 
 }  // namespace
 
@@ -104,7 +111,7 @@ NumberParse ParseDouble(std::wstring_view text, double& value) {
     std::wstring copy(text);
     wchar_t* end = nullptr;
     errno = 0;
-    double parsed = wcstod_l(copy.c_str(), &end, ClassicLocale());
+    double parsed = ClassicWcstod(copy.c_str(), &end);
     if (end == copy.c_str()) {
         value = 0.0;
         return NumberParse::NotANumber;

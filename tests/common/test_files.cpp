@@ -1,10 +1,17 @@
 #include "common/test_files.h"
 
+#if defined(_WIN32)
+#include <process.h>
+
+#include "platform/Crypto.h"
+#else
 #include <openssl/evp.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -13,26 +20,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-MdCtx NewMd5() {
-    MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) throw std::runtime_error("md5 init");
-    return ctx;
-}
-
-std::string FinishHex(EVP_MD_CTX* ctx) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx, digest, &len);
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += kHex[digest[i] >> 4];
-        out += kHex[digest[i] & 15];
+// The digest the tests trust: libcrypto's, independent of the code under
+// test; Windows has no libcrypto build, so there the system's own stands in.
+class Md5 final {
+public:
+#if defined(_WIN32)
+    void Update(const void* data, size_t size) { m_md5.Update(data, size); }
+    std::string Hex() {
+        std::optional<Platform::Md5Digest> digest = m_md5.Finish();
+        if (!digest) throw std::runtime_error("md5");
+        return ToHex(digest->data(), digest->size());
     }
-    return out;
-}
+
+private:
+    Platform::Md5 m_md5;
+#else
+    Md5() {
+        if (!m_ctx || EVP_DigestInit_ex(m_ctx.get(), EVP_md5(), nullptr) != 1)
+            throw std::runtime_error("md5 init");
+    }
+    void Update(const void* data, size_t size) { EVP_DigestUpdate(m_ctx.get(), data, size); }
+    std::string Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_ctx.get(), digest, &length);
+        return ToHex(digest, length);
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+#endif
+
+    static std::string ToHex(const unsigned char* digest, size_t length) {
+        static const char kHex[] = "0123456789abcdef";
+        std::string out;
+        for (size_t i = 0; i < length; ++i) {
+            out += kHex[digest[i] >> 4];
+            out += kHex[digest[i] & 15];
+        }
+        return out;
+    }
+};
 
 // xorshift keeps the pattern cheap to make and free of short periods.
 void FillBytes(char* out, std::uint64_t size, std::uint64_t start, std::uint32_t seed) {
@@ -62,33 +90,33 @@ std::string MakeTestBytes(std::uint64_t size, std::uint32_t seed) {
 
 std::string WriteTestFile(const fs::path& path, std::uint64_t size, std::uint32_t seed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    MdCtx ctx = NewMd5();
+    Md5 md5;
     std::vector<char> block(1 << 20);
     for (std::uint64_t done = 0; done < size;) {
         std::uint64_t n = std::min<std::uint64_t>(block.size(), size - done);
         FillBytes(block.data(), n, done, seed);
         out.write(block.data(), static_cast<std::streamsize>(n));
-        EVP_DigestUpdate(ctx.get(), block.data(), n);
+        md5.Update(block.data(), n);
         done += n;
     }
     if (!out) throw std::runtime_error("cannot write " + path.string());
-    return FinishHex(ctx.get());
+    return md5.Hex();
 }
 
 std::string Md5Hex(const std::string& bytes) {
-    MdCtx ctx = NewMd5();
-    EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
-    return FinishHex(ctx.get());
+    Md5 md5;
+    md5.Update(bytes.data(), bytes.size());
+    return md5.Hex();
 }
 
 std::string Md5OfFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    MdCtx ctx = NewMd5();
+    Md5 md5;
     std::vector<char> block(1 << 20);
     while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
-    return FinishHex(ctx.get());
+        md5.Update(block.data(), static_cast<size_t>(in.gcount()));
+    return md5.Hex();
 }
 
 std::string ReadFile(const fs::path& path) {

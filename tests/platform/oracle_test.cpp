@@ -1,15 +1,20 @@
 // Our platform layer against the system's own functions, table by table: the
-// system's answers come from oracle_system (run under Wine here), ours from
-// the same tables run in this process. Every answer must agree, except where
+// system's answers come from oracle_system (run under Wine on other systems,
+// called in this process on Windows), ours from the same tables. Every answer must agree, except where
 // the table lists a deliberate difference with its reason; such a case must
 // still differ, so the list stays true.
 #include "platform/oracle_tables.h"
 
-#include "common/child_process.h"
 #include "common/test_files.h"
 #include "platform/CodePage.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/PrivateProfile.h"
+
+#if defined(_WIN32)
+#include "platform/oracle_system.h"
+#else
+#include "common/child_process.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -42,6 +47,17 @@ public:
 };
 
 // The system's answers by case name.
+#if defined(_WIN32)
+std::map<std::string, std::string> SystemAnswers() {
+    const std::filesystem::path scratch = lexivar::test::ScratchDir("oracle-system");
+    oracle::SystemSubject system;
+    std::map<std::string, std::string> answers;
+    for (const oracle::Answer& answer : oracle::RunTables(system, scratch.string() + "\\"))
+        answers[answer.name] = answer.text;
+    std::filesystem::remove_all(scratch);
+    return answers;
+}
+#else
 std::map<std::string, std::string> SystemAnswers() {
     const std::filesystem::path scratch = lexivar::test::ScratchDir("oracle-system");
     std::string folder = scratch.string();
@@ -58,6 +74,7 @@ std::map<std::string, std::string> SystemAnswers() {
     }
     return answers;
 }
+#endif
 
 class Oracle : public ::testing::Test {
 protected:
