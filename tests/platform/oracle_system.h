@@ -1,8 +1,9 @@
 #pragma once
 // The system's own answers to the oracle tables: the Windows functions called
 // directly, never through our platform layer.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

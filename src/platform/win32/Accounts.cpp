@@ -1,7 +1,8 @@
 #include "platform/Accounts.h"
 
-#include <lm.h>
 #include <windows.h>
+
+#include <lm.h>
 #include <wtsapi32.h>
 
 #include "platform/win32/Text.h"

@@ -1,8 +1,9 @@
 #include "platform/Crypto.h"
 
+#include <windows.h>
+
 #include <bcrypt.h>
 #include <wincrypt.h>
-#include <windows.h>
 
 #include <climits>
 

@@ -1,7 +1,8 @@
 #include "platform/FileSystem.h"
 
-#include <aclapi.h>
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,8 @@
 #include "platform/Paths.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include "platform/win32/Text.h"
 
