@@ -1,15 +1,15 @@
 // Speed of the SDK's hot paths against the peers named for them, measured side
 // by side in one run:
 //  - building, validating and serialising a 20-property event vs serialising
-//    the same record with JsonCpp's writer;
+//    the same record with the JSON library's writer;
 //  - compressing and encoding a 30-record batch vs `gzip -9` on the same bytes;
 //  - the worst Add latency while a flush to a stalled endpoint is in flight.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <json/json.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -85,20 +85,14 @@ void BM_SdkBuildValidateSerialise(benchmark::State& state) {
 }
 BENCHMARK(BM_SdkBuildValidateSerialise);
 
-void BM_JsonCppWriteRecord(benchmark::State& state) {
-    Json::Value record;
-    std::string errors;
-    const std::string text = BuildTypical(1);
-    std::unique_ptr<Json::CharReader>(Json::CharReaderBuilder().newCharReader())
-        ->parse(text.data(), text.data() + text.size(), &record, &errors);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
+void BM_JsonLibraryWriteRecord(benchmark::State& state) {
+    const nlohmann::json record = nlohmann::json::parse(BuildTypical(1));
     for (auto _ : state) {
-        std::string out = Json::writeString(writer, record);
+        std::string out = record.dump();
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_JsonCppWriteRecord);
+BENCHMARK(BM_JsonLibraryWriteRecord);
 
 std::vector<std::vector<std::string>> Batches(int count) {
     std::vector<std::vector<std::string>> batches(static_cast<size_t>(count));
@@ -244,10 +238,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& ns = reporter.m_nsPerIteration;
-    if (ns.count("BM_SdkBuildValidateSerialise") && ns.count("BM_JsonCppWriteRecord"))
-        std::cout << "record: SDK build+validate+serialise is "
-                  << ns["BM_JsonCppWriteRecord"] / ns["BM_SdkBuildValidateSerialise"]
-                  << "x the speed of JsonCpp serialising the same record (goal >= 2)\n";
+    if (ns.count("BM_SdkBuildValidateSerialise") && ns.count("BM_JsonLibraryWriteRecord"))
+        std::cout
+            << "record: SDK build+validate+serialise is "
+            << ns["BM_JsonLibraryWriteRecord"] / ns["BM_SdkBuildValidateSerialise"]
+            << "x the speed of the JSON library (nlohmann::json) serialising the same record (goal >= 2)\n";
     const std::string gzip = "BM_Gzip9Peer/iterations:3/manual_time";
     if (ns.count("BM_EncodeBatch") && ns.count(gzip) && ns["BM_EncodeBatch"] > 0)
         std::cout << "batch: compress+Base64+percent-encode is " << ns[gzip] / ns["BM_EncodeBatch"]

@@ -1,13 +1,13 @@
 #include "utils/Language.h"
 
-#include <json/json.h>
-
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <sstream>
 
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
+#include "utils/JsonText.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -19,22 +19,33 @@ std::atomic<LanguageHost*> g_host{nullptr};
 
 // Index 0 is English and needs no conversion; the Chinese texts pass through
 // the ANSI code page as the texts of the rest of the program do.
-std::wstring EntryText(const Json::Value& entry, int index) {
+std::wstring EntryText(const nlohmann::json& entry, int index) {
     const auto& table = LocaleTable();
     auto locale = table.find(index);
     if (locale == table.end()) return {};
-    const Json::Value& member = entry.get(locale->second, Json::Value());
-    if (!member.isString() && !member.isNumeric() && !member.isBool()) return {};
-    std::string text = member.asString();
+    auto member = entry.find(locale->second);
+    if (member == entry.end()) return {};
+    std::string text;
+    if (member->is_string())
+        text = member->get<std::string>();
+    else if (member->is_number() || member->is_boolean())
+        text = member->dump();  // a number or truth value reads as it is written
+    else
+        return {};
     if (index == 1 || index == 2) text = Utf8ToAnsi(text);
     return ToWide(text, CP_ACP);
 }
 
-std::optional<int> EntryId(const Json::Value& entry) {
-    const Json::Value& id = entry.get("id", Json::Value());
-    if (id.isNull()) return 0;
-    if (!id.isConvertibleTo(Json::intValue) || id.isString() || id.isBool()) return std::nullopt;
-    return id.asInt();
+std::optional<int> EntryId(const nlohmann::json& entry) {
+    auto id = entry.find("id");
+    if (id == entry.end() || id->is_null()) return 0;
+    if (!id->is_number()) return std::nullopt;
+    // Fractions are cut towards zero; what does not fit an int names no id.
+    const double value = id->get<double>();
+    if (value < static_cast<double>(INT_MIN) || value > static_cast<double>(INT_MAX)) return std::nullopt;
+    if (id->is_number_integer()) return static_cast<int>(id->get<int64_t>());
+    if (id->is_number_unsigned()) return static_cast<int>(id->get<uint64_t>());
+    return static_cast<int>(value);
 }
 
 int ChooseIndex(int defaultIndex, const std::wstring& localeName) {
@@ -57,22 +68,15 @@ const std::map<int, std::string>& LocaleTable() {
 
 std::optional<std::vector<std::pair<std::wstring, std::wstring>>> ParseLanguageTexts(std::string_view json,
                                                                                      int index) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    // Nesting beyond the reader's depth limit is reported by an exception, not a false.
-    try {
-        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors)) return std::nullopt;
-    } catch (const Json::Exception&) {
-        return std::nullopt;
-    }
+    // People editing the file by hand write comments in it.
+    const std::optional<nlohmann::json> root = ParseJsonText(json, /*allowComments=*/true);
+    if (!root) return std::nullopt;
 
     std::vector<std::pair<std::wstring, std::wstring>> texts;
-    if (!root.isArray() && !root.isObject()) return texts;
-    for (const Json::Value& entry : root) {
+    if (!root->is_array() && !root->is_object()) return texts;
+    for (const nlohmann::json& entry : *root) {
         // A stray number or list among the entries says nothing about any id.
-        if (!entry.isObject()) continue;
+        if (!entry.is_object()) continue;
         const std::optional<int> id = EntryId(entry);
         if (!id) continue;
         texts.emplace_back(std::to_wstring(*id), EntryText(entry, index));

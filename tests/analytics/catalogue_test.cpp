@@ -9,12 +9,7 @@ namespace {
 
 using Props = std::vector<std::pair<std::string, std::string>>;  // key, JSON text of the value
 
-std::string jsonText(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
-}
+std::string jsonText(const nlohmann::json& value) { return value.dump(); }
 
 struct CatalogueCase {
     const char* what;
@@ -198,18 +193,18 @@ TEST_F(CatalogueTest, EachOperationSendsItsEventWithItsKeys) {
         c.call(tracker, &props);
         const auto all = records();
         ASSERT_GT(all.size(), recordsBefore);
-        const Json::Value* record = nullptr;
+        const nlohmann::json* record = nullptr;
         for (size_t i = recordsBefore; i < all.size(); ++i) {
-            if (all[i]["type"].asString() == "track") record = &all[i];
+            if (Text(all[i]["type"]) == "track") record = &all[i];
         }
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ((*record)["event"].asString(), c.event);
-        const Json::Value& properties = (*record)["properties"];
+        EXPECT_EQ(Text((*record)["event"]), c.event);
+        nlohmann::json properties = (*record)["properties"];
         for (const auto& [key, value] : c.present) EXPECT_EQ(jsonText(properties[key]), value) << key;
-        for (const auto& key : c.absent) EXPECT_FALSE(properties.isMember(key)) << key;
+        for (const auto& key : c.absent) EXPECT_FALSE(properties.contains(key)) << key;
         // Super properties ride on every event.
-        EXPECT_EQ(properties["zr_app_id"].asString(), "Lexivar.downloader");
-        EXPECT_EQ(properties["zr_dlapp_version"].asString(), "2.0.1");
+        EXPECT_EQ(Text(properties["zr_app_id"]), "Lexivar.downloader");
+        EXPECT_EQ(Text(properties["zr_dlapp_version"]), "2.0.1");
         EXPECT_EQ(flushThreads().size() > flushesBefore, c.flushes);
     }
 }
@@ -217,21 +212,21 @@ TEST_F(CatalogueTest, EachOperationSendsItsEventWithItsKeys) {
 TEST_F(CatalogueTest, ActivityAndLaunchCarryTheirFixedProperties) {
     auto& tracker = start();
     tracker.trackActivity(nullptr);
-    Json::Value activity;
+    nlohmann::json activity;
     for (const auto& r : records()) {
-        if (r["event"].asString() == "ZrEventActivity") activity = r["properties"];
+        if (Text(r["event"]) == "ZrEventActivity") activity = r["properties"];
     }
-    EXPECT_EQ(activity["$ios_install_source"].asString(), "android_id=123##imei=1234##mac=123");
-    EXPECT_EQ(activity["$os"].asString(), runningSystem().name);
-    EXPECT_EQ(activity["$user_agent"].asString(), "Mozilla/5.0(" + runningSystem().name + " " +
-                                                      runningSystem().version + "; " +
-                                                      runningSystem().platformToken + ";)");
+    EXPECT_EQ(Text(activity["$ios_install_source"]), "android_id=123##imei=1234##mac=123");
+    EXPECT_EQ(Text(activity["$os"]), runningSystem().name);
+    EXPECT_EQ(Text(activity["$user_agent"]), "Mozilla/5.0(" + runningSystem().name + " " +
+                                                 runningSystem().version + "; " +
+                                                 runningSystem().platformToken + ";)");
     int profiles = 0;
-    for (const auto& r : records()) profiles += r["type"].asString().starts_with("profile_") ? 1 : 0;
+    for (const auto& r : records()) profiles += Text(r["type"]).starts_with("profile_") ? 1 : 0;
     EXPECT_EQ(profiles, 10);
 
     tracker.trackLaunch(nullptr);
-    EXPECT_EQ(lastRecord()["event"].asString(), "ZrEventLaunch");
+    EXPECT_EQ(Text(lastRecord()["event"]), "ZrEventLaunch");
 }
 
 TEST_F(CatalogueTest, RequiredFieldsAndBadValuesAreRefusedWithTheirMessages) {
@@ -310,7 +305,7 @@ TEST_F(CatalogueTest, WrapperLosesOnlyTheBadRecord) {
     wrapper.trackClick(clickNamed("ok"), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to trackClick\n");
     ASSERT_EQ(records().size(), 1u);
-    EXPECT_EQ(lastRecord()["properties"]["zr_name"].asString(), "ok");
+    EXPECT_EQ(Text(lastRecord()["properties"]["zr_name"]), "ok");
 }
 
 TEST_F(CatalogueTest, UninitialisedTrackerChecksButSendsNothing) {

@@ -41,7 +41,7 @@ TEST_F(IdentityTest, FirstRunCreatesTheConfigurationWithOneGuid) {
     EXPECT_EQ(std::filesystem::file_size(log), 0u);
 
     tracker.trackClick(clickNamed("x"), nullptr);
-    EXPECT_EQ(lastRecord()["distinct_id"].asString(), id);
+    EXPECT_EQ(Text(lastRecord()["distinct_id"]), id);
 
     // The next run keeps the id.
     m_tracker.reset();
@@ -76,16 +76,16 @@ TEST_F(IdentityTest, LoginSignsUpOnceAndSaves) {
     tracker.trackLogin(user, true, "", nullptr);
     tracker.trackLogin(user, true, "", nullptr);
     int signups = 0;
-    for (const auto& r : records()) signups += r["type"].asString() == "track_signup" ? 1 : 0;
+    for (const auto& r : records()) signups += Text(r["type"]) == "track_signup" ? 1 : 0;
     EXPECT_EQ(signups, 1);
     EXPECT_EQ(stored("Base", "UserId"), "u-7");
     EXPECT_EQ(stored("Base", "isLogined"), "OK");
     EXPECT_EQ(stored("Base", "UserVipLevel"), "3");
     tracker.trackClick(clickNamed("after"), nullptr);
-    const Json::Value last = lastRecord();
-    EXPECT_EQ(last["distinct_id"].asString(), "u-7");
-    EXPECT_EQ(last["properties"]["zr_user_id"].asString(), "u-7");
-    EXPECT_TRUE(last["properties"]["$is_login_id"].asBool());
+    const nlohmann::json last = lastRecord();
+    EXPECT_EQ(Text(last["distinct_id"]), "u-7");
+    EXPECT_EQ(Text(last["properties"]["zr_user_id"]), "u-7");
+    EXPECT_TRUE(last["properties"]["$is_login_id"].get<bool>());
 }
 
 TEST_F(IdentityTest, SetIniPointerNamesTheConfigurationFile) {
@@ -105,7 +105,7 @@ TEST_F(IdentityTest, JunkAndOversizedValuesStillGiveAUsableIdentity) {
     EXPECT_FALSE(tracker.getPrimaryDistinctId().empty());
     EXPECT_LE(tracker.getPrimaryDistinctId().size(), 127u);
     tracker.trackClick(clickNamed("x"), nullptr);
-    EXPECT_EQ(lastRecord()["event"].asString(), "ZrEventClick");
+    EXPECT_EQ(Text(lastRecord()["event"]), "ZrEventClick");
 }
 
 TEST_F(IdentityTest, UnwritableDataFolderKeepsTheIdInMemory) {
@@ -114,7 +114,7 @@ TEST_F(IdentityTest, UnwritableDataFolderKeepsTheIdInMemory) {
     auto& tracker = start();
     EXPECT_FALSE(tracker.getPrimaryDistinctId().empty());
     tracker.trackClick(clickNamed("x"), nullptr);
-    EXPECT_EQ(lastRecord()["distinct_id"].asString(), tracker.getPrimaryDistinctId());
+    EXPECT_EQ(Text(lastRecord()["distinct_id"]), tracker.getPrimaryDistinctId());
 }
 
 TEST_F(IdentityTest, InitChecksTheApplicationFields) {

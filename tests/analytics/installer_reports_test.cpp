@@ -40,8 +40,8 @@ protected:
         return {L"Lexivar",       L".downloader", L"1.7.9",
                 L"lexivar-setup", L"2.0.1",       std::wstring(url.begin(), url.end())};
     }
-    std::vector<Json::Value> received() const {
-        std::vector<Json::Value> out;
+    std::vector<nlohmann::json> received() const {
+        std::vector<nlohmann::json> out;
         for (const auto& r : m_endpoint.records()) out.push_back(ParseJson(r));
         return out;
     }
@@ -66,20 +66,19 @@ TEST_F(InstallerReportsTest, ASuccessfulRunArrivesInOrderWithTheGroup) {
     ASSERT_EQ(records.size(), 6u);
     const char* names[] = {"安装中", "下载器启动", "开始下载大包", "大包下载完毕", "安装成功", "立即体验"};
     for (size_t i = 0; i < records.size(); ++i) {
-        const Json::Value& p = records[i]["properties"];
-        EXPECT_EQ(p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString(),
-                  names[i]);
-        EXPECT_EQ(p["zrc_ab"].asString(), "IN");
-        EXPECT_EQ(p["zr_app_id"].asString(), "Lexivar.downloader");
-        EXPECT_EQ(p["zr_app_store"].asString(), "lexivar-setup");
-        EXPECT_EQ(p["zr_dlapp_id"].asString(), "Lexivar");
-        EXPECT_EQ(p["zr_edition"].asString(), "china");
+        nlohmann::json p = records[i]["properties"];
+        EXPECT_EQ(p.contains("zr_task_name") ? Text(p["zr_task_name"]) : Text(p["zr_name"]), names[i]);
+        EXPECT_EQ(Text(p["zrc_ab"]), "IN");
+        EXPECT_EQ(Text(p["zr_app_id"]), "Lexivar.downloader");
+        EXPECT_EQ(Text(p["zr_app_store"]), "lexivar-setup");
+        EXPECT_EQ(Text(p["zr_dlapp_id"]), "Lexivar");
+        EXPECT_EQ(Text(p["zr_edition"]), "china");
     }
-    EXPECT_EQ(records[0]["event"].asString(), "ZrEventView");
-    EXPECT_EQ(records[3]["properties"]["zr_task_elapsed"].asDouble(), 12.5);
-    EXPECT_EQ(records[3]["properties"]["zr_task_result"].asString(), "Success");
-    EXPECT_FALSE(records[3]["properties"].isMember("zr_reason"));
-    EXPECT_EQ(records[5]["properties"]["zr_click_type"].asString(), "Button");
+    EXPECT_EQ(Text(records[0]["event"]), "ZrEventView");
+    EXPECT_EQ(records[3]["properties"]["zr_task_elapsed"].get<double>(), 12.5);
+    EXPECT_EQ(Text(records[3]["properties"]["zr_task_result"]), "Success");
+    EXPECT_FALSE(records[3]["properties"].contains("zr_reason"));
+    EXPECT_EQ(Text(records[5]["properties"]["zr_click_type"]), "Button");
 }
 
 TEST_F(InstallerReportsTest, CrashReportIsSentBeforeReturning) {
@@ -87,10 +86,10 @@ TEST_F(InstallerReportsTest, CrashReportIsSentBeforeReturning) {
     reportCrashAndWait(std::chrono::seconds(5));
     const auto records = received();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0]["properties"]["zr_task_name"].asString(), "崩溃退出");
-    EXPECT_EQ(records[1]["event"].asString(), "AppCrashed");
-    EXPECT_EQ(records[1]["properties"]["app_crashed_reason"].asString(), "崩溃");
-    EXPECT_FALSE(records[1]["properties"].isMember("zrc_ab"));
+    EXPECT_EQ(Text(records[0]["properties"]["zr_task_name"]), "崩溃退出");
+    EXPECT_EQ(Text(records[1]["event"]), "AppCrashed");
+    EXPECT_EQ(Text(records[1]["properties"]["app_crashed_reason"]), "崩溃");
+    EXPECT_FALSE(records[1]["properties"].contains("zrc_ab"));
 }
 
 TEST_F(InstallerReportsTest, GroupCodesThatBreakTheRuleAreLeftOut) {
@@ -102,7 +101,7 @@ TEST_F(InstallerReportsTest, GroupCodesThatBreakTheRuleAreLeftOut) {
     stopTracker();
     const auto records = received();
     ASSERT_EQ(records.size(), 4u);
-    for (const auto& r : records) EXPECT_FALSE(r["properties"].isMember("zrc_ab"));
+    for (const auto& r : records) EXPECT_FALSE(r["properties"].contains("zrc_ab"));
 }
 
 TEST_F(InstallerReportsTest, NothingHappensWhenDisabledOrWithoutATracker) {

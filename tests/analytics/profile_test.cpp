@@ -12,7 +12,7 @@ protected:
         start();
         m_before = records().size();
     }
-    std::vector<Json::Value> added() const {
+    std::vector<nlohmann::json> added() const {
         auto all = records();
         return {all.begin() + static_cast<long>(m_before), all.end()};
     }
@@ -35,11 +35,11 @@ TEST_F(ProfileTest, RegistryDecidesTheOperation) {
     ProfileUserPropertyNumber("zr_consumption", 9.5);
     const auto records = added();
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0]["type"].asString(), "profile_set");
-    EXPECT_EQ(records[1]["type"].asString(), "profile_set_once");
-    EXPECT_EQ(records[2]["type"].asString(), "profile_increment");
-    EXPECT_EQ(records[3]["properties"]["zr_consumption"].asDouble(), 9.5);
-    for (const auto& r : records) EXPECT_FALSE(r["properties"].isMember("zr_app_id"));  // no super properties
+    EXPECT_EQ(Text(records[0]["type"]), "profile_set");
+    EXPECT_EQ(Text(records[1]["type"]), "profile_set_once");
+    EXPECT_EQ(Text(records[2]["type"]), "profile_increment");
+    EXPECT_EQ(records[3]["properties"]["zr_consumption"].get<double>(), 9.5);
+    for (const auto& r : records) EXPECT_FALSE(r["properties"].contains("zr_app_id"));  // no super properties
 }
 
 TEST_F(ProfileTest, WrongOperationOrUnknownKeyIsRefused) {
@@ -60,10 +60,10 @@ TEST_F(ProfileTest, DateTimeInSecondsOrMilliseconds) {
     const auto records = added();
     ASSERT_EQ(records.size(), 2u);
     // Written as local time; in milliseconds the remainder survives.
-    EXPECT_EQ(records[0]["properties"]["zr_last_visit_date"].asString(), formatLocalTime({1000}));
-    EXPECT_EQ(records[1]["properties"]["$first_visit_time"].asString(), formatLocalTime({1700000000123}));
-    EXPECT_TRUE(records[1]["properties"]["$first_visit_time"].asString().ends_with(".123"));
-    EXPECT_EQ(records[1]["type"].asString(), "profile_set_once");
+    EXPECT_EQ(Text(records[0]["properties"]["zr_last_visit_date"]), formatLocalTime({1000}));
+    EXPECT_EQ(Text(records[1]["properties"]["$first_visit_time"]), formatLocalTime({1700000000123}));
+    EXPECT_TRUE(Text(records[1]["properties"]["$first_visit_time"]).ends_with(".123"));
+    EXPECT_EQ(Text(records[1]["type"]), "profile_set_once");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The usage events of real installer runs on the test display, as the
 // statistics collector receives them.
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <regex>
 
@@ -10,26 +9,26 @@
 #include "mainwnd/e2e_support.h"
 
 using namespace mainwnd_e2e;
+using lexivar::test::Text;
 
 namespace {
 
-std::vector<Json::Value> Received(const lexivar::test::CollectorProcess& collector) {
-    std::vector<Json::Value> records;
+std::vector<nlohmann::json> Received(const lexivar::test::CollectorProcess& collector) {
+    std::vector<nlohmann::json> records;
     for (const std::string& text : collector.Records()) records.push_back(lexivar::test::ParseJson(text));
     return records;
 }
 
 // "ZrEventTask 安装成功": the event and the name the installer gave it.
-std::string Label(const Json::Value& record) {
-    const Json::Value& p = record["properties"];
-    const std::string name =
-        p.isMember("zr_task_name") ? p["zr_task_name"].asString() : p["zr_name"].asString();
-    return record["event"].asString() + " " + name;
+std::string Label(nlohmann::json record) {
+    nlohmann::json p = record["properties"];
+    const std::string name = p.contains("zr_task_name") ? Text(p["zr_task_name"]) : Text(p["zr_name"]);
+    return Text(record["event"]) + " " + name;
 }
 
-std::vector<std::string> Labels(const std::vector<Json::Value>& records) {
+std::vector<std::string> Labels(const std::vector<nlohmann::json>& records) {
     std::vector<std::string> labels;
-    for (const Json::Value& record : records) labels.push_back(Label(record));
+    for (nlohmann::json record : records) labels.push_back(Label(record));
     return labels;
 }
 
@@ -42,21 +41,21 @@ std::pair<int, int> DisplaySize() {
 }
 
 // The installer's own group and the properties every record of a run carries.
-void ExpectGroupAndSuperProperties(const Json::Value& record) {
+void ExpectGroupAndSuperProperties(nlohmann::json record) {
     SCOPED_TRACE(Label(record));
-    const Json::Value& p = record["properties"];
-    EXPECT_EQ(p["zrc_ab"].asString(), "IN");
-    EXPECT_EQ(p["zr_app_id"].asString(), "Lexivar.downloader");
-    EXPECT_EQ(p["zr_app_store"].asString(), "lexivar-setup");
-    EXPECT_EQ(p["zr_dlapp_id"].asString(), "Lexivar");
-    EXPECT_EQ(p["zr_edition"].asString(), "china");
-    EXPECT_EQ(p["$os"].asString(), "Linux");
+    nlohmann::json p = record["properties"];
+    EXPECT_EQ(Text(p["zrc_ab"]), "IN");
+    EXPECT_EQ(Text(p["zr_app_id"]), "Lexivar.downloader");
+    EXPECT_EQ(Text(p["zr_app_store"]), "lexivar-setup");
+    EXPECT_EQ(Text(p["zr_dlapp_id"]), "Lexivar");
+    EXPECT_EQ(Text(p["zr_edition"]), "china");
+    EXPECT_EQ(Text(p["$os"]), "Linux");
     for (const char* key :
          {"$app_version", "$os_version", "zr_app_platform", "zr_l10n_locale", "zr_sdk_version"})
-        EXPECT_FALSE(p[key].asString().empty()) << key;
+        EXPECT_FALSE(Text(p[key]).empty()) << key;
     const auto [width, height] = DisplaySize();
-    EXPECT_EQ(p["$screen_width"].asInt(), width);
-    EXPECT_EQ(p["$screen_height"].asInt(), height);
+    EXPECT_EQ(p["$screen_width"].get<int>(), width);
+    EXPECT_EQ(p["$screen_height"].get<int>(), height);
 }
 
 class UsageEventsE2E : public ::testing::Test {
@@ -118,16 +117,16 @@ TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder) {
                                    "ZrEventTask 大包下载完毕",
                                    "ZrEventTask 安装成功",
                                }));
-    for (const Json::Value& record : records) {
+    for (nlohmann::json record : records) {
         ExpectGroupAndSuperProperties(record);
-        const Json::Value& p = record["properties"];
-        if (p["zr_task_name"].asString() == "大包下载完毕") {
-            ASSERT_TRUE(p["zr_task_elapsed"].isNumeric());
-            EXPECT_GT(p["zr_task_elapsed"].asDouble(), 0.0);
-            EXPECT_LT(p["zr_task_elapsed"].asDouble(), runSeconds);
+        nlohmann::json p = record["properties"];
+        if (Text(p["zr_task_name"]) == "大包下载完毕") {
+            ASSERT_TRUE(p["zr_task_elapsed"].is_number());
+            EXPECT_GT(p["zr_task_elapsed"].get<double>(), 0.0);
+            EXPECT_LT(p["zr_task_elapsed"].get<double>(), runSeconds);
         }
         if (record["event"] == "ZrEventTask") {
-            EXPECT_EQ(p["zr_task_result"].asString(), "Success");
+            EXPECT_EQ(Text(p["zr_task_result"]), "Success");
         }
     }
 }
@@ -140,9 +139,9 @@ TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason) {
         "1\\.code=-?[0-9]+；2\\.msg=[^；]*；3\\.缓存磁盘容量=[0-9]+\\.[0-9]{2}G；"
         "4\\.缓存读写权限=可读；5\\.服务器连接状态code=-?[0-9]+");
     size_t found = 0;
-    for (const Json::Value& record : records) {
+    for (nlohmann::json record : records) {
         ExpectGroupAndSuperProperties(record);
-        const std::string reason = record["properties"]["zr_reason"].asString();
+        const std::string reason = Text(record["properties"]["zr_reason"]);
         if (Label(record) == "ZrEventTask 下载失败原因" && std::regex_match(reason, fivePart)) ++found;
     }
     EXPECT_EQ(found, 1u) << ::testing::PrintToString(Labels(records));

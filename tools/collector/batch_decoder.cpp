@@ -1,10 +1,11 @@
 #include "batch_decoder.h"
 
-#include <json/json.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <memory>
+
+#include "utils/JsonText.h"
 
 namespace collector {
 namespace {
@@ -20,13 +21,6 @@ int HexValue(char c) {
 
 bool IsBase64Char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
 }
 
 }  // namespace
@@ -112,22 +106,12 @@ std::optional<std::vector<std::string>> DecodeBatch(std::string_view body) {
     const auto text = Gunzip(*compressed, kMaxBatchText);
     if (!text) return std::nullopt;
 
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value batch;
-    std::string errors;
-    // Nesting beyond the reader's depth limit is reported by an exception, not a false.
-    try {
-        if (!reader->parse(text->data(), text->data() + text->size(), &batch, &errors) || !batch.isArray())
-            return std::nullopt;
-    } catch (const Json::Exception&) {
-        return std::nullopt;
-    }
+    const std::optional<nlohmann::json> batch = Utils::ParseJsonText(*text);
+    if (!batch || !batch->is_array()) return std::nullopt;
     std::vector<std::string> records;
-    for (const auto& record : batch) {
-        if (!record.isObject()) return std::nullopt;
-        records.push_back(CompactJson(record));
+    for (const auto& record : *batch) {
+        if (!record.is_object()) return std::nullopt;
+        records.push_back(record.dump());
     }
     return records;
 }

@@ -1,7 +1,7 @@
 #include "collector_server.h"
 
 #include <httplib.h>
-#include <json/json.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -36,21 +36,21 @@ struct Server::State {
     }
 
     void Record(const httplib::Request& request, int status, const std::vector<std::string>* records) {
-        Json::Value entry;
+        nlohmann::json entry;
         entry["status"] = status;
-        entry["records"] = records ? static_cast<Json::UInt64>(records->size()) : 0;
+        entry["records"] = records ? records->size() : 0;
         entry["cookie"] = request.has_header("Cookie");
         entry["user_agent"] = request.get_header_value("User-Agent");
         entry["content_type"] = request.get_header_value("Content-Type");
         entry["query"] = request.get_param_value("project");
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
         std::string lines;
         if (records)
             for (const auto& r : *records) lines += r + "\n";
         std::lock_guard lock(mutex);
         Append(options.outPath, lines);
-        Append(options.logPath, Json::writeString(builder, entry) + "\n");
+        // Header values are bytes from the client: anything that is not UTF-8 is
+        // written as a replacement character rather than refused.
+        Append(options.logPath, entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
 
     // Holds the request until the stall ends or the server stops.

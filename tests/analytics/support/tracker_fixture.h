@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <atomic>
 #include <memory>
@@ -21,6 +20,7 @@
 namespace zerin::analytics::test {
 
 using lexivar::test::ParseJson;
+using lexivar::test::Text;
 
 inline ZrEventClick clickNamed(std::string name) {
     ZrEventClick e;
@@ -86,14 +86,14 @@ protected:
     }
 
     // Queued records whose "event" is not one of the SDK's own.
-    std::vector<Json::Value> records() const {
-        std::vector<Json::Value> out;
+    std::vector<nlohmann::json> records() const {
+        std::vector<nlohmann::json> out;
         for (const auto& text : event_sdk::Sdk::QueuedRecords()) out.push_back(ParseJson(text));
         return out;
     }
-    Json::Value lastRecord() const {
+    nlohmann::json lastRecord() const {
         auto all = records();
-        return all.empty() ? Json::Value() : all.back();
+        return all.empty() ? nlohmann::json() : all.back();
     }
     std::vector<std::thread::id> flushThreads() {
         std::lock_guard lock(m_mutex);
