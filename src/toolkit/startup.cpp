@@ -2,15 +2,15 @@
 
 #include "toolkit/headless_backend.h"
 #include "toolkit/message_loop.h"
-#include "toolkit/sdl_backend.h"
+#include "toolkit/x11_backend.h"
 
 namespace toolkit {
 
 bool Startup(BackendKind kind) {
     auto& loop = MessageLoop::Instance();
     if (kind != BackendKind::Headless) {
-        if (auto sdl = SdlBackend::Open()) {
-            loop.SetBackend(std::move(sdl));
+        if (auto display = X11Backend::Open()) {
+            loop.SetBackend(std::move(display));
             return true;
         }
         if (kind == BackendKind::Display) return false;
@@ -21,6 +21,6 @@ bool Startup(BackendKind kind) {
 
 void Shutdown() { MessageLoop::Instance().SetBackend(nullptr); }
 
-std::optional<Size> PrimaryScreenSize() { return SdlBackend::PrimaryScreenSize(); }
+std::optional<Size> PrimaryScreenSize() { return X11Backend::PrimaryScreenSize(); }
 
 }  // namespace toolkit

@@ -1,0 +1,576 @@
+#include "toolkit/x11_backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+#include <cairo-xlib.h>
+#include <pango/pangocairo.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "toolkit/event.h"
+#include "toolkit/image.h"
+#include "toolkit/message_loop.h"
+#include "toolkit/painter.h"
+#include "toolkit/text.h"
+#include "toolkit/window.h"
+
+namespace toolkit {
+namespace {
+
+// Monitors of the screen, the primary one first. Without RandR monitors the
+// whole screen is one.
+std::vector<Rect> Monitors(Display* d) {
+    std::vector<Rect> out;
+    int count = 0;
+    if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &count)) {
+        for (int i = 0; i < count; ++i) {
+            Rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+            if (m[i].primary)
+                out.insert(out.begin(), r);
+            else
+                out.push_back(r);
+        }
+        XRRFreeMonitors(m);
+    }
+    if (out.empty()) out.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+    return out;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    return r.Empty() ? Rect{} : r;
+}
+
+// A window that vanished between a request and its processing (a box closed
+// by the click it waited for, a desktop that destroyed its frame) answers
+// BadWindow; that must not end the program the way Xlib's default reaction
+// would. Every other error still does.
+XErrorHandler g_defaultErrorHandler = nullptr;
+int TolerateVanishedWindow(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    return g_defaultErrorHandler ? g_defaultErrorHandler(display, error) : 0;
+}
+
+uint32_t VirtualKey(KeySym key) {
+    switch (key) {
+        case XK_BackSpace:
+            return kKeyBack;
+        case XK_Tab:
+        case XK_ISO_Left_Tab:
+            return kKeyTab;
+        case XK_Return:
+        case XK_KP_Enter:
+            return kKeyReturn;
+        case XK_Escape:
+            return kKeyEscape;
+        case XK_space:
+            return kKeySpace;
+        case XK_End:
+        case XK_KP_End:
+            return kKeyEnd;
+        case XK_Home:
+        case XK_KP_Home:
+            return kKeyHome;
+        case XK_Left:
+        case XK_KP_Left:
+            return kKeyLeft;
+        case XK_Up:
+        case XK_KP_Up:
+            return kKeyUp;
+        case XK_Right:
+        case XK_KP_Right:
+            return kKeyRight;
+        case XK_Down:
+        case XK_KP_Down:
+            return kKeyDown;
+        case XK_Delete:
+        case XK_KP_Delete:
+            return kKeyDelete;
+        case XK_F4:
+            return kKeyF4;
+        default:
+            if (key >= XK_a && key <= XK_z) return static_cast<uint32_t>(key - XK_a + 'A');
+            if (key >= XK_A && key <= XK_Z) return static_cast<uint32_t>(key);
+            if (key >= XK_0 && key <= XK_9) return static_cast<uint32_t>(key);
+            return 0;
+    }
+}
+
+// The character a key stands for when no input method is there: Latin-1
+// key symbols are their own code, others carry the code above 0x01000000.
+wchar_t KeySymChar(KeySym key) {
+    if ((key >= 0x20 && key <= 0x7E) || (key >= 0xA0 && key <= 0xFF)) return static_cast<wchar_t>(key);
+    if (key >= 0x01000100 && key <= 0x0110FFFF) return static_cast<wchar_t>(key - 0x01000000);
+    return 0;
+}
+
+}  // namespace
+
+class X11Window final : public NativeWindow {
+public:
+    X11Window(X11Backend& backend, ::Window window, Size size, Size roundCorner)
+        : m_backend(backend), m_display(backend.GetDisplay()), m_window(window), m_size(size) {
+        if (roundCorner.cx > 0 && roundCorner.cy > 0) ApplyShape(roundCorner);
+    }
+    ~X11Window() override {
+        if (m_ic) XDestroyIC(m_ic);
+        if (m_target) cairo_surface_destroy(m_target);
+        m_backend.Forget(m_window);
+        XDestroyWindow(m_display, m_window);
+        XFlush(m_display);
+    }
+
+    void Show(bool show) override {
+        m_shown = show;
+        if (show)
+            XMapRaised(m_display, m_window);
+        else
+            XWithdrawWindow(m_display, m_window, DefaultScreen(m_display));
+        XFlush(m_display);
+    }
+    void Move(const Rect& rc) override {
+        XMoveWindow(m_display, m_window, rc.left, rc.top);
+        XFlush(m_display);
+    }
+    Rect GetRect() const override {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        return {x, y, x + m_size.cx, y + m_size.cy};
+    }
+    void Present(cairo_surface_t* surface, const Rect& dirty) override {
+        if (!m_target)
+            m_target = cairo_xlib_surface_create(m_display, m_window, DefaultVisual(m_display, DefaultScreen(m_display)),
+                                                 m_size.cx, m_size.cy);
+        cairo_surface_flush(surface);
+        cairo_t* cr = cairo_create(m_target);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_rectangle(cr, dirty.left, dirty.top, dirty.Width(), dirty.Height());
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(m_target);
+        XFlush(m_display);
+    }
+    void SetOwner(NativeWindow* owner) override {
+        if (auto* o = dynamic_cast<X11Window*>(owner)) XSetTransientForHint(m_display, m_window, o->m_window);
+    }
+    void Minimize() override {
+        XIconifyWindow(m_display, m_window, DefaultScreen(m_display));
+        XFlush(m_display);
+    }
+    void Raise() override {
+        XRaiseWindow(m_display, m_window);
+        // A desktop that manages windows only brings one to the front when asked this way.
+        SendToRoot(m_backend.Intern("_NET_ACTIVE_WINDOW"), {1, CurrentTime, 0, 0, 0});
+    }
+    void SetIcon(std::span<const uint8_t> png) override {
+        auto decoded = DecodePng(png);
+        if (!decoded) return;
+        cairo_surface_flush(decoded.get());
+        const int w = cairo_image_surface_get_width(decoded.get());
+        const int h = cairo_image_surface_get_height(decoded.get());
+        const int stride = cairo_image_surface_get_stride(decoded.get());
+        const unsigned char* data = cairo_image_surface_get_data(decoded.get());
+        // The property holds width, height and straight (not premultiplied)
+        // ARGB pixels, one per long.
+        std::vector<long> icon{w, h};
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                uint32_t p = row[x], a = p >> 24;
+                if (a != 0 && a != 255) {
+                    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                    p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+                }
+                icon.push_back(static_cast<long>(p));
+            }
+        }
+        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+        XFlush(m_display);
+    }
+    bool IsShown() const override { return m_shown; }
+
+    ::Window Id() const { return m_window; }
+
+    // Text arrives through the desktop's input method once the window has
+    // the keyboard; it is made then, not at start-up, where opening it would
+    // cost the first frame several milliseconds.
+    XIC InputContext() {
+        if (!m_ic && m_backend.GetInputMethod())
+            m_ic = XCreateIC(m_backend.GetInputMethod(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                             XNClientWindow, m_window, XNFocusWindow, m_window, nullptr);
+        return m_ic;
+    }
+
+    // The desktop moves the window while the button is held, as it does
+    // with a title bar.
+    void BeginMove(int rootX, int rootY) {
+        XUngrabPointer(m_display, CurrentTime);
+        SendToRoot(m_backend.Intern("_NET_WM_MOVERESIZE"), {rootX, rootY, 8 /* move */, Button1, 1});
+    }
+
+private:
+    void SendToRoot(unsigned long type, std::array<long, 5> data) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = m_window;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        for (size_t i = 0; i < data.size(); ++i) e.xclient.data.l[i] = data[i];
+        XSendEvent(m_display, DefaultRootWindow(m_display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(m_display);
+    }
+
+    // The window region: a rounded rectangle, everything outside it
+    // see-through, set through the X shape extension row by row.
+    void ApplyShape(Size round) {
+        const int w = m_size.cx, h = m_size.cy;
+        SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        cairo_t* cr = cairo_create(mask.get());
+        Painter(cr).FillRoundRect({0, 0, w, h}, round.cx, round.cy, 0xFF000000);
+        cairo_destroy(cr);
+        cairo_surface_flush(mask.get());
+        std::vector<XRectangle> rows;
+        for (int y = 0; y < h; ++y) {
+            auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask.get()) +
+                                                         static_cast<ptrdiff_t>(y) *
+                                                             cairo_image_surface_get_stride(mask.get()));
+            int left = 0, right = w;
+            while (left < w && (px[left] >> 24) < 128) ++left;
+            while (right > left && (px[right - 1] >> 24) < 128) --right;
+            if (right > left)
+                rows.push_back({static_cast<short>(left), static_cast<short>(y),
+                                static_cast<unsigned short>(right - left), 1});
+        }
+        XShapeCombineRectangles(m_display, m_window, ShapeBounding, 0, 0, rows.data(), static_cast<int>(rows.size()),
+                                ShapeSet, YXBanded);
+    }
+
+    X11Backend& m_backend;
+    Display* m_display;
+    ::Window m_window;
+    Size m_size;
+    cairo_surface_t* m_target = nullptr;
+    XIC m_ic = nullptr;
+    bool m_shown = false;
+};
+
+X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wakeFd(wakeFd) {}
+
+std::unique_ptr<X11Backend> X11Backend::Open() {
+    XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
+    if (previous != TolerateVanishedWindow) g_defaultErrorHandler = previous;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::unique_ptr<X11Backend>(new X11Backend(display, wakeFd));
+}
+
+std::optional<Size> X11Backend::PrimaryScreenSize() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return std::nullopt;
+    const Rect primary = Monitors(d).front();
+    XCloseDisplay(d);
+    if (primary.Empty()) return std::nullopt;
+    return Size{primary.Width(), primary.Height()};
+}
+
+X11Backend::~X11Backend() {
+    if (m_im) XCloseIM(m_im);
+    XCloseDisplay(m_display);
+    close(m_wakeFd);
+}
+
+unsigned long X11Backend::Intern(const char* name) {
+    auto it = m_atoms.find(name);
+    if (it == m_atoms.end()) it = m_atoms.emplace(name, XInternAtom(m_display, name, False)).first;
+    return it->second;
+}
+
+std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle, const std::wstring& title,
+                                                             Size size, Size roundCorner) {
+    size = {std::max(1, size.cx), std::max(1, size.cy)};
+    const Rect monitor = Monitors(m_display).front();
+    const int x = monitor.left + (monitor.Width() - size.cx) / 2;
+    const int y = monitor.top + (monitor.Height() - size.cy) / 2;
+
+    XSetWindowAttributes attrs{};
+    attrs.background_pixmap = None;  // nothing is drawn before the first frame
+    attrs.border_pixel = 0;
+    attrs.bit_gravity = NorthWestGravity;
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                       KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    ::Window window = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(size.cx),
+                                    static_cast<unsigned>(size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                    CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attrs);
+    if (!window) return nullptr;
+
+    // Name, fixed size and place, class, and the process it belongs to, as
+    // desktops and tools that look windows up expect them.
+    std::string utf8 = ToUtf8(title);
+    char* list[] = {utf8.data()};
+    XTextProperty name{};
+    Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &name);
+    XSizeHints* sizeHints = XAllocSizeHints();
+    sizeHints->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    sizeHints->x = x;
+    sizeHints->y = y;
+    sizeHints->width = sizeHints->min_width = sizeHints->max_width = size.cx;
+    sizeHints->height = sizeHints->min_height = sizeHints->max_height = size.cy;
+    XWMHints* wmHints = XAllocWMHints();
+    wmHints->flags = InputHint | StateHint;
+    wmHints->input = True;
+    wmHints->initial_state = NormalState;
+    XClassHint* classHint = XAllocClassHint();
+    char resName[] = "lexivar-setup", resClass[] = "Lexivar";
+    classHint->res_name = resName;
+    classHint->res_class = resClass;
+    XSetWMProperties(m_display, window, &name, &name, nullptr, 0, sizeHints, wmHints, classHint);
+    XFree(sizeHints);
+    XFree(wmHints);
+    XFree(classHint);
+    if (name.value) XFree(name.value);
+    XChangeProperty(m_display, window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    const long pid = getpid();
+    XChangeProperty(m_display, window, Intern("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    // No title bar or border: the layout draws its own.
+    const long motif[5] = {2 /* decorations given */, 0, 0, 0, 0};
+    XChangeProperty(m_display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+    ::Atom protocols[] = {Intern("WM_DELETE_WINDOW")};
+    XSetWMProtocols(m_display, window, protocols, 1);
+
+    auto native = std::make_unique<X11Window>(*this, window, size, roundCorner);
+    m_windows[window] = {handle, native.get()};
+    return native;
+}
+
+void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
+    auto it = m_windows.find(e.xany.window);
+    if (it == m_windows.end()) return;
+    const WindowHandle h = it->second.first;
+    X11Window& native = *it->second.second;
+    switch (e.type) {
+        case MotionNotify:
+            loop.PostInput({h, wm::MouseMove, 0, MakePointParam({e.xmotion.x, e.xmotion.y})});
+            break;
+        case ButtonPress:
+        case ButtonRelease: {
+            if (e.xbutton.button != Button1) break;
+            const Point p{e.xbutton.x, e.xbutton.y};
+            if (e.type == ButtonPress) {
+                Window* window = loop.Find(h);
+                if (window && window->IsEnabled() && window->GetPaintManager().IsCaptionDrag(p)) {
+                    native.BeginMove(e.xbutton.x_root, e.xbutton.y_root);
+                    break;
+                }
+            }
+            loop.PostInput({h, e.type == ButtonPress ? wm::LButtonDown : wm::LButtonUp, 0, MakePointParam(p)});
+            break;
+        }
+        case KeyPress: {
+            char text[64] = {};
+            KeySym key = NoSymbol;
+            std::wstring chars;
+            if (XIC ic = native.InputContext()) {
+                Status status = 0;
+                const int n = Xutf8LookupString(ic, &e.xkey, text, sizeof text - 1, &key, &status);
+                if (status == XLookupChars || status == XLookupBoth) chars = FromUtf8(std::string(text, n > 0 ? n : 0));
+                if (status == XLookupChars) key = NoSymbol;
+            } else {
+                XLookupString(&e.xkey, text, sizeof text - 1, &key, nullptr);
+                if (wchar_t c = KeySymChar(key)) chars.push_back(c);
+            }
+            unsigned state = 0;
+            if (e.xkey.state & ShiftMask) state |= kStateShift;
+            if (e.xkey.state & ControlMask) state |= kStateControl;
+            if (e.xkey.state & Mod1Mask) state |= kStateAlt;
+            if (key != NoSymbol) {
+                uintptr_t w = VirtualKey(key) | (static_cast<uintptr_t>(state) << 32);
+                loop.PostInput({h, (state & kStateAlt) ? wm::SysKeyDown : wm::KeyDown, w, 0});
+            }
+            // Control characters are keys, not text.
+            if (!(state & (kStateControl | kStateAlt)))
+                for (wchar_t c : chars)
+                    if (c >= 0x20 && c != 0x7F) loop.PostInput({h, wm::Char, static_cast<uintptr_t>(c), 0});
+            break;
+        }
+        case FocusIn:
+            if (!m_im) {
+                XSetLocaleModifiers("");
+                m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
+            }
+            if (XIC ic = native.InputContext()) XSetICFocus(ic);
+            break;
+        case FocusOut:
+            if (XIC ic = native.InputContext()) XUnsetICFocus(ic);
+            break;
+        case LeaveNotify:
+            if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
+                loop.PostInput({h, wm::MouseLeave, 0, 0});
+            break;
+        case Expose:
+            if (e.xexpose.count == 0)
+                if (Window* w = loop.Find(h)) {
+                    Size s = w->GetPaintManager().GetClientSize();
+                    w->GetPaintManager().Invalidate({0, 0, s.cx, s.cy});
+                }
+            break;
+        case ClientMessage:
+            if (e.xclient.message_type == Intern("WM_PROTOCOLS") &&
+                static_cast<unsigned long>(e.xclient.data.l[0]) == Intern("WM_DELETE_WINDOW"))
+                loop.PostInput({h, wm::SysCommand, sc::Close, 0});
+            break;
+        default:
+            break;
+    }
+}
+
+bool X11Backend::WaitReadable(std::optional<uint64_t> timeoutMs) {
+    XFlush(m_display);
+    pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int timeout = timeoutMs ? static_cast<int>(std::min<uint64_t>(*timeoutMs, 0x7FFFFFFF)) : -1;
+    return poll(fds, 2, timeout) > 0;
+}
+
+void X11Backend::Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) {
+    if (XPending(m_display) == 0 && !WaitReadable(timeoutMs)) return;
+    uint64_t drained = 0;
+    while (read(m_wakeFd, &drained, sizeof drained) > 0) {
+    }
+    while (XPending(m_display) > 0) {
+        XEvent e;
+        XNextEvent(m_display, &e);
+        if (XFilterEvent(&e, None)) continue;  // taken by the input method
+        Translate(loop, e);
+    }
+}
+
+void X11Backend::Wake() {
+    const uint64_t one = 1;
+    // The counter only saturates when nobody reads it, and then a wake-up is pending anyway.
+    [[maybe_unused]] ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+uint64_t X11Backend::Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+Rect X11Backend::WorkArea(const Rect& near) {
+    const Point centre{(near.left + near.right) / 2, (near.top + near.bottom) / 2};
+    const std::vector<Rect> monitors = Monitors(m_display);
+    Rect monitor = monitors.front();
+    for (const Rect& m : monitors)
+        if (m.Contains(centre)) monitor = m;
+    // The desktop's panels are outside the area it publishes on the root window.
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Rect usable = monitor;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), Intern("_NET_WORKAREA"), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count >= 4) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        const Rect work{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                        static_cast<int>(v[1] + v[3])};
+        if (Rect r = Intersect(monitor, work); !r.Empty()) usable = r;
+    }
+    if (data) XFree(data);
+    return usable;
+}
+
+// The toolkit's own message, shown when the skin itself is unusable: plain
+// text and an OK button in a window of its own, closed by a click, Return or
+// Escape. The text also goes to standard error for logs and for users
+// without a desktop in front of them.
+void X11Backend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    const std::string t = ToUtf8(text), c = ToUtf8(caption);
+    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
+
+    constexpr int kWidth = 380, kHeight = 150;
+    constexpr Rect kButton{kWidth - 100, kHeight - 44, kWidth - 16, kHeight - 14};
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    cairo_t* cr = cairo_create(surface.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 10");
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_width(layout, (kWidth - 32) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_text(layout, t.c_str(), -1);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_move_to(cr, 16, 16);
+    pango_cairo_show_layout(cr, layout);
+    cairo_set_source_rgb(cr, 0.85, 0.87, 0.9);
+    cairo_rectangle(cr, kButton.left, kButton.top, kButton.Width(), kButton.Height());
+    cairo_fill(cr);
+    pango_layout_set_width(layout, kButton.Width() * PANGO_SCALE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    pango_layout_set_text(layout, "OK", -1);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_move_to(cr, kButton.left, kButton.top + 7);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+
+    auto box = CreateNativeWindow(0, caption, {kWidth, kHeight}, {});
+    if (!box) return;
+    auto& native = static_cast<X11Window&>(*box);
+    ::Window xid = native.Id();
+    native.Show(true);
+    native.Present(surface.get(), {0, 0, kWidth, kHeight});
+    for (bool open = true; open;) {
+        XEvent e;
+        // Only the box's own events: the other windows' stay queued for their loop.
+        XIfEvent(
+            m_display, &e,
+            [](Display*, XEvent* ev, XPointer arg) -> Bool {
+                return ev->xany.window == *reinterpret_cast<::Window*>(arg) ? True : False;
+            },
+            reinterpret_cast<XPointer>(&xid));
+        switch (e.type) {
+            case Expose:
+                native.Present(surface.get(), {0, 0, kWidth, kHeight});
+                break;
+            case ButtonRelease:
+                open = !kButton.Contains({e.xbutton.x, e.xbutton.y});
+                break;
+            case KeyPress: {
+                const KeySym key = XLookupKeysym(&e.xkey, 0);
+                open = key != XK_Return && key != XK_KP_Enter && key != XK_Escape;
+                break;
+            }
+            case ClientMessage:
+                open = static_cast<unsigned long>(e.xclient.data.l[0]) != Intern("WM_DELETE_WINDOW");
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "toolkit/backend.h"
+
+struct _XDisplay;
+struct _XIM;
+struct _XIC;
+union _XEvent;
+
+namespace toolkit {
+
+class X11Window;
+
+// Real windows on an X display (directly, or through the desktop's X server
+// on Wayland): borderless, with the rounded window region, dragging by the
+// layout's caption area, and mouse, keyboard and text input turned into window
+// messages. Xlib is on every desktop, so the installer needs no window library
+// of its own and opens its first window without loading one.
+class X11Backend final : public Backend {
+public:
+    // Null when no display can be opened.
+    static std::unique_ptr<X11Backend> Open();
+    // Size of the primary display in pixels; works before and after Open().
+    static std::optional<Size> PrimaryScreenSize();
+    ~X11Backend() override;
+
+    std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
+                                                     Size size, Size roundCorner) override;
+    void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) override;
+    void Wake() override;
+    uint64_t Now() override;
+    Rect WorkArea(const Rect& near) override;
+    void ShowErrorBox(const std::wstring& text, const std::wstring& caption) override;
+
+    _XDisplay* GetDisplay() const { return m_display; }
+    _XIM* GetInputMethod() const { return m_im; }
+    unsigned long Intern(const char* name);
+    void Forget(unsigned long xid) { m_windows.erase(xid); }
+
+private:
+    X11Backend(_XDisplay* display, int wakeFd);
+    void Translate(MessageLoop& loop, _XEvent& event);
+    bool WaitReadable(std::optional<uint64_t> timeoutMs);
+
+    _XDisplay* m_display;
+    int m_wakeFd;
+    _XIM* m_im = nullptr;
+    std::map<std::string, unsigned long> m_atoms;
+    std::map<unsigned long, std::pair<WindowHandle, X11Window*>> m_windows;  // X window → ours
+};
+
+}  // namespace toolkit
