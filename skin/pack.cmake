@@ -1,6 +1,8 @@
 # Redraws the images, stages them with the layouts and packs a fresh archive:
-# LZMA2 with a 1536 KiB dictionary, one solid block, no time stamps (so the same
-# sources always give the same bytes).
+# entries and headers stored, not compressed, and no time stamps (so the same
+# sources always give the same bytes). The images are PNGs, which do not
+# compress further, and an archive that needs no decoding costs the window's
+# start almost nothing to read.
 file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${ARCHIVE})
 file(MAKE_DIRECTORY ${STAGE})
@@ -20,7 +22,7 @@ foreach(layout IN LISTS LAYOUTS)
 endforeach()
 
 execute_process(
-  COMMAND ${SEVENZIP} a -t7z -m0=lzma2 -md=1536k -ms=on -mtm=off -mtc=off -mta=off -mtr=off
+  COMMAND ${SEVENZIP} a -t7z -m0=Copy -ms=off -mhc=off -mtm=off -mtc=off -mta=off -mtr=off
           -bso0 -bsp0 ${ARCHIVE} ${names} res
   WORKING_DIRECTORY ${STAGE}
   RESULT_VARIABLE rc)

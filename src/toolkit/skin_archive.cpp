@@ -57,9 +57,9 @@ void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes) {
 std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes) {
     if (bytes.empty()) return nullptr;
     std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+    // The skin is a 7z archive and nothing else: other formats and outer
+    // compression are neither needed nor worth their code in the installer.
     archive_read_support_format_7zip(a.get());
-    archive_read_support_format_zip(a.get());
-    archive_read_support_filter_all(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
 
     auto result = std::shared_ptr<SkinArchive>(new SkinArchive);
