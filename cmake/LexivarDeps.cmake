@@ -10,12 +10,15 @@ if(WIN32)
 endif()
 
 find_package(PkgConfig REQUIRED)
+if(LEXIVAR_DIST)
+  list(PREPEND CMAKE_PREFIX_PATH ${LEXIVAR_DIST_CURL})
+endif()
 find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(GTest REQUIRED)
 
-pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
@@ -25,6 +28,14 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 if(LEXIVAR_BENCH)
   find_package(benchmark REQUIRED)
+endif()
+
+if(LEXIVAR_DIST)
+  include(LexivarDist)
+  get_target_property(curl_type CURL::libcurl TYPE)
+  if(NOT curl_type STREQUAL "STATIC_LIBRARY")
+    message(FATAL_ERROR "LEXIVAR_DIST found a shared libcurl; LEXIVAR_DIST_CURL must name a static build")
+  endif()
 endif()
 
 # Debian ships cpp-httplib compiled: the header must see the same feature
