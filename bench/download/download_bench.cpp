@@ -9,6 +9,8 @@
 // download, and MD5 runs on one core at a fixed speed; two more rows show
 // where that leaves it: the same download from an address without a digest
 // against curl -o, and the checked download against curl -o followed by md5sum.
+// The last row is the bound a checked download cannot pass: `openssl md5` over
+// the same file, run right after each download (page cache warm).
 //
 //   download_bench [size in MiB, default 1024]
 
@@ -108,10 +110,12 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
     const std::string target = (out / "package.exe").string();
 
-    Series single, curl, multi, aria, digest, md5sum, plain, curlThenMd5;
+    const std::string staged = (dir / "www" / package.path.substr(1)).string();
+    Series single, curl, multi, aria, digest, md5sum, plain, curlThenMd5, opensslMd5;
     for (int run = 0; run < kRuns; ++run) {
         single.Add(RunTool({fetch, "--type=1", url, target}));
         fs::remove(target);
+        opensslMd5.Add(RunTool({"openssl", "md5", staged}));
         plain.Add(RunTool({fetch, "--type=1", plainUrl, target}));
         fs::remove(target);
         const Sample fetched = RunTool({"curl", "-s", "-L", "-o", target, url});
@@ -127,7 +131,6 @@ int main(int argc, char** argv) {
                           "--auto-file-renaming=false", "-d", out.string(), "-o", "package.exe", url}));
         fs::remove(target);
     }
-    const std::string staged = (dir / "www" / package.path.substr(1)).string();
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const bool same = Utils::FileMd5(staged) == package.md5;
@@ -143,6 +146,7 @@ int main(int argc, char** argv) {
     Report("Utils::FileMd5", digest, "md5sum", md5sum, static_cast<double>(mib));
     Report("--type=1, no digest", plain, "curl -o", curl, static_cast<double>(mib));
     Report("lexivar-fetch --type=1", single, "curl -o; md5sum", curlThenMd5, static_cast<double>(mib));
+    Report("lexivar-fetch --type=1", single, "openssl md5", opensslMd5, static_cast<double>(mib));
     std::printf("peak RSS of lexivar-fetch: --type=1 %.1f MiB, --type=3 %.1f MiB\n",
                 single.peakRssKiB / 1024.0, multi.peakRssKiB / 1024.0);
     fs::remove_all(dir);

@@ -1,16 +1,19 @@
 // A whole installation through the window, from the installer's start to its
-// finished page, against the same two steps done by hand: `curl -o` for the
-// package and the package installer run alone with the command line the
-// installer gives it. Loopback nginx without a rate limit (or with the one
-// given, to see a link of that speed), a 64 MiB package, five rounds each,
-// medians compared.
+// finished page, against the same verified work done by hand: `curl -o` for
+// the package, `md5sum` of it, and the package installer run alone with the
+// command line the installer gives it. A second row, for information, leaves
+// the digest out (`curl -o` plus the package installer). Loopback nginx
+// without a rate limit (or with the one given, to see a link of that speed),
+// a 64 MiB package, five rounds each, medians compared.
 //
 // The installer starts as an update of a recorded copy with "-insnew=true", so
 // it begins at once without waiting for a click, and it tells us it reached
 // the finished page through its diagnostic output (LEXIVAR_DEBUG_OUTPUT=1).
 //
-//   install_bench [RATE]     (needs a display: DISPLAY, e.g. under Xvfb;
-//                             RATE as nginx writes it, e.g. 20m for 20 MiB/s)
+//   install_bench [--installer PATH] [RATE]
+//       needs a display (DISPLAY, e.g. under Xvfb); RATE as nginx writes it,
+//       e.g. 20m for 20 MiB/s; PATH is the installer to time (default: the
+//       developer build; dist/lexivar-setup for the file users download)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -81,15 +84,15 @@ constexpr size_t kPhaseCount = std::size(kMarks);
 
 // Seconds from the installer's start to the end of each phase; empty when it
 // never reached its finished page.
-std::vector<double> RunInstaller(const std::string& url, const fs::path& folder) {
+std::vector<double> RunInstaller(const fs::path& installer, const std::string& url, const fs::path& folder) {
     Utils::WriteRegString(L"InstallPath", Utils::ToWide(folder.string(), Utils::CP_UTF8));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<std::string> args = {(kBuild / "lexivar-setup").string(), "-downloadurl=" + url,
-                                     "-insnew=true", "-isenableappsensors=false"};
+    std::vector<std::string> args = {installer.string(), "-downloadurl=" + url, "-insnew=true",
+                                     "-isenableappsensors=false"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -134,6 +137,14 @@ double Curl(const std::string& url, const fs::path& file) {
     return r.exitCode == 0 ? Seconds(start) : -1;
 }
 
+// The check a careful user would make of a downloaded file; -1 when the
+// digest is not the one the address names.
+double Md5sum(const fs::path& file, const std::string& expected) {
+    const auto start = Clock::now();
+    const auto r = lexivar::test::RunProcess({"/usr/bin/md5sum", file.string()});
+    return r.exitCode == 0 && r.out.starts_with(expected) ? Seconds(start) : -1;
+}
+
 std::string LoadAverage() {
     std::string load = lexivar::test::ReadFile("/proc/loadavg");
     return load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
@@ -142,8 +153,17 @@ std::string LoadAverage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/curl")) {
-        std::fprintf(stderr, "install_bench needs a display (DISPLAY, e.g. Xvfb) and curl\n");
+    fs::path installer = kBuild / "lexivar-setup";
+    std::string rate;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--installer" && i + 1 < argc)
+            installer = fs::absolute(argv[++i]);
+        else
+            rate = arg;
+    }
+    if (!std::getenv("DISPLAY") || !fs::exists("/usr/bin/curl") || !fs::exists(installer)) {
+        std::fprintf(stderr, "install_bench needs a display (DISPLAY, e.g. Xvfb), curl and the installer\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -157,39 +177,43 @@ int main(int argc, char** argv) {
     const uint64_t size = fs::file_size(package);
     const std::string md5 = lexivar::test::Md5OfFile(package);
     const auto staged = lexivar::test::StagePackageFile(work / "www", package, md5);
-    const std::string rate = argc > 1 ? argv[1] : "";
     lexivar::test::NginxServer nginx(
         {work / "www", work / "nginx", {{lexivar::test::kPackageRoute, staged.path}}, rate});
     const std::string url = nginx.Url(lexivar::test::kPackageRoute);
-    std::printf("package %.1f MiB, rate limit %s, load average before: %s\n",
+    std::printf("installer %s\npackage %.1f MiB, rate limit %s, load average before: %s\n", installer.c_str(),
                 static_cast<double>(size) / (1 << 20), rate.empty() ? "none" : rate.c_str(),
                 LoadAverage().c_str());
 
-    std::vector<double> ours, curl, alone;
+    std::vector<double> ours, curl, md5sum, alone, verified, unverified;
     std::vector<std::vector<double>> phases(kPhaseCount);
     for (int round = 0; round < kRounds; ++round) {
         const fs::path dir = work / ("round-" + std::to_string(round));
         UseHome(dir / "home");
-        const std::vector<double> ends = RunInstaller(url, dir / "ours" / "Lexivar");
+        const std::vector<double> ends = RunInstaller(installer, url, dir / "ours" / "Lexivar");
         if (ends.empty()) return 1;
         ours.push_back(ends.back());
         for (size_t i = 0; i < kPhaseCount; ++i) phases[i].push_back(ends[i] - (i == 0 ? 0.0 : ends[i - 1]));
         const fs::path downloaded = dir / "LexivarSetup.exe";
         curl.push_back(Curl(url, downloaded));
+        md5sum.push_back(Md5sum(downloaded, md5));
         fs::permissions(downloaded, fs::perms::owner_all);
         alone.push_back(RunPackage(downloaded, dir / "alone" / "Lexivar"));
-        std::printf("round %d: installer %.3f s, curl %.3f s, package alone %.3f s\n", round + 1, ours.back(),
-                    curl.back(), alone.back());
-        if (curl.back() < 0 || alone.back() < 0) return 1;
+        std::printf("round %d: installer %.3f s, curl %.3f s, md5sum %.3f s, package alone %.3f s\n",
+                    round + 1, ours.back(), curl.back(), md5sum.back(), alone.back());
+        if (curl.back() < 0 || md5sum.back() < 0 || alone.back() < 0) return 1;
+        verified.push_back(curl.back() + md5sum.back() + alone.back());
+        unverified.push_back(curl.back() + alone.back());
         fs::remove_all(dir);
     }
-    const double baseline = Median(curl) + Median(alone);
-    std::printf("median: installer %.3f s; curl %.3f s + package alone %.3f s = %.3f s\n", Median(ours),
-                Median(curl), Median(alone), baseline);
+    std::printf("median: installer %.3f s; curl %.3f s, md5sum %.3f s, package alone %.3f s\n", Median(ours),
+                Median(curl), Median(md5sum), Median(alone));
     std::printf("installer phases (medians):");
     for (size_t i = 0; i < kPhaseCount; ++i)
         std::printf(" %s %.3f s%s", kPhases[i], Median(phases[i]), i + 1 < kPhaseCount ? "," : "\n");
-    std::printf("ratio installer / (curl + package alone): %.3f (goal <= 1.15); load average after: %s\n",
-                Median(ours) / baseline, LoadAverage().c_str());
+    std::printf("ratio installer / (curl + md5sum + package alone): %.3f (%.3f s, goal <= %s)\n",
+                Median(ours) / Median(verified), Median(verified), rate.empty() ? "1.0" : "1.02 at 20m");
+    std::printf(
+        "for information, installer / (curl + package alone): %.3f (%.3f s); load average after: %s\n",
+        Median(ours) / Median(unverified), Median(unverified), LoadAverage().c_str());
     return 0;
 }

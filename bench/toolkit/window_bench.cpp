@@ -1,9 +1,13 @@
 // Window start-up and animation cost under the current X display:
 //  - time until the main window is visible, against `zenity --info` started
 //    the same way (median of 5 each, ratio reported);
+//  - with INSTALLER (dist/lexivar-setup, say): the same for the installer
+//    itself, launch to its main window mapped, median of 9 against zenity;
 //  - CPU time of the running 49-frame animation over 10 s;
 //  - resident memory with the skin loaded.
-// Usage: toolkit_window_bench BUILD_DIR
+// The map state is polled every millisecond (XGetWindowAttributes), not
+// through a tool that looks only twice a second.
+// Usage: toolkit_window_bench BUILD_DIR [INSTALLER]
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,7 +80,7 @@ double TimeToVisible(Display* d, std::vector<std::string> argv, const char* titl
             ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (keep)
         *keep = pid;
@@ -114,7 +119,7 @@ long RssKiB(pid_t pid) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: toolkit_window_bench BUILD_DIR\n", stderr);
+        std::fputs("usage: toolkit_window_bench BUILD_DIR [INSTALLER]\n", stderr);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -135,6 +140,30 @@ int main(int argc, char** argv) {
     double our = Median(ourTimes), peer = Median(peerTimes);
     std::printf("visible: main window %.1f ms, zenity --info %.1f ms, ratio %.2f (median of 5)\n", our, peer,
                 our / peer);
+
+    if (argc > 2) {
+        // The installer keeps its lock, records and usage state in a home of
+        // its own, and never gets as far as the network.
+        char home[] = "/tmp/lexivar-window-bench-XXXXXX";
+        if (!mkdtemp(home)) return 1;
+        setenv("HOME", home, 1);
+        setenv("XDG_RUNTIME_DIR", home, 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        std::vector<std::string> installer = {argv[2], "-downloadurl=http://127.0.0.1:9/software/364",
+                                              "-isenableappsensors=false"};
+        std::vector<double> setupTimes, zenityTimes;
+        for (int i = 0; i < 9; ++i) {
+            setupTimes.push_back(TimeToVisible(d, installer, "Lexivar"));
+            zenityTimes.push_back(TimeToVisible(d, zenity, "lexivar-bench-peer"));
+        }
+        std::sort(setupTimes.begin(), setupTimes.end());
+        std::printf("installer %s: launch to mapped window %.1f ms (min %.1f, max %.1f), zenity --info %.1f ms, "
+                    "ratio %.2f (median of 9)\n",
+                    argv[2], Median(setupTimes), setupTimes.front(), setupTimes.back(), Median(zenityTimes),
+                    Median(setupTimes) / Median(zenityTimes));
+        std::filesystem::remove_all(home);
+    }
 
     pid_t pid = -1;
     TimeToVisible(d, ours, "mainWnd.xml", &pid);
