@@ -1,6 +1,7 @@
 #pragma once
 // The real installer on the test display: started as a child, found by its
 // process id, clicked with xdotool at window coordinates.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,6 +80,31 @@ inline pid_t Start(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     pid_t pid = -1;
     return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+}
+
+// As Start, with the child's standard error going to `log`.
+inline pid_t StartLogged(const std::vector<std::string>& argv, const fs::path& log) {
+    std::vector<std::string> copies = argv;
+    std::vector<char*> args;
+    for (std::string& a : copies) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Whether `line` appears in the file within `seconds`.
+inline bool WaitForLogLine(const fs::path& log, const std::string& line, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (ReadFile(log).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // Exit code of the child, waiting at most `seconds`; -2 when it did not end.

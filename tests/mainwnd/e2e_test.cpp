@@ -45,3 +45,73 @@ TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock) {
     ChildGuard againGuard{again};
     EXPECT_FALSE(WaitForWindow("^Lexivar$", again).empty());
 }
+
+// Started from where a download may land, or with a home it cannot write:
+// the window still opens, an installation from an awkward folder still goes
+// through (its settings file beside it is read), and what cannot be done is
+// said in a box instead of failing silently or ending the program.
+TEST(MainWndE2E, StartsFromAwkwardPlaces) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    auto nginx = ServePackage();
+    struct Case {
+        const char* what;
+        const char* folder;
+        bool readOnlyFolder;
+        bool unwritableHome;
+    };
+    const Case cases[] = {
+        {"blanks and non-ASCII in the path", "下载 文件夹 (2) Ünïcode", false, false},
+        {"a read-only folder", "read-only", true, false},
+        {"a home that cannot be written", "plain", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScratchHome("e2e-awkward-home");
+        UsePrivateRuntimeDir("e2e-awkward-run");
+        const fs::path scratch = ScratchDir("e2e-awkward");
+        const fs::path folder = scratch / c.folder;
+        fs::create_directories(folder);
+        fs::copy_file(kSetup, folder / "lexivar-setup");
+        lexivar::test::WriteFile(folder / "ZerinInstallerConfig.ini",
+                                 "[Install]\nDownloadUrl=" + nginx->Url(lexivar::test::kPackageRoute) +
+                                     "\nIsCheckNet=false\nIsEnableAppSensors=false\n");
+        if (c.unwritableHome) {
+            // Below a plain file nothing can be made, whoever the user is.
+            lexivar::test::WriteFile(scratch / "not-a-folder", "");
+            const fs::path home = scratch / "not-a-folder" / "home";
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_CONFIG_HOME");
+            unsetenv("XDG_DATA_HOME");
+        }
+        std::vector<std::string> argv{(folder / "lexivar-setup").string()};
+        if (c.readOnlyFolder) {
+            // Permission bits do not stop the superuser: a read-only mount does.
+            if (geteuid() == 0)
+                argv = {"/usr/bin/unshare",
+                        "--mount",
+                        "/bin/sh",
+                        "-c",
+                        "mount --bind -o ro \"$0\" \"$0\" && exec \"$0/lexivar-setup\"",
+                        folder.string()};
+            else
+                fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec,
+                                fs::perm_options::replace);
+        }
+        const fs::path log = scratch / "stderr.txt";
+        setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+        const pid_t pid = StartLogged(argv, log);
+        unsetenv("LEXIVAR_DEBUG_OUTPUT");
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        const std::string window = WaitForWindow("^Lexivar$", pid);
+        ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(log);
+
+        ClickAt(window, kDefaultInstallBtn);
+        if (c.unwritableHome) {
+            EXPECT_FALSE(WaitForOtherWindow({window}, pid).empty()) << "no box saying so\n" << ReadFile(log);
+        } else {
+            EXPECT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+        }
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
+}
