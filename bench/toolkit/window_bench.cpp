@@ -158,10 +158,11 @@ int main(int argc, char** argv) {
             zenityTimes.push_back(TimeToVisible(d, zenity, "lexivar-bench-peer"));
         }
         std::sort(setupTimes.begin(), setupTimes.end());
-        std::printf("installer %s: launch to mapped window %.1f ms (min %.1f, max %.1f), zenity --info %.1f ms, "
-                    "ratio %.2f (median of 9)\n",
-                    argv[2], Median(setupTimes), setupTimes.front(), setupTimes.back(), Median(zenityTimes),
-                    Median(setupTimes) / Median(zenityTimes));
+        std::printf(
+            "installer %s: launch to mapped window %.1f ms (min %.1f, max %.1f), zenity --info %.1f ms, "
+            "ratio %.2f (median of 9)\n",
+            argv[2], Median(setupTimes), setupTimes.front(), setupTimes.back(), Median(zenityTimes),
+            Median(setupTimes) / Median(zenityTimes));
         std::filesystem::remove_all(home);
     }
 

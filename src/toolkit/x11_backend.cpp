@@ -41,7 +41,8 @@ std::vector<Rect> Monitors(Display* d) {
         }
         XRRFreeMonitors(m);
     }
-    if (out.empty()) out.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
+    if (out.empty())
+        out.push_back({0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))});
     return out;
 }
 
@@ -150,7 +151,8 @@ public:
     }
     void Present(cairo_surface_t* surface, const Rect& dirty) override {
         if (!m_target)
-            m_target = cairo_xlib_surface_create(m_display, m_window, DefaultVisual(m_display, DefaultScreen(m_display)),
+            m_target = cairo_xlib_surface_create(m_display, m_window,
+                                                 DefaultVisual(m_display, DefaultScreen(m_display)),
                                                  m_size.cx, m_size.cy);
         cairo_surface_flush(surface);
         cairo_t* cr = cairo_create(m_target);
@@ -196,8 +198,9 @@ public:
                 icon.push_back(static_cast<long>(p));
             }
         }
-        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                        static_cast<int>(icon.size()));
         XFlush(m_display);
     }
     bool IsShown() const override { return m_shown; }
@@ -255,8 +258,8 @@ private:
                 rows.push_back({static_cast<short>(left), static_cast<short>(y),
                                 static_cast<unsigned short>(right - left), 1});
         }
-        XShapeCombineRectangles(m_display, m_window, ShapeBounding, 0, 0, rows.data(), static_cast<int>(rows.size()),
-                                ShapeSet, YXBanded);
+        XShapeCombineRectangles(m_display, m_window, ShapeBounding, 0, 0, rows.data(),
+                                static_cast<int>(rows.size()), ShapeSet, YXBanded);
     }
 
     X11Backend& m_backend;
@@ -315,11 +318,12 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
     attrs.background_pixmap = None;  // nothing is drawn before the first frame
     attrs.border_pixel = 0;
     attrs.bit_gravity = NorthWestGravity;
-    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
-                       KeyPressMask | FocusChangeMask | StructureNotifyMask;
-    ::Window window = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(size.cx),
-                                    static_cast<unsigned>(size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                    CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attrs);
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                       LeaveWindowMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
+    ::Window window =
+        XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(size.cx),
+                      static_cast<unsigned>(size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attrs);
     if (!window) return nullptr;
 
     // Name, fixed size and place, class, and the process it belongs to, as
@@ -354,8 +358,8 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     // No title bar or border: the layout draws its own.
     const long motif[5] = {2 /* decorations given */, 0, 0, 0, 0};
-    XChangeProperty(m_display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(motif), 5);
+    XChangeProperty(m_display, window, Intern("_MOTIF_WM_HINTS"), Intern("_MOTIF_WM_HINTS"), 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
     ::Atom protocols[] = {Intern("WM_DELETE_WINDOW")};
     XSetWMProtocols(m_display, window, protocols, 1);
 
@@ -384,7 +388,8 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
                     break;
                 }
             }
-            loop.PostInput({h, e.type == ButtonPress ? wm::LButtonDown : wm::LButtonUp, 0, MakePointParam(p)});
+            loop.PostInput(
+                {h, e.type == ButtonPress ? wm::LButtonDown : wm::LButtonUp, 0, MakePointParam(p)});
             break;
         }
         case KeyPress: {
@@ -394,7 +399,8 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
             if (XIC ic = native.InputContext()) {
                 Status status = 0;
                 const int n = Xutf8LookupString(ic, &e.xkey, text, sizeof text - 1, &key, &status);
-                if (status == XLookupChars || status == XLookupBoth) chars = FromUtf8(std::string(text, n > 0 ? n : 0));
+                if (status == XLookupChars || status == XLookupBoth)
+                    chars = FromUtf8(std::string(text, n > 0 ? n : 0));
                 if (status == XLookupChars) key = NoSymbol;
             } else {
                 XLookupString(&e.xkey, text, sizeof text - 1, &key, nullptr);
