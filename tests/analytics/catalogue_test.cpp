@@ -191,9 +191,9 @@ TEST_F(CatalogueTest, EachOperationSendsItsEventWithItsKeys) {
         const size_t flushesBefore = flushThreads().size();
         const size_t recordsBefore = records().size();
         c.call(tracker, &props);
-        const auto all = records();
+        auto all = records();
         ASSERT_GT(all.size(), recordsBefore);
-        const nlohmann::json* record = nullptr;
+        nlohmann::json* record = nullptr;
         for (size_t i = recordsBefore; i < all.size(); ++i) {
             if (Text(all[i]["type"]) == "track") record = &all[i];
         }
@@ -213,7 +213,7 @@ TEST_F(CatalogueTest, ActivityAndLaunchCarryTheirFixedProperties) {
     auto& tracker = start();
     tracker.trackActivity(nullptr);
     nlohmann::json activity;
-    for (const auto& r : records()) {
+    for (auto r : records()) {
         if (Text(r["event"]) == "ZrEventActivity") activity = r["properties"];
     }
     EXPECT_EQ(Text(activity["$ios_install_source"]), "android_id=123##imei=1234##mac=123");
@@ -222,7 +222,7 @@ TEST_F(CatalogueTest, ActivityAndLaunchCarryTheirFixedProperties) {
                                                  runningSystem().version + "; " +
                                                  runningSystem().platformToken + ";)");
     int profiles = 0;
-    for (const auto& r : records()) profiles += Text(r["type"]).starts_with("profile_") ? 1 : 0;
+    for (auto r : records()) profiles += Text(r["type"]).starts_with("profile_") ? 1 : 0;
     EXPECT_EQ(profiles, 10);
 
     tracker.trackLaunch(nullptr);

@@ -76,13 +76,13 @@ TEST_F(IdentityTest, LoginSignsUpOnceAndSaves) {
     tracker.trackLogin(user, true, "", nullptr);
     tracker.trackLogin(user, true, "", nullptr);
     int signups = 0;
-    for (const auto& r : records()) signups += Text(r["type"]) == "track_signup" ? 1 : 0;
+    for (auto r : records()) signups += Text(r["type"]) == "track_signup" ? 1 : 0;
     EXPECT_EQ(signups, 1);
     EXPECT_EQ(stored("Base", "UserId"), "u-7");
     EXPECT_EQ(stored("Base", "isLogined"), "OK");
     EXPECT_EQ(stored("Base", "UserVipLevel"), "3");
     tracker.trackClick(clickNamed("after"), nullptr);
-    const nlohmann::json last = lastRecord();
+    nlohmann::json last = lastRecord();
     EXPECT_EQ(Text(last["distinct_id"]), "u-7");
     EXPECT_EQ(Text(last["properties"]["zr_user_id"]), "u-7");
     EXPECT_TRUE(last["properties"]["$is_login_id"].get<bool>());

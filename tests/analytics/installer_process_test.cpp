@@ -53,7 +53,7 @@ TEST_F(InstallerProcessTest, CrashIsReportedBeforeTheProcessEnds) {
     EXPECT_EQ(result.exitCode, -1);  // ended by the signal, not by a normal exit
     std::vector<std::string> names;
     for (const auto& text : m_endpoint.records()) {
-        const nlohmann::json record = ParseJson(text);
+        nlohmann::json record = ParseJson(text);
         names.push_back(Text(record["event"]) + "/" + Text(record["properties"]["zr_task_name"]) +
                         Text(record["properties"]["app_crashed_reason"]));
         EXPECT_EQ(Text(record["properties"]["zr_app_id"]), "Lexivar.downloader");
@@ -90,7 +90,7 @@ TEST_F(InstallerProcessTest, EntryAndDownloadPointsReportThroughTheHooks) {
 
     std::vector<std::string> reports;
     for (const auto& text : m_endpoint.records()) {
-        const nlohmann::json p = ParseJson(text)["properties"];
+        nlohmann::json p = ParseJson(text)["properties"];
         reports.push_back(Text(p["zr_task_name"]) + "|" + Text(p["zr_reason"]) + "|" + Text(p["zrc_ab"]));
     }
     EXPECT_EQ(reports, (std::vector<std::string>{"libcurl初始化失败||IN",

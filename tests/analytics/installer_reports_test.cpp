@@ -62,7 +62,7 @@ TEST_F(InstallerReportsTest, ASuccessfulRunArrivesInOrderWithTheGroup) {
     reportClickEvent(ab, L"立即体验");
     stopTracker();
 
-    const auto records = received();
+    auto records = received();
     ASSERT_EQ(records.size(), 6u);
     const char* names[] = {"安装中", "下载器启动", "开始下载大包", "大包下载完毕", "安装成功", "立即体验"};
     for (size_t i = 0; i < records.size(); ++i) {
@@ -84,7 +84,7 @@ TEST_F(InstallerReportsTest, ASuccessfulRunArrivesInOrderWithTheGroup) {
 TEST_F(InstallerReportsTest, CrashReportIsSentBeforeReturning) {
     startTracker(settings());
     reportCrashAndWait(std::chrono::seconds(5));
-    const auto records = received();
+    auto records = received();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(Text(records[0]["properties"]["zr_task_name"]), "崩溃退出");
     EXPECT_EQ(Text(records[1]["event"]), "AppCrashed");
@@ -99,9 +99,9 @@ TEST_F(InstallerReportsTest, GroupCodesThatBreakTheRuleAreLeftOut) {
     reportTaskEvent(L"c", {{L"AB", L""}}, L"", 0);
     reportTaskEvent(L"d", {{L"XY", L"IN"}}, L"", 0);
     stopTracker();
-    const auto records = received();
+    auto records = received();
     ASSERT_EQ(records.size(), 4u);
-    for (const auto& r : records) EXPECT_FALSE(r["properties"].contains("zrc_ab"));
+    for (auto r : records) EXPECT_FALSE(r["properties"].contains("zrc_ab"));
 }
 
 TEST_F(InstallerReportsTest, NothingHappensWhenDisabledOrWithoutATracker) {

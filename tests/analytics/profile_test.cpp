@@ -33,13 +33,13 @@ TEST_F(ProfileTest, RegistryDecidesTheOperation) {
     ProfileUserPropertyString("$ios_install_source", "src");
     ProfileUserPropertyNumber("zr_paid_count", int32_t{1});
     ProfileUserPropertyNumber("zr_consumption", 9.5);
-    const auto records = added();
+    auto records = added();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Text(records[0]["type"]), "profile_set");
     EXPECT_EQ(Text(records[1]["type"]), "profile_set_once");
     EXPECT_EQ(Text(records[2]["type"]), "profile_increment");
     EXPECT_EQ(records[3]["properties"]["zr_consumption"].get<double>(), 9.5);
-    for (const auto& r : records) EXPECT_FALSE(r["properties"].contains("zr_app_id"));  // no super properties
+    for (auto r : records) EXPECT_FALSE(r["properties"].contains("zr_app_id"));  // no super properties
 }
 
 TEST_F(ProfileTest, WrongOperationOrUnknownKeyIsRefused) {
@@ -57,7 +57,7 @@ TEST_F(ProfileTest, WrongOperationOrUnknownKeyIsRefused) {
 TEST_F(ProfileTest, DateTimeInSecondsOrMilliseconds) {
     ProfileUserPropertyDateTime("zr_last_visit_date", 1000);
     ProfileUserPropertyDateTime("$first_visit_time", int64_t{1700000000123});
-    const auto records = added();
+    auto records = added();
     ASSERT_EQ(records.size(), 2u);
     // Written as local time; in milliseconds the remainder survives.
     EXPECT_EQ(Text(records[0]["properties"]["zr_last_visit_date"]), formatLocalTime({1000}));

@@ -107,7 +107,7 @@ TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.exitCode, 0) << r.out;
 
-    const auto records = Received(*m_collector);
+    auto records = Received(*m_collector);
     EXPECT_EQ(Labels(records), (std::vector<std::string>{
                                    "ZrEventClick 自定义安装",
                                    "ZrEventClick 立即安装",
@@ -134,7 +134,7 @@ TEST_F(UsageEventsE2E, SuccessfulInstallationReportsEveryStepInOrder) {
 TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason) {
     ASSERT_EQ(FailingInstallation("true"), 0);
 
-    const auto records = Received(*m_collector);
+    auto records = Received(*m_collector);
     const std::regex fivePart(
         "1\\.code=-?[0-9]+；2\\.msg=[^；]*；3\\.缓存磁盘容量=[0-9]+\\.[0-9]{2}G；"
         "4\\.缓存读写权限=可读；5\\.服务器连接状态code=-?[0-9]+");

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "common/child_process.h"
@@ -20,6 +21,7 @@
 #include "toolkit/paint_manager.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/text.h"
+#include "toolkit/x11_backend.h"
 
 extern char** environ;
 
@@ -183,4 +185,34 @@ TEST(RealWindow, ScreenMatchesRenderingAndClicksArrive) {
     EXPECT_EQ(out, "click okBtn\nclick closebtn\n");
     EXPECT_EQ(code, 0);
     fs::remove_all(dir);
+}
+
+// The toolkit's own last-resort box (the skin cannot be read): a real window
+// with the text, waiting until its OK button is clicked.
+TEST(RealWindow, ErrorBoxWaitsForItsButton) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "needs a display and xdotool";
+    auto backend = toolkit::X11Backend::Open();
+    ASSERT_TRUE(backend);
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
+    std::thread box([&] {
+        backend->ShowErrorBox(L"The skin cannot be read.", L"lexivar-error-box");
+        closed.set_value();
+    });
+    auto g = WaitForWindow("lexivar-error-box");
+    EXPECT_TRUE(g) << "no box";
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "did not wait";
+    if (g)
+        Xdotool(
+            {"mousemove", std::to_string(g->x + g->w - 58), std::to_string(g->y + g->h - 29), "click", "1"});
+    const bool answered = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the click on OK did not close it";
+    if (!answered) {
+        // Let the thread go rather than hang the run.
+        std::string id = Xdotool({"search", "--name", "^lexivar-error-box$"});
+        Xdotool({"key", "--window", id.substr(0, id.find('\n')), "Escape"});
+    }
+    box.join();
 }
