@@ -28,7 +28,9 @@ public:
 
 private:
     static constexpr size_t kBlockBytes = 1 << 20;
-    static constexpr size_t kMaxQueued = 4;  // bounds the memory a slow hasher can hold
+    // Bounds the memory a slow hasher can hold, and is deep enough that
+    // receiving goes on while the hashing thread waits for a core.
+    static constexpr size_t kMaxQueued = 16;
 
     void HandOver();
     void Run();

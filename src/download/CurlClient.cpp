@@ -17,8 +17,9 @@ namespace {
 
 using namespace curl_common;
 
-// Bigger blocks than libcurl's default halve the calls and writes per megabyte.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+// libcurl's largest receive block: the fewer calls and writes per megabyte,
+// the more of a core is left for the digest on a fast link.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 
 std::int64_t FileSize(const std::string& path) {
     std::error_code error;
