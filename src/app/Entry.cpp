@@ -37,6 +37,11 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     if (!mutex.IsHeld()) return kExitAnotherInstance;  // nothing shown, nothing cleaned up
 
     settings.ApplyCommandLine(commandLine);  // 5
+    if (hooks.OpenDisplay && !hooks.OpenDisplay()) {
+        curl_global_cleanup();
+        mutex.Release();
+        return kExitNoDisplay;
+    }
     const bool sensors = settings.IsEnableAppSensors;
     if (sensors && hooks.AnalyticsStart) hooks.AnalyticsStart(settings);  // 6
 

@@ -15,6 +15,10 @@ struct EntryHooks {
     // The transfer library failed to initialise (CurlUsable is already cleared).
     // Runs before the analytics start, so a report made here has no tracker yet.
     std::function<void()> TransferFailureReport;
+    // Opens the display the window will be shown on, once the command line is
+    // applied and before the tracker starts. False ends the run at once with
+    // kExitNoDisplay; the hook has said why on stderr.
+    std::function<bool()> OpenDisplay;
     // Called only when IsEnableAppSensors is true, after the command line is applied.
     std::function<void(const InstallerSettings&)> AnalyticsStart;
     // Starts the toolkit, creates the main window and runs its modal loop; returns
@@ -29,6 +33,7 @@ struct EntryHooks {
 
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitAnotherInstance = -1;
+inline constexpr int kExitNoDisplay = 1;
 
 // Runs the whole sequence and returns the exit code.
 int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine);

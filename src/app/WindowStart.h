@@ -1,8 +1,14 @@
 #pragma once
-// The window start point of the entry: the toolkit comes up, the main window
-// is created, centred and run modally; the call returns when it is gone.
+// The window start point of the entry: the toolkit comes up on the display,
+// the main window is created, centred and run modally; the call returns when
+// it is gone.
 #include <memory>
 
+// Opens the user's display for the toolkit. Without one the installer has
+// nothing to show and must not pretend to run: false, after one line on
+// stderr. The off-screen backend is for tests and tools only.
+bool OpenInstallerDisplay();
+
 // The returned object is the main window; releasing it ends the window's jobs
-// and then the toolkit.
+// and then the toolkit. Needs an open display.
 std::shared_ptr<void> RunMainWindow();

@@ -1,6 +1,7 @@
-// The real installer executable reporting to an endpoint of the test: the
-// crash report arrives before the process dies, and with analytics switched
-// off nothing arrives and nothing is written.
+// The installer executable (its test host, whose window step crashes on
+// request) reporting to an endpoint of the test: the crash report arrives
+// before the process dies, and with analytics switched off nothing arrives and
+// nothing is written.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -40,7 +41,7 @@ protected:
         unsetenv("XDG_DATA_HOME");
     }
     lexivar::test::ProcessResult run(const std::string& sensors) {
-        return lexivar::test::RunProcess({std::string(LEXIVAR_BUILD_DIR) + "/lexivar-setup",
+        return lexivar::test::RunProcess({std::string(LEXIVAR_BUILD_DIR) + "/lexivar-setup-testhost",
                                           "-statsurl=" + m_endpoint.url(), "-isenableappsensors=" + sensors});
     }
 

@@ -1,5 +1,6 @@
 #include "app/Entry.h"
 
+#include "common/child_process.h"
 #include "common/test_files.h"
 #include "utils/CommandLine.h"
 #include "utils/Process.h"
@@ -63,7 +64,7 @@ TEST(Entry, SecondInstanceLeavesAtOnce) {
 TEST(Entry, TwoProcessesStartedTogether) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("EntryTwo").string());
     ScopedEnv hold("LEXIVAR_TEST_HOLD_MS", "3000");
-    const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup", Utils::CP_UTF8);
+    const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost", Utils::CP_UTF8);
     Utils::Process a, b;
     for (Utils::Process* p : {&a, &b}) {
         p->m_errorPipe.Create();
@@ -98,4 +99,48 @@ TEST(Entry, TwoProcessesStartedTogether) {
     EXPECT_LT(seconds[0], 2.5);
     EXPECT_GE(seconds[1], 2.9);
     EXPECT_EQ(output, "");
+}
+
+// Without a display the installer has nothing to show: it says so in one line
+// and ends at once with 1, and the lock goes with it (a second run is refused
+// for the display again, not for the lock).
+TEST(Entry, NoDisplayEndsAtOnceWithOneLine) {
+    const std::string runtime = lexivar::test::ScratchDir("EntryNoDisplay").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;  // added to the environment
+        std::string message;
+    };
+    const Case cases[] = {
+        {"none named", {}, "lexivar-setup: no display to show the installer on (DISPLAY is not set)\n"},
+        {"named but absent", {"DISPLAY=:64999"}, "lexivar-setup: cannot open the display \":64999\"\n"},
+        {"Wayland without X",
+         {"WAYLAND_DISPLAY=wayland-0"},
+         "lexivar-setup: no display to show the installer on (DISPLAY is not set)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env =
+            lexivar::test::EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+        env.push_back("XDG_RUNTIME_DIR=" + runtime);
+        env.insert(env.end(), c.extra.begin(), c.extra.end());
+        for (int run = 0; run < 2; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            const auto result = lexivar::test::RunProcess({LEXIVAR_BUILD_DIR "/lexivar-setup"}, env);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err, c.message);
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+// The switches that make the installer hang or crash on purpose live in the
+// test host only: the shipped program does not even carry their names.
+TEST(Entry, ShippedProgramCarriesNoTestSwitches) {
+    const std::string shipped = lexivar::test::ReadFile(LEXIVAR_BUILD_DIR "/lexivar-setup");
+    const std::string host = lexivar::test::ReadFile(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost");
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(shipped.find("LEXIVAR_TEST_"), std::string::npos);
+    EXPECT_NE(host.find("LEXIVAR_TEST_HOLD_MS"), std::string::npos);
 }

@@ -1,39 +1,89 @@
 #include "common/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 extern char** environ;
 
 namespace lexivar::test {
 
-ProcessResult RunProcess(const std::vector<std::string>& argv) {
+namespace {
+
+// Reads both pipes to their ends; reading one after the other could leave
+// the child blocked on the other one, full.
+void ReadBoth(int out, int err, ProcessResult& result) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, -1) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(n));
+            } else {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         const std::optional<std::vector<std::string>>& environment) {
     ProcessResult result;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return result;
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> copies = argv;
     std::vector<char*> args;
     for (std::string& arg : copies) args.push_back(arg.data());
     args.push_back(nullptr);
+    std::vector<std::string> envCopies = environment.value_or(std::vector<std::string>());
+    std::vector<char*> env;
+    for (std::string& entry : envCopies) env.push_back(entry.data());
+    env.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    close(out[1]);
+    close(err[1]);
     if (spawned == 0) {
-        char buffer[4096];
-        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-            result.out.append(buffer, static_cast<size_t>(n));
+        ReadBoth(out[0], err[0], result);
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     }
-    close(fds[0]);
+    close(out[0]);
+    close(err[0]);
     return result;
+}
+
+std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (std::find(names.begin(), names.end(), name) == names.end()) kept.push_back(text);
+    }
+    return kept;
 }
 
 }  // namespace lexivar::test

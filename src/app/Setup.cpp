@@ -1,0 +1,14 @@
+#include "app/Setup.h"
+
+#include "app/AnalyticsReports.h"
+#include "app/WindowStart.h"
+#include "utils/CommandLine.h"
+
+int RunSetup(EntryHooks& hooks) {
+    AttachAnalyticsReports(hooks);
+    if (!hooks.WindowStart) {
+        hooks.OpenDisplay = &OpenInstallerDisplay;
+        hooks.WindowStart = &RunMainWindow;
+    }
+    return RunInstaller(hooks, Utils::CommandLine::FromProcess());
+}
