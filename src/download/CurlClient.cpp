@@ -44,8 +44,8 @@ int CurlClient::Start() {
     m_streamedMd5.clear();
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
     const std::string targetPath = Utils::ToNarrow(m_filePath, 0);
-    Resolve(NarrowUrl(m_url));
-    int result = m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath);
+    int result = Resolve(NarrowUrl(m_url));
+    if (result == 0) result = m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath);
     Utils::Log(L"CurlClient::Start", __LINE__, L"error:%d:%s", result, ErrorText(result).c_str());
     if (result == 0) {
         std::remove(targetPath.c_str());
@@ -57,18 +57,28 @@ int CurlClient::Start() {
 }
 
 // Learns the final address and the length; both are kept, so a repeated start
-// after a failed transfer goes straight to the GET.
-void CurlClient::Resolve(const std::string& narrowUrl) {
+// after a failed transfer goes straight to the GET. A server that went silent
+// on one request would only do it again on the next: that start ends as a
+// timeout at once.
+int CurlClient::Resolve(const std::string& narrowUrl) {
+    m_resolutionStalled = false;
     if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
         CURL* head = Head(narrowUrl);
         m_realUrl = GetRealUrl(head);
         m_totalLength = GetDownloadFileLength(head);
         curl_easy_cleanup(head);
     }
-    if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
+    if (!m_resolutionStalled && (m_realUrl.empty() || m_totalLength < kMinimumLength)) {
         m_realUrl = GetRealUrl_Str(narrowUrl);
-        if (!m_realUrl.empty()) m_totalLength = GetDownloadFileLength_Str(m_realUrl);
+        if (!m_realUrl.empty() && !m_resolutionStalled) m_totalLength = GetDownloadFileLength_Str(m_realUrl);
     }
+    return m_resolutionStalled ? CURLE_OPERATION_TIMEDOUT : CURLE_OK;
+}
+
+int CurlClient::PerformResolution(CURL* handle) {
+    const CURLcode rc = curl_easy_perform(handle);
+    if (rc == CURLE_OPERATION_TIMEDOUT) m_resolutionStalled = true;
+    return rc;
 }
 
 // Writes the received block straight into the side file and into the digest.
@@ -107,6 +117,7 @@ int CurlClient::Transfer(const std::string& sidePath) {
     rc |= curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
     rc |= curl_easy_setopt(m_handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    rc |= curl_common::SetStallBound(m_handle, m_stallBound);
     // A 64-bit size: side files of packages beyond 2 GiB resume at the right place.
     m_resumeOffset = FileSize(sidePath);
     if (m_resumeOffset > 0)
@@ -187,6 +198,7 @@ CURL* CurlClient::NewResolutionHandle(const std::string& url) const {
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_common::SetStallBound(handle, m_stallBound);
     // Lets the destructor cut a slow resolution short.
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
@@ -198,7 +210,7 @@ CURL* CurlClient::Head(const std::string& url) {
     CURL* handle = NewResolutionHandle(url);
     if (!handle) return nullptr;
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    CURLcode rc = curl_easy_perform(handle);
+    const int rc = PerformResolution(handle);
     if (rc != CURLE_OK)
         Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc),
                    ErrorText(rc).c_str());
@@ -230,7 +242,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url) {
     if (!handle) return url;
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     std::string effective;
-    CURLcode rc = curl_easy_perform(handle);
+    const int rc = PerformResolution(handle);
     if (rc == CURLE_OK)
         effective = GetRealUrl(handle);
     else
@@ -244,7 +256,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
     CURL* handle = NewResolutionHandle(url);
     if (!handle) return -1.0;
     curl_easy_setopt(handle, CURLOPT_HEADER, 1L);
-    curl_easy_perform(handle);
+    PerformResolution(handle);
     curl_off_t length = -1;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long code = 0;

@@ -7,6 +7,7 @@
 // that file's size, and only a complete download replaces the target.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -37,6 +38,8 @@ public:
     // Makes a running transfer abort (from any thread).
     void RequestStop() { m_stopRequested.store(true); }
     void SetClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
+    // How long any of its requests may receive nothing before it ends as a timeout.
+    void SetStallBound(std::chrono::seconds bound) { m_stallBound = bound; }
 
     std::wstring GetFilePath(bool part) const { return part ? m_filePath + L".part" : m_filePath; }
     const std::string& RealUrl() const { return m_realUrl; }
@@ -59,7 +62,9 @@ public:
 
 private:
     static size_t WriteToFile(char* data, size_t size, size_t count, void* client);
-    void Resolve(const std::string& narrowUrl);
+    // 0, or libcurl's timeout result when a resolution request stalled.
+    int Resolve(const std::string& narrowUrl);
+    int PerformResolution(CURL* handle);
     int Transfer(const std::string& sidePath);
     int CheckCompleteSize(const std::string& sidePath) const;
     CURL* NewResolutionHandle(const std::string& url) const;
@@ -75,6 +80,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::string m_realUrl;
     std::function<std::int64_t()> m_now;
+    std::chrono::seconds m_stallBound{30};
+    bool m_resolutionStalled = false;
     std::FILE* m_file = nullptr;
     BackgroundMd5* m_digest = nullptr;
     std::string m_streamedMd5;

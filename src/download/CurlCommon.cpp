@@ -1,10 +1,19 @@
 #include "download/CurlCommon.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "utils/Text.h"
 
 namespace curl_common {
+
+CURLcode SetStallBound(CURL* handle, std::chrono::seconds bound) {
+    // Below one byte per second for the whole bound: nothing came at all.
+    CURLcode rc = curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    if (rc != CURLE_OK) return rc;
+    return curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                            std::max<long>(1, static_cast<long>(bound.count())));
+}
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 

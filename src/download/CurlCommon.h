@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string>
 
 namespace curl_common {
@@ -11,6 +12,12 @@ namespace curl_common {
 // two addresses would then never end.
 inline constexpr long kMaxRedirects = 20;
 inline constexpr long kConnectTimeoutSeconds = 60;
+
+// Every request of every downloader, from the first header to the last byte:
+// receiving nothing at all for the bound (whole seconds, at least one) ends it
+// as libcurl's timeout, which the retry budget then counts like any failure.
+// The callers' default is DownloadOptions::stallBound.
+CURLcode SetStallBound(CURL* handle, std::chrono::seconds bound);
 
 // Write function that drops the body of a resolution request.
 size_t DiscardBody(char* data, size_t size, size_t count, void* unused);

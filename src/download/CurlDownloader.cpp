@@ -17,6 +17,7 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
       m_options(std::move(options)),
       m_worker([this] { dlThreadFun(); }) {
     if (m_options.now) m_client.SetClock(m_options.now);
+    m_client.SetStallBound(m_options.stallBound);
     // Every downloader object begins its first run from zero.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());
 }
@@ -69,7 +70,8 @@ void CCurlDownloader::CheckDigest() {
     const std::string target = Utils::ToNarrow(m_filePath, 0);
     std::string actual = m_client.StreamedMd5();
     if (actual.empty()) actual = Utils::FileMd5(target);
-    if (actual.size() == 32 && actual != expected) {
+    // A digest that cannot be computed proves nothing: it fails like a wrong one.
+    if (actual != expected) {
         Report(DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败");
         // The bytes are not the package; nobody may take them for it.
         std::remove(target.c_str());

@@ -75,6 +75,9 @@ CMTCurlDownloader::~CMTCurlDownloader() {
     m_stop.Raise();
     m_worker.StopRepeating();
     m_worker.Join();
+    // Parts of a run that was cut short are of no use to anybody.
+    ReleaseNodes();
+    DeletePartFiles();
 }
 
 void CMTCurlDownloader::Start() { m_worker.Start(); }
@@ -134,6 +137,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     rc |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     rc |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    rc |= SetStallBound(handle, m_options.stallBound);
     rc |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     rc |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
     rc |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, m_stop.Flag());
@@ -231,8 +235,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     rc |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     // TLS verification stays at libcurl's default (on): the package runs with the user's rights.
-    rc |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    rc |= curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 5L);
+    rc |= SetStallBound(handle, m_options.stallBound);
     rc |= curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
     if (rc != CURLE_OK) return node.status = rc;
     node.streamPos = -1;
@@ -351,7 +354,8 @@ void CMTCurlDownloader::FinishComplete() {
     DeletePartFiles();
     if (!m_expectedMd5.empty()) {
         const std::string actual = TargetMd5();
-        if (actual.size() == 32 && actual != m_expectedMd5) {
+        // A digest that cannot be computed proves nothing: it fails like a wrong one.
+        if (actual != m_expectedMd5) {
             Report(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
             std::remove(m_narrowPath.c_str());
             ReleaseNodes();
@@ -377,11 +381,14 @@ void CMTCurlDownloader::FinishComplete() {
 
 void CMTCurlDownloader::FinishFailed(int error) {
     ReleaseNodes();
-    if (LastPercent() == 0.0) DeletePartFiles();
     if (!m_retried) {
+        // The retry resumes the parts, unless they never got anywhere.
+        if (LastPercent() == 0.0) DeletePartFiles();
         m_retried = true;
         Report(DL_CODE_RETRY, static_cast<double>(error), L"LibCurl");
     } else {
+        // Nothing resumes them after the final failure; they are not left behind.
+        DeletePartFiles();
         SetLastPercent(0.0);
         Report(DL_CODE_FAIL, static_cast<double>(error), L"LibCurl");
     }

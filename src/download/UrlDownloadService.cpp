@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "download/CurlCommon.h"
@@ -16,8 +17,12 @@ struct Transfer {
     FILE* file = nullptr;
     IBindStatusCallback* callback = nullptr;
     std::int64_t reported = -1;
+    std::int64_t total = 0;
     bool began = false;
+    std::chrono::steady_clock::time_point lastCall{};
 };
+
+constexpr std::chrono::seconds kAbortCheck{1};
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* transfer) {
     return std::fwrite(data, size, count, static_cast<Transfer*>(transfer)->file) * size;
@@ -25,21 +30,42 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* transfer) {
 
 int Progress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(data);
-    if (!transfer->callback || dlnow == transfer->reported) return 0;
+    if (!transfer->callback) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow == transfer->reported) {
+        // Nothing new: the callback is still asked now and then whether to go on.
+        if (now - transfer->lastCall < kAbortCheck) return 0;
+        transfer->lastCall = now;
+        const HResult answer = transfer->callback->OnProgress(
+            static_cast<std::uint64_t>(std::max<std::int64_t>(transfer->reported, 0)),
+            static_cast<std::uint64_t>(transfer->total), kDownloadingData, L"");
+        return answer == kOk ? 0 : 1;
+    }
     // The bodies of redirect answers are not the download's progress.
     long httpStatus = 0;
     curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &httpStatus);
     if (httpStatus >= 300 && httpStatus < 400) return 0;
     transfer->reported = dlnow;
+    transfer->total = dltotal > 0 ? dltotal : 0;
+    transfer->lastCall = now;
     const std::uint32_t status = transfer->began ? kDownloadingData : kBeginDownloadData;
     transfer->began = true;
-    const HResult answer =
-        transfer->callback->OnProgress(static_cast<std::uint64_t>(dlnow),
-                                       static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0), status, L"");
+    const HResult answer = transfer->callback->OnProgress(
+        static_cast<std::uint64_t>(dlnow), static_cast<std::uint64_t>(transfer->total), status, L"");
     return answer == kOk ? 0 : 1;
 }
 
-HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callback) {
+// The address the download came from in the end, when redirects led elsewhere.
+std::wstring RedirectedUrl(CURL* handle, const std::string& requested) {
+    char* effective = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective ||
+        requested == effective)
+        return {};
+    return Utils::ToWide(effective, Utils::CP_UTF8);
+}
+
+HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callback,
+                std::chrono::seconds stallBound) {
     CURL* handle = curl_easy_init();
     if (!handle) return kOutOfMemory;
     Transfer transfer{handle, file, callback};
@@ -50,8 +76,7 @@ HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callbac
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, curl_common::kConnectTimeoutSeconds);
     // A stalled server would otherwise hold the call for ever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_common::SetStallBound(handle, stallBound);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBlock);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -60,7 +85,9 @@ HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callbac
     const CURLcode rc = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const std::wstring redirected = rc == CURLE_OK ? RedirectedUrl(handle, url) : std::wstring();
     curl_easy_cleanup(handle);
+    if (callback && !redirected.empty()) callback->OnProgress(0, 0, kRedirecting, redirected.c_str());
     if (rc == CURLE_OK && callback && transfer.reported >= 0)
         callback->OnProgress(static_cast<std::uint64_t>(transfer.reported),
                              static_cast<std::uint64_t>(transfer.reported), kEndDownloadData, L"");
@@ -99,7 +126,8 @@ HResult FromCurlResult(int curlResult, long httpStatus) {
     }
 }
 
-HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback) {
+HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
+                          std::chrono::seconds stallBound) {
     if (callback) {
         std::uint32_t flags = 0;
         BindInfo info;
@@ -113,7 +141,7 @@ HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBi
     FILE* file = std::fopen(pending.c_str(), "wb");
     HResult result = kAccessDenied;
     if (file) {
-        result = Perform(curl_common::NarrowUrl(url), file, callback);
+        result = Perform(curl_common::NarrowUrl(url), file, callback, stallBound);
         if (std::fclose(file) != 0 && result == kOk) result = kAccessDenied;
         if (result == kOk && std::rename(pending.c_str(), target.c_str()) != 0) result = kAccessDenied;
         if (result != kOk) std::remove(pending.c_str());

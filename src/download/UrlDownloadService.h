@@ -4,6 +4,7 @@
 // sees the progress and can abort, and HRESULT-style results. Here it runs on
 // libcurl; the file appears at the target path only when the download is whole.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,9 @@ inline constexpr HResult kDownloadFailure = static_cast<HResult>(0x800C0008);
 inline constexpr HResult kUnknownProtocol = static_cast<HResult>(0x800C000D);
 inline constexpr HResult kRedirectFailed = static_cast<HResult>(0x800C0014);
 
-// Status codes passed to OnProgress.
+// Status codes passed to OnProgress. kRedirecting comes once, after a download
+// that was redirected, with the final address as its text.
+inline constexpr std::uint32_t kRedirecting = 3;
 inline constexpr std::uint32_t kBeginDownloadData = 4;
 inline constexpr std::uint32_t kDownloadingData = 5;
 inline constexpr std::uint32_t kEndDownloadData = 6;
@@ -38,7 +41,9 @@ public:
     virtual ~IBindStatusCallback() = default;
     virtual HResult OnStartBinding(void* binding) = 0;
     // Sizes are 64-bit so that progress stays right beyond 4 GiB. Returning
-    // anything but kOk aborts the download with kAbort.
+    // anything but kOk aborts the download with kAbort. While no bytes arrive
+    // it is still asked about once a second, with the same numbers, so that an
+    // abort never waits for the server.
     virtual HResult OnProgress(std::uint64_t progress, std::uint64_t progressMax, std::uint32_t statusCode,
                                const wchar_t* statusText) = 0;
     virtual HResult OnStopBinding(HResult result, const wchar_t* error) = 0;
@@ -48,7 +53,9 @@ public:
 inline bool Succeeded(HResult result) { return result >= 0; }
 
 // Downloads `url` into `path`, calling `callback` (may be null) on this thread.
-HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback);
+// A download that receives nothing for `stallBound` fails.
+HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
+                          std::chrono::seconds stallBound);
 
 // The HRESULT for a libcurl result and the final HTTP status.
 HResult FromCurlResult(int curlResult, long httpStatus);

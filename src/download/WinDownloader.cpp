@@ -1,7 +1,9 @@
 #include "download/WinDownloader.h"
 
-#include <filesystem>
+#include <cstdio>
 
+#include "download/CurlCommon.h"
+#include "utils/Files.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -15,13 +17,21 @@ void CWinDownloader::CBindCallback::SetStatusCallback(StatusCallback statusCallb
 
 HResult CWinDownloader::CBindCallback::OnStartBinding(void* binding) {
     m_binding = binding;
+    m_lastProgress = 0;
+    m_redirectedUrl.clear();
     return kNotImplemented;
 }
 
 HResult CWinDownloader::CBindCallback::OnProgress(std::uint64_t progress, std::uint64_t progressMax,
-                                                  std::uint32_t, const wchar_t*) {
+                                                  std::uint32_t statusCode, const wchar_t* statusText) {
     if (m_abort.load()) return kAbort;
-    if (progressMax == 0) return kOk;
+    if (statusCode == kRedirecting) {
+        m_redirectedUrl = statusText ? statusText : L"";
+        return kOk;
+    }
+    // The service asks again while nothing arrives; that is no progress to show.
+    if (progressMax == 0 || (statusCode == kDownloadingData && progress == m_lastProgress)) return kOk;
+    m_lastProgress = progress;
     if (m_statusCallback)
         m_statusCallback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax),
                          L"");
@@ -41,22 +51,18 @@ CWinDownloader::CWinDownloader(StatusCallback statusCallback, std::wstring url, 
       m_filePath(std::move(filePath)),
       m_url(std::move(url)),
       m_options(std::move(options)),
-      m_worker(this, L"ABDEF", [](void* self) { static_cast<CWinDownloader*>(self)->dlThreadFun(); }) {}
+      m_worker([this] { dlThreadFun(); }) {
+    m_bindCallback.SetStatusCallback(m_statusCallback);
+}
 
 CWinDownloader::~CWinDownloader() {
     m_bindCallback.Abort();
     m_stop.Raise();
-    // A worker that was never resumed is let go without running.
+    m_worker.StopRepeating();
     m_worker.Join();
 }
 
-void CWinDownloader::Start() {
-    std::lock_guard lock(m_startMutex);
-    if (m_started || !m_worker.IsValid()) return;
-    m_started = true;
-    m_bindCallback.SetStatusCallback(m_statusCallback);
-    m_worker.Resume();
-}
+void CWinDownloader::Start() { m_worker.Start(); }
 
 void CWinDownloader::Report(std::int32_t code, double value, const wchar_t* text) {
     if (!m_stop.Raised() && m_statusCallback) m_statusCallback(code, value, text);
@@ -75,9 +81,9 @@ void CWinDownloader::dlThreadFun() {
     const std::wstring url = DownloadUrl(m_url);
     HResult result = kOk;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        result = URLDownloadToFile(url, m_filePath, &m_bindCallback);
+        result = URLDownloadToFile(url, m_filePath, &m_bindCallback, m_options.stallBound);
         if (result == kOk) {
-            Report(DL_CODE_SUCCESS, 0.0, L"URLDownloadToFile");
+            CheckDigest(m_bindCallback.RedirectedUrl().empty() ? url : m_bindCallback.RedirectedUrl());
             return;
         }
         Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X",
@@ -85,4 +91,23 @@ void CWinDownloader::dlThreadFun() {
         if (!m_stop.Pause(m_options.systemRetryPause)) return;
     }
     Report(DL_CODE_FAIL, static_cast<double>(result), L"URLDownloadToFile");
+}
+
+// The service itself checks nothing; when the final address names the
+// package's digest, the file must have it before anyone may run it.
+void CWinDownloader::CheckDigest(const std::wstring& finalUrl) {
+    const std::string expected = curl_common::ExpectedMd5(Utils::ToNarrow(finalUrl, Utils::CP_UTF8));
+    const std::string target = Utils::ToNarrow(m_filePath, 0);
+    if (!expected.empty() && Utils::FileMd5(target) != expected) {
+        Report(DL_CODE_MESSAGE, 0.0, L"URLDownloadToFile文件md5校验失败");
+        std::remove(target.c_str());
+        if (!m_retried) {
+            m_retried = true;
+            Report(DL_CODE_RETRY, 0.0, L"URLDownloadToFile");
+        } else {
+            Report(DL_CODE_FAIL, 0.0, L"URLDownloadToFile");
+        }
+        return;
+    }
+    Report(DL_CODE_SUCCESS, 0.0, L"URLDownloadToFile");
 }

@@ -3,14 +3,13 @@
 // service and follows it through a bind-status callback.
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
+#include "download/RestartableWorker.h"
 #include "download/StopSignal.h"
 #include "download/UrlDownloadService.h"
-#include "utils/Thread.h"
 
 class CWinDownloader final : public CDownloader {
 public:
@@ -19,6 +18,9 @@ public:
         ~CBindCallback() override;
         void SetStatusCallback(StatusCallback statusCallback);
         void Abort() { m_abort.store(true); }
+        // Where the last download came from after its redirects; empty when it
+        // was not redirected.
+        const std::wstring& RedirectedUrl() const { return m_redirectedUrl; }
 
         url_download::HResult OnStartBinding(void* binding) override;
         url_download::HResult OnProgress(std::uint64_t progress, std::uint64_t progressMax,
@@ -30,13 +32,15 @@ public:
         StatusCallback m_statusCallback;
         std::atomic<bool> m_abort{false};
         void* m_binding = nullptr;
+        std::uint64_t m_lastProgress = 0;
+        std::wstring m_redirectedUrl;
     };
 
     CWinDownloader(StatusCallback statusCallback, std::wstring url, std::wstring filePath,
                    DownloadOptions options = {});
     ~CWinDownloader() override;
 
-    // Runs once per object; later starts have no effect.
+    // Every start after a finished run downloads again.
     void Start() override;
 
     // The address handed to the service: "file:///" addresses as given, any other
@@ -45,6 +49,7 @@ public:
 
 private:
     void dlThreadFun();
+    void CheckDigest(const std::wstring& url);
     void Report(std::int32_t code, double value, const wchar_t* text);
 
     CBindCallback m_bindCallback;
@@ -52,9 +57,7 @@ private:
     std::wstring m_filePath;
     std::wstring m_url;
     DownloadOptions m_options;
+    bool m_retried = false;
     StopSignal m_stop;
-    std::mutex m_startMutex;
-    bool m_started = false;
-    // Created suspended with the object; the first start resumes it.
-    Utils::Thread m_worker;
+    RestartableWorker m_worker;
 };

@@ -57,9 +57,9 @@ struct Plan {
     std::shared_ptr<std::atomic<bool>> stopping;
 };
 
-void Stall(const Plan& plan) {
-    auto until = std::chrono::steady_clock::now() + plan.stallFor;
-    while (std::chrono::steady_clock::now() < until && !plan.stopping->load())
+void Stall(std::chrono::milliseconds duration, const std::atomic<bool>& stopping) {
+    auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until && !stopping.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -72,7 +72,7 @@ bool SendPiece(Plan& plan, std::uint64_t pos, std::uint64_t remaining, httplib::
     }
     if (plan.stallAt) {
         if (*plan.stallAt == pos) {
-            Stall(plan);
+            Stall(plan.stallFor, *plan.stopping);
             plan.stallAt.reset();
         } else if (*plan.stallAt > pos) {
             n = std::min(n, *plan.stallAt - pos);
@@ -115,6 +115,8 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
         res.set_content("fault server status", "text/plain");
         return;
     }
+    if (req.method == "HEAD" && route->stallHeads > 0 && self.TakeHeadStall(req.path))
+        Stall(route->stallFor, *self.m_stopping);
     const std::uint64_t size = route->body->size();
     if (req.method == "HEAD" && route->headLength) {
         res.status = 200;
@@ -225,6 +227,14 @@ bool FaultServer::TakeFailure(const std::string& path) {
     auto it = m_routes.find(path);
     if (it == m_routes.end() || it->second.failTimes <= 0) return false;
     --it->second.failTimes;
+    return true;
+}
+
+bool FaultServer::TakeHeadStall(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_routes.find(path);
+    if (it == m_routes.end() || it->second.stallHeads <= 0) return false;
+    --it->second.stallHeads;
     return true;
 }
 

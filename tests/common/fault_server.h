@@ -31,6 +31,8 @@ struct FaultRoute {
     // Pause once for `stallFor` just before sending the byte at `stallAt`.
     std::optional<std::uint64_t> stallAt;
     std::chrono::milliseconds stallFor{0};
+    // The next `stallHeads` HEAD requests wait `stallFor` before answering at all.
+    int stallHeads = 0;
     bool ignoreRange = false;                 // always answer 200 with the whole body
     std::optional<std::uint64_t> headLength;  // HEAD claims this Content-Length instead
     // Flip the byte at this offset in the next `corruptTimes` GETs.
@@ -69,6 +71,7 @@ public:
 private:
     std::optional<FaultRoute> Take(const std::string& path);
     bool TakeFailure(const std::string& path);
+    bool TakeHeadStall(const std::string& path);
     void UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled, bool corrupted);
     void Record(SeenRequest request);
 

@@ -119,19 +119,23 @@ struct DigestCase {
     bool upperDigest;
     bool noDigest;
     int corruptTimes;
+    bool behindRedirect;  // the digest is in the address the first one redirects to
     Codes codes;
 };
 
-TEST_F(FaultDownloadTest, DigestChecksOfBothCurlDownloaders) {
+// Every downloader checks the digest that the final address names; the system
+// service says nothing when the address names none.
+TEST_F(FaultDownloadTest, DigestChecksOfEveryDownloader) {
     const std::vector<DigestCase> cases = {
-        {"matching digest", false, false, 0, {1001, 1003}},
-        {"uppercase digest", true, false, 0, {1001, 1006, 1005, 1001, 1006, 1004}},
-        {"no digest in the address", false, true, 0, {1001, 1006, 1003}},
-        {"wrong bytes once", false, false, 1, {1001, 1006, 1005, 1001, 1003}},
+        {"matching digest", false, false, 0, false, {1001, 1003}},
+        {"uppercase digest", true, false, 0, false, {1001, 1006, 1005, 1001, 1006, 1004}},
+        {"uppercase digest behind a redirect", true, false, 0, true, {1001, 1006, 1005, 1001, 1006, 1004}},
+        {"no digest in the address", false, true, 0, false, {1001, 1006, 1003}},
+        {"wrong bytes once", false, false, 1, false, {1001, 1006, 1005, 1001, 1003}},
     };
     const std::uint64_t size = 1 << 20;
     const std::string md5 = Md5Hex(MakeTestBytes(size));
-    for (int type : {1, 3}) {
+    for (int type : {1, 2, 3}) {
         for (const DigestCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
             FaultRoute route;
@@ -150,22 +154,112 @@ TEST_F(FaultDownloadTest, DigestChecksOfBothCurlDownloaders) {
             } else {
                 url = ServePackage(size, route, c.upperDigest ? Upper(md5) : md5);
             }
+            if (c.behindRedirect) {
+                m_server.Route("/software/364", Redirect(m_server.Url(m_packagePath)));
+                url = m_server.Url("/software/364");
+            }
+            Codes expected = c.codes;
+            if (type == 2 && c.noDigest) expected = {1001, 1003};
             auto run = RunDownload(type, url, Target());
-            EXPECT_EQ(run->recorder.Codes(), c.codes);
-            const bool success = c.codes.back() == DL_CODE_SUCCESS;
+            EXPECT_EQ(run->recorder.Codes(), expected);
+            const bool success = expected.back() == DL_CODE_SUCCESS;
             EXPECT_EQ(fs::exists(Target()), success);
             if (success) {
                 EXPECT_EQ(Md5OfFile(Target()), m_md5);
             }
             for (const Event& e : run->recorder.Events()) {
                 if (e.code != DL_CODE_MESSAGE) continue;
-                const std::wstring prefix = type == 3 ? L"mtcurl" : L"curl";
+                const std::wstring prefix = type == 3   ? L"mtcurl"
+                                            : type == 2 ? L"URLDownloadToFile"
+                                                        : L"curl";
                 EXPECT_EQ(e.text, prefix + (c.noDigest ? L"获取url-md5失败" : L"文件md5校验失败"));
             }
             run.reset();
             fs::remove(Target());
         }
     }
+}
+
+// A server that goes silent in the middle of the body, or before it answers a
+// HEAD, is left after the stall bound. The single-stream and two-part
+// downloaders resume where the file ends, the system service starts over; the
+// two-part downloader has no retry for its address lookup and ends at once.
+TEST_F(FaultDownloadTest, StalledRequestsEndWithinTheBound) {
+    struct StallCase {
+        const char* what;
+        int type;
+        bool head;
+        Codes codes;
+        std::vector<std::string> ranges;  // of the GETs, in order
+    };
+    const std::uint64_t size = 2 << 20;
+    const std::vector<StallCase> cases = {
+        {"body, single stream", 1, false, {1001, 1003}, {"", "bytes=262144-"}},
+        {"body, two-part", 3, false, {1001, 1003}, {"bytes=0-2097151", "bytes=262144-2097151"}},
+        {"body, system service", 2, false, {1001, 1003}, {"", ""}},
+        {"HEAD, single stream", 1, true, {1001, 1003}, {""}},
+        {"HEAD, two-part", 3, true, {1001, 1004}, {}},
+    };
+    DownloadOptions options = FastOptions();
+    options.stallBound = std::chrono::seconds(1);
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultRoute route;
+        if (c.head)
+            route.stallHeads = 1;
+        else
+            route.stallAt = 256 << 10;
+        route.stallFor = std::chrono::seconds(60);
+        const std::string url = ServePackage(size, route);
+        const size_t earlier = m_server.Requests("GET", m_packagePath).size();
+        auto run = RunDownload(c.type, url, Target(), options);
+        EXPECT_EQ(run->recorder.Codes(), c.codes);
+        std::vector<std::string> ranges;
+        for (const SeenRequest& r : m_server.Requests("GET", m_packagePath)) ranges.push_back(r.range);
+        EXPECT_EQ(
+            std::vector<std::string>(ranges.begin() + static_cast<std::ptrdiff_t>(earlier), ranges.end()),
+            c.ranges);
+        if (c.codes.back() == DL_CODE_SUCCESS) {
+            EXPECT_EQ(Md5OfFile(Target()), m_md5);
+        }
+        run.reset();
+        fs::remove(Target());
+    }
+}
+
+// The system-style downloader runs again on every start after a finished run,
+// as the user's retry after its failure needs.
+TEST_F(FaultDownloadTest, SystemDownloaderRunsAgainAfterAFailedRun) {
+    FaultRoute route;
+    route.failTimes = 3;
+    const std::string url = ServePackage(2 << 20, route);
+    EventRecorder recorder;
+    auto downloader = CreateDownloader(2, recorder.Callback(), Utils::ToWide(url, 65001), Target().wstring(),
+                                       FastOptions());
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForCode(DL_CODE_FAIL));
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForCode(DL_CODE_SUCCESS));
+    downloader.reset();
+    EXPECT_EQ(recorder.Codes(), (Codes{1001, 1004, 1001, 1003}));
+    EXPECT_EQ(m_server.Requests("GET", m_packagePath).size(), 4u);
+    EXPECT_EQ(Md5OfFile(Target()), m_md5);
+}
+
+// After its final failure the two-part downloader leaves no part files behind,
+// even when progress had made them worth keeping for its one retry.
+TEST_F(FaultDownloadTest, MultiPartLeavesNoPartsAfterItsFinalFailure) {
+    const std::uint64_t size = 24 << 20;
+    FaultRoute route;
+    route.dropAt = {4 << 20, size / 2 + (4 << 20)};
+    route.failTimes = 1000;
+    const std::string url = ServePackage(size, route);
+    auto run = RunDownload(3, url, Target(), FastOptions(true));
+    EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1005, 1001, 1004}));
+    EXPECT_FALSE(run->recorder.Progress().empty());
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_FALSE(fs::exists(Target().string() + "_0"));
+    EXPECT_FALSE(fs::exists(Target().string() + "_1"));
 }
 
 TEST_F(FaultDownloadTest, MultiPartSplitsIntoRanges) {
@@ -314,7 +408,9 @@ TEST_F(FaultDownloadTest, DestroyingARunningDownloaderIsSafe) {
         const auto started = std::chrono::steady_clock::now();
         downloader.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-        EXPECT_EQ(recorder.Events().size(), before);
+        // Progress already on its way may still arrive; an end of the run may not.
+        const std::vector<Event> events = recorder.Events();
+        for (size_t i = before; i < events.size(); ++i) EXPECT_EQ(events[i].code, DL_CODE_PROGRESS);
         EXPECT_FALSE(fs::exists(Target()));
     }
     // One that was never started has a waiting worker that must end too.
