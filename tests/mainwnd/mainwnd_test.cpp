@@ -108,8 +108,9 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
     CMainWnd wnd(m_settings, m_env);
     std::vector<int> bars;
     Driver driver;
+    // A fast installation may reach its finished page before the driver looks again.
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
-        .When([&] { return Page(wnd) != 0; }, [&] { EXPECT_EQ(Page(wnd), 2); })
+        .When([&] { return Page(wnd) != 0; }, [&] { EXPECT_GE(Page(wnd), 2); })
         .When(
             [&] {
                 bars.push_back(Bar(wnd));
