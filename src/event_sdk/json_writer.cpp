@@ -88,7 +88,11 @@ void AppendJsonInteger(std::string& out, int64_t value) {
 void AppendJsonDateTime(std::string& out, const DateTime& value) {
     std::tm local{};
     const auto seconds = static_cast<std::time_t>(value.seconds);
+#if defined(_WIN32)
+    if (localtime_s(&local, &seconds) != 0) local = std::tm{};
+#else
     if (!localtime_r(&seconds, &local)) local = std::tm{};
+#endif
     out += '"';
     AppendPadded(out, local.tm_year + 1900, 4);
     out += '-';

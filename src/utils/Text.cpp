@@ -15,10 +15,9 @@ bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 // Numbers in settings use "." whatever locale a library may have switched to.
 #if defined(_WIN32)
-double ClassicWcstod(const wchar_t* text, wchar_t** end) {
-    static _locale_t classic = _create_locale(LC_ALL, "C");
-    return _wcstod_l(text, end, classic);
-}
+// The system's C runtime has no conversion with a locale of its own; the
+// program never leaves the "C" locale there.
+double ClassicWcstod(const wchar_t* text, wchar_t** end) { return std::wcstod(text, end); }
 #else
 double ClassicWcstod(const wchar_t* text, wchar_t** end) {
     static locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));

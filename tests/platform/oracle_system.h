@@ -30,17 +30,17 @@ public:
         return out;
     }
 
-    std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
-                                  const std::wstring& fallback, size_t bufferChars,
-                                  const std::string& path) override {
+    std::wstring ReadProfile(const std::wstring& section, const std::wstring& key,
+                             const std::wstring& fallback, size_t bufferChars,
+                             const std::string& path) override {
         std::vector<wchar_t> buffer(bufferChars + 1, L'\0');
         DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback.c_str(), buffer.data(),
                                            static_cast<DWORD>(bufferChars), Widen(path).c_str());
         return std::wstring(buffer.data(), n);
     }
 
-    bool WriteProfileString(const std::wstring& section, const std::wstring* key, const std::wstring* value,
-                            const std::string& path) override {
+    bool WriteProfile(const std::wstring& section, const std::wstring* key, const std::wstring* value,
+                      const std::string& path) override {
         return WritePrivateProfileStringW(section.c_str(), key ? key->c_str() : nullptr,
                                           value ? value->c_str() : nullptr, Widen(path).c_str()) != FALSE;
     }

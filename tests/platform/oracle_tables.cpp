@@ -418,7 +418,7 @@ std::vector<Answer> RunTables(Subject& subject, const std::string& folder) {
     for (const ProfileFile& f : ProfileFiles()) WriteBytes(folder + f.name, f.bytes);
     for (const ReadCase& c : ReadCases())
         add(std::string("read/") + c.name,
-            ShowWide(subject.GetProfileString(c.section, c.key, c.fallback, c.bufferChars, folder + c.file)),
+            ShowWide(subject.ReadProfile(c.section, c.key, c.fallback, c.bufferChars, folder + c.file)),
             c.deliberate);
 
     for (const WriteCase& c : WriteCases()) {
@@ -427,8 +427,8 @@ std::vector<Answer> RunTables(Subject& subject, const std::string& folder) {
         if (c.initial) WriteBytes(path, *c.initial);
         std::string results;
         for (const Write& w : c.writes)
-            results += subject.WriteProfileString(w.section, w.key ? &*w.key : nullptr,
-                                                  w.value ? &*w.value : nullptr, path)
+            results += subject.WriteProfile(w.section, w.key ? &*w.key : nullptr,
+                                            w.value ? &*w.value : nullptr, path)
                            ? "1"
                            : "0";
         std::optional<std::string> bytes = ReadBytes(path);

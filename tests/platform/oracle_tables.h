@@ -15,12 +15,12 @@ class Subject {
 public:
     virtual ~Subject() = default;
     virtual std::vector<std::wstring> SplitCommandLine(const std::wstring& line) = 0;
-    virtual std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
-                                          const std::wstring& fallback, size_t bufferChars,
-                                          const std::string& path) = 0;
+    virtual std::wstring ReadProfile(const std::wstring& section, const std::wstring& key,
+                                     const std::wstring& fallback, size_t bufferChars,
+                                     const std::string& path) = 0;
     // A null key deletes the section, a null value the key.
-    virtual bool WriteProfileString(const std::wstring& section, const std::wstring* key,
-                                    const std::wstring* value, const std::string& path) = 0;
+    virtual bool WriteProfile(const std::wstring& section, const std::wstring* key, const std::wstring* value,
+                              const std::string& path) = 0;
     // Both end at the first zero, as the system converters do with a length of -1.
     virtual std::wstring ToWide(const std::string& bytes, unsigned int codePage) = 0;
     virtual std::string ToNarrow(const std::wstring& text, unsigned int codePage) = 0;

@@ -29,13 +29,13 @@ public:
     std::vector<std::wstring> SplitCommandLine(const std::wstring& line) override {
         return Platform::SplitCommandLine(line);
     }
-    std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
-                                  const std::wstring& fallback, size_t bufferChars,
-                                  const std::string& path) override {
+    std::wstring ReadProfile(const std::wstring& section, const std::wstring& key,
+                             const std::wstring& fallback, size_t bufferChars,
+                             const std::string& path) override {
         return Platform::GetPrivateProfileStringW(section, key, fallback, bufferChars, path);
     }
-    bool WriteProfileString(const std::wstring& section, const std::wstring* key, const std::wstring* value,
-                            const std::string& path) override {
+    bool WriteProfile(const std::wstring& section, const std::wstring* key, const std::wstring* value,
+                      const std::string& path) override {
         return Platform::WritePrivateProfileStringW(section, key, value, path);
     }
     std::wstring ToWide(const std::string& bytes, unsigned int codePage) override {

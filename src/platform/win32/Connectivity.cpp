@@ -18,7 +18,7 @@ Connectivity GetConnectivity() {
             state.managerAvailable = true;
             state.flags = static_cast<uint32_t>(connectivity);
             state.connectedToInternet =
-                SUCCEEDED(manager->get_IsConnectedToInternet(&internet)) && internet != VARIANT_FALSE;
+                SUCCEEDED(manager->IsConnectedToInternet(&internet)) && internet != VARIANT_FALSE;
         }
         manager->Release();
         CoFreeUnusedLibraries();

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "platform/win32/Text.h"
