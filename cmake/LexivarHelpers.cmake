@@ -67,7 +67,7 @@ function(lexivar_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lexivar_warnings)
   target_compile_definitions(${name} PRIVATE
     LEXIVAR_BUILD_DIR="${PROJECT_BINARY_DIR}" LEXIVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${lock})
 endfunction()
 
