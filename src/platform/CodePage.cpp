@@ -290,6 +290,8 @@ std::string EncodeDoubleByte(std::wstring_view text, unsigned int codePage) {
 
 }  // namespace
 
+unsigned int AnsiCodePage() { return kCodePageUtf8; }
+
 std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage) {
     bytes = UpToZero(bytes);
     if (bytes.empty()) return {};

@@ -1,6 +1,7 @@
 #pragma once
-// Conversions between wide text and numbered code pages. The ANSI code page of
-// this platform is UTF-8; other numbered pages (936, 950, 1252, ...) go through iconv.
+// Conversions between wide text and numbered code pages. The ANSI code page is
+// UTF-8 on POSIX systems, where other numbered pages (936, 950, 1252, ...) go
+// through iconv; on Windows every page is the system's own.
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,9 @@ namespace Platform {
 
 inline constexpr unsigned int kCodePageAnsi = 0;
 inline constexpr unsigned int kCodePageUtf8 = 65001;
+
+// The numbered page that kCodePageAnsi stands for.
+unsigned int AnsiCodePage();
 
 // Malformed bytes are replaced as the system converter replaces them: U+FFFD
 // in UTF-8, "?" for a double-byte page's unknown pair.

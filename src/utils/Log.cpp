@@ -72,7 +72,9 @@ void Log(const wchar_t* function, int line, const wchar_t* messageFormat, ...) {
     if (messageFormat != nullptr) {
         std::wstring format = PortableFormat(messageFormat);
         // Wide formatting has no counting mode; grow the buffer until the line fits.
-        // A failure at the largest size is a bad argument, not a short buffer.
+        // A text that does not fit gives -1 from some C libraries and the length
+        // it needs from others; either way only a count below the size is a
+        // whole line. A failure at the largest size is a bad argument.
         bool formatted = false;
         for (size_t size = 256; size <= kMaxMessageChars && !formatted; size *= 4) {
             std::wstring buffer(size, L'\0');
@@ -80,7 +82,7 @@ void Log(const wchar_t* function, int line, const wchar_t* messageFormat, ...) {
             va_start(args, messageFormat);
             int n = std::vswprintf(buffer.data(), size, format.c_str(), args);
             va_end(args);
-            if (n >= 0) {
+            if (n >= 0 && static_cast<size_t>(n) < size) {
                 text.append(buffer.data(), static_cast<size_t>(n));
                 formatted = true;
             }

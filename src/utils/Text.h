@@ -6,7 +6,8 @@
 
 namespace Utils {
 
-// Code page numbers as the callers know them; the ANSI page is UTF-8 here.
+// Code page numbers as the callers know them; the ANSI page is UTF-8 on POSIX
+// systems and the system's own on Windows.
 inline constexpr unsigned int CP_ACP = 0;
 inline constexpr unsigned int CP_UTF8 = 65001;
 

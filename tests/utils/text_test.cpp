@@ -1,5 +1,7 @@
 #include "utils/Text.h"
 
+#include "platform/CodePage.h"
+
 #include <gtest/gtest.h>
 
 using namespace Utils;
@@ -10,8 +12,10 @@ TEST(Text, CodePageRoundTrips) {
         std::string bytes;
         std::wstring text;
     } cases[] = {
-        {936, "\xD6\xD0\xCE\xC4", L"中文"}, {950, "\xA4\xA4\xA4\xE5", L"中文"}, {1252, "caf\xE9", L"café"},
-        {CP_UTF8, "\xE4\xB8\xAD", L"中"},   {CP_ACP, "\xC3\xA9", L"é"},
+        {936, "\xD6\xD0\xCE\xC4", L"中文"},
+        {950, "\xA4\xA4\xA4\xE5", L"中文"},
+        {1252, "caf\xE9", L"café"},
+        {CP_UTF8, "\xE4\xB8\xAD", L"中"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToWide(c.bytes, c.codePage), c.text) << c.codePage;
@@ -29,7 +33,23 @@ TEST(Text, ConversionEdges) {
               L"b");
     EXPECT_EQ(ToNarrow(L"a中b", 1252), "a?b");
     EXPECT_EQ(ToWide("\xE4\xB8", CP_UTF8), L"\xFFFD");  // truncated sequence
-    EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
+    EXPECT_EQ(ToWide("a\xE4z", CP_UTF8), L"a\xFFFDz");  // cut short by the next character
+}
+
+// The ANSI page is UTF-8 on POSIX systems and the system's own on Windows.
+TEST(Text, AnsiPage) {
+    const unsigned int ansi = Platform::AnsiCodePage();
+#if !defined(_WIN32)
+    EXPECT_EQ(ansi, CP_UTF8);
+#endif
+    for (const wchar_t* text : {L"plain", L"café", L"中文"}) {
+        const std::string bytes = ToNarrow(text, ansi);
+        EXPECT_EQ(ToNarrow(text, CP_ACP), bytes);
+        EXPECT_EQ(Utf8ToAnsi(ToNarrow(text, CP_UTF8)), bytes);
+        if (bytes.find('?') == std::string::npos) {
+            EXPECT_EQ(ToWide(bytes, CP_ACP), text);
+        }
+    }
 }
 
 TEST(Text, Trim) {

@@ -7,38 +7,45 @@
 namespace Platform {
 namespace {
 
-// Like the system converters with a length of -1, the text ends at its first zero.
+// The text up to its first zero, with that zero: the converters are called
+// with a length of -1. Given an explicit length, some implementations of the
+// converter drop what follows a multi-byte sequence cut short by the end of
+// the count ("a\xE4z" loses its "z"); ended by a zero, the same sequence is
+// cut short by the next character, which is kept.
 template <typename Char>
-std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
-    auto zero = text.find(Char(0));
-    text = zero == std::basic_string_view<Char>::npos ? text : text.substr(0, zero);
-    return text.size() > INT_MAX ? std::basic_string_view<Char>() : text;
+std::basic_string<Char> ZeroEnded(std::basic_string_view<Char> text) {
+    const auto zero = text.find(Char(0));
+    if (zero != std::basic_string_view<Char>::npos) text = text.substr(0, zero);
+    if (text.size() >= INT_MAX) return {};
+    return std::basic_string<Char>(text);
 }
 
 }  // namespace
 
+unsigned int AnsiCodePage() { return GetACP(); }
+
 std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage) {
-    bytes = UpToZero(bytes);
-    if (bytes.empty()) return {};
-    const int length = static_cast<int>(bytes.size());
-    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    if (n <= 0) return {};
+    const std::string in = ZeroEnded(bytes);
+    if (in.empty()) return {};
+    const int n = MultiByteToWideChar(codePage, 0, in.c_str(), -1, nullptr, 0);
+    if (n <= 1) return {};
     std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, out.data(), n);
+    MultiByteToWideChar(codePage, 0, in.c_str(), -1, out.data(), n);
+    out.pop_back();  // the terminating zero
     return out;
 }
 
 std::string WideToMultiByte(std::wstring_view text, unsigned int codePage) {
-    text = UpToZero(text);
-    if (text.empty()) return {};
-    const int length = static_cast<int>(text.size());
+    const std::wstring in = ZeroEnded(text);
+    if (in.empty()) return {};
     // A character the page lacks becomes '?', never a look-alike: a best-fit
     // mapping would turn, say, a fraction slash into a path separator.
     const DWORD flags = codePage == CP_UTF8 || codePage == CP_UTF7 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int n = WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
+    const int n = WideCharToMultiByte(codePage, flags, in.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return {};
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, flags, text.data(), length, out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, in.c_str(), -1, out.data(), n, nullptr, nullptr);
+    out.pop_back();
     return out;
 }
 

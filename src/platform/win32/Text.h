@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CodePage.h"
+
 namespace Platform::Win32 {
 
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view text);
+// Both end at the first zero, which no path or name can hold anyway.
+inline std::wstring Wide(std::string_view utf8) { return MultiByteToWide(utf8, kCodePageUtf8); }
+inline std::string Utf8(std::wstring_view text) { return WideToMultiByte(text, kCodePageUtf8); }
 
 // Closes a handle when it goes; null and INVALID_HANDLE_VALUE mean none.
 class OwnedHandle final {
