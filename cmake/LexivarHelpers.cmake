@@ -26,6 +26,13 @@ function(lexivar_executable name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()
 
+# The build folder as test programs name it. Windows programs run under Wine,
+# which shows the Unix root as drive Z:, so theirs is a full Windows path.
+set(LEXIVAR_TEST_BUILD_DIR ${PROJECT_BINARY_DIR})
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(LEXIVAR_TEST_BUILD_DIR "Z:${PROJECT_BINARY_DIR}")
+endif()
+
 # Windows programs run under Wine in a prefix of the build folder: the setup
 # test makes it and keeps its server up, the cleanup test ends the server.
 # Tests that run Windows programs require the fixture "wine".
@@ -66,7 +73,7 @@ function(lexivar_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lexivar_warnings)
   target_compile_definitions(${name} PRIVATE
-    LEXIVAR_BUILD_DIR="${PROJECT_BINARY_DIR}" LEXIVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    LEXIVAR_BUILD_DIR="${LEXIVAR_TEST_BUILD_DIR}" LEXIVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${lock})
 endfunction()

@@ -7,7 +7,7 @@
 
 namespace Platform {
 
-int GetDiskFreeSpace(const std::string& path, DiskSpace& space) {
+int QueryDiskSpace(const std::string& path, DiskSpace& space) {
     if (path.empty() || path[0] != '/') return EINVAL;
     std::string probe = path;
     struct statvfs st {};

@@ -13,7 +13,7 @@ struct DiskSpace {
 
 // Queries the nearest existing ancestor of `path`, since the folder the user
 // chose usually does not exist yet. Only absolute paths are accepted.
-// Returns 0 or an errno value.
-int GetDiskFreeSpace(const std::string& path, DiskSpace& space);
+// Returns 0 or an errno value (on Windows, the system's error code).
+int QueryDiskSpace(const std::string& path, DiskSpace& space);
 
 }  // namespace Platform

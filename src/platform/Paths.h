@@ -20,6 +20,12 @@ std::string HomeFolder();
 // Without a trailing "/"; empty when the folder cannot be determined.
 std::string GetKnownFolder(KnownFolder folder);
 
+// The separator of the paths we compose: "/", or a backslash on Windows.
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
 bool IsPathSeparator(wchar_t c);
 // "a/b/c.txt" -> "c.txt"; "a/b/" -> "".
 std::string FileNamePart(const std::string& path);

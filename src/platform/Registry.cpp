@@ -175,7 +175,7 @@ std::string RegistryKeyFile(const std::wstring& key) {
     return path + ".reg";
 }
 
-bool RegSetValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value) {
+bool SetRegistryValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value) {
     if (TypeName(value.type) == nullptr) return false;
     return Modify(key, [&](KeyContent& values) {
         std::string n = Utf8(name);
@@ -184,7 +184,7 @@ bool RegSetValue(const std::wstring& key, const std::wstring& name, const Regist
     });
 }
 
-std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::wstring& name) {
+std::optional<RegistryValue> QueryRegistryValue(const std::wstring& key, const std::wstring& name) {
     std::string file = RegistryKeyFile(key);
     if (file.empty() || !PathExists(file)) return std::nullopt;
     KeyContent values = Load(file);
@@ -193,7 +193,7 @@ std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::w
     return RegistryValue{it->second.type, MultiByteToWide(it->second.data, kCodePageUtf8)};
 }
 
-bool RegDeleteValue(const std::wstring& key, const std::wstring& name) {
+bool DeleteRegistryValue(const std::wstring& key, const std::wstring& name) {
     return Modify(key, [&](KeyContent& values) { return values.erase(FoldKey(Utf8(name))) > 0; });
 }
 

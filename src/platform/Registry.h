@@ -24,8 +24,8 @@ struct RegistryValue {
 // (empty components, "." or "..", or no folder for the configuration).
 std::string RegistryKeyFile(const std::wstring& key);
 
-bool RegSetValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value);
-std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::wstring& name);
-bool RegDeleteValue(const std::wstring& key, const std::wstring& name);
+bool SetRegistryValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value);
+std::optional<RegistryValue> QueryRegistryValue(const std::wstring& key, const std::wstring& name);
+bool DeleteRegistryValue(const std::wstring& key, const std::wstring& name);
 
 }  // namespace Platform

@@ -27,10 +27,11 @@ bool MakeFolderIfMissing(const std::string& prefix) {
 }  // namespace
 
 std::wstring GetTempFolder() {
-    std::string path = Platform::GetKnownFolder(Platform::KnownFolder::Temp) + "/" + kTempFolderName;
+    std::string path =
+        Platform::GetKnownFolder(Platform::KnownFolder::Temp) + Platform::kPathSeparator + kTempFolderName;
     if (path.size() + 1 > kMaxPathChars) return {};
     if (!Platform::EnsurePrivateDirectory(path)) return {};
-    return ToWide(path + "/", CP_UTF8);
+    return ToWide(path + Platform::kPathSeparator, CP_UTF8);
 }
 
 bool CreateDirectories(const std::wstring& path) {
@@ -63,7 +64,7 @@ std::string FileMd5(const std::string& path) {
 
 bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
     Platform::DiskSpace space;
-    int code = Platform::GetDiskFreeSpace(ToNarrow(directory, CP_UTF8), space);
+    int code = Platform::QueryDiskSpace(ToNarrow(directory, CP_UTF8), space);
     if (code != 0) {
         Log(L"Utils::HardDiskManager::CheckFreeSpace", __LINE__,
             L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n", static_cast<long>(code));

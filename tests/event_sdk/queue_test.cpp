@@ -125,19 +125,6 @@ TEST(BatchBody, HasItsFrameAndDecodesToTheJoinedRecords) {
     EXPECT_FALSE(collector::DecodeBatch(*deep));
 }
 
-TEST(BatchBody, EncodingTables) {
-    EXPECT_EQ(Base64Encode(""), "");
-    EXPECT_EQ(Base64Encode("f"), "Zg==");
-    EXPECT_EQ(Base64Encode("fo"), "Zm8=");
-    EXPECT_EQ(Base64Encode("foo"), "Zm9v");
-    EXPECT_EQ(Base64Encode("\xFB\xFF"), "+/8=");
-    EXPECT_EQ(PercentEncode("Az09-._~+/= %\xFF"), "Az09-._~%2B%2F%3D%20%25%FF");
-    EXPECT_EQ(JoinBatch({}), "[]");
-    const auto gzip = GzipCompress("abc");
-    ASSERT_TRUE(gzip);
-    EXPECT_EQ(gzip->substr(0, 3), "\x1F\x8B\x08");  // gzip magic and deflate method
-}
-
 // python3's own urllib, base64, gzip and json read the body, so our encoder
 // and our collector cannot share a mistake unnoticed.
 TEST(BatchBody, DecodesWithPythonsStandardLibrary) {

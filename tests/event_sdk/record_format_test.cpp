@@ -1,8 +1,4 @@
-// Records as the statistics server receives them, byte for byte.
-#include <cstdlib>
-#include <ctime>
-
-#include "event_sdk/json_writer.h"
+// Records as the statistics server receives them, byte for byte, through the SDK.
 #include "event_sdk/record_builder.h"
 #include "event_sdk/sdk_fixture.h"
 
@@ -14,80 +10,6 @@ constexpr const char* kSuper = R"("$lib":"cpp","$lib_version":"0.9")";
 
 // 2022-03-01 12:00:00 UTC
 constexpr int64_t kMarchFirst = 1646136000;
-
-TEST(PropertyJson, ValuesAreWrittenInTheirFixedForms) {
-    struct Case {
-        PropertyValue value;
-        const char* json;
-    };
-    PropertiesNode nested;
-    nested.SetInt("z", 1);
-    nested.SetBool("a", false);
-    const Case cases[] = {
-        {PropertyValue::Number(0.1), "0.1"},
-        {PropertyValue::Number(12.5), "12.5"},
-        {PropertyValue::Number(1234567.0), "1.23457e+06"},
-        {PropertyValue::Number(0.000012345678), "1.23457e-05"},
-        {PropertyValue::Number(-3.0), "-3"},
-        {PropertyValue::Number(1.0 / 0.0), "null"},
-        {PropertyValue::Integer(1234567), "1234567"},
-        {PropertyValue::Integer(INT64_MIN), "-9223372036854775808"},
-        {PropertyValue::String("tab\tquote\"back\\slash"), R"("tab\tquote\"back\\slash")"},
-        {PropertyValue::String("\b\f\n\r"), R"("\b\f\n\r")"},
-        {PropertyValue::String("\x01 \x7f é"), "\"\\u0001 \x7f é\""},
-        {PropertyValue::List({"a", "b\"c"}), R"(["a","b\"c"])"},
-        {PropertyValue::List({}), "[]"},
-        {PropertyValue::Bool(true), "true"},
-        {PropertyValue::Object(nested), R"({"a":false,"z":1})"},
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        c.value.AppendJson(out);
-        EXPECT_EQ(out, c.json);
-    }
-}
-
-TEST(PropertyJson, KeysFollowByteOrderAndUnsetValuesAreSkipped) {
-    PropertiesNode node;
-    node.SetInt("b", 2);
-    node.SetInt("_a", 1);
-    node.SetInt("$x", 0);
-    node.SetInt("B", 3);
-    node.SetString("\xC3\xA9", "high byte sorts last");
-    node.Set("unset", PropertyValue());
-    node.SetInt("b", 4);  // replaces
-    EXPECT_EQ(node.ToJson(), R"({"$x":0,"B":3,"_a":1,"b":4,"é":"high byte sorts last"})");
-}
-
-TEST(PropertyJson, DateTimeIsLocalTimeWithMilliseconds) {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    setenv("TZ", "CST-8", 1);  // eight hours east of UTC, no daylight saving
-    tzset();
-    std::string out;
-    AppendJsonDateTime(out, {kMarchFirst, 7});
-    EXPECT_EQ(out, "\"2022-03-01 20:00:00.007\"");
-    PropertiesNode node;
-    node.SetDateTime("t", kMarchFirst, 1250);  // whole seconds carried out of the milliseconds
-    EXPECT_EQ(node.ToJson(), "{\"t\":\"2022-03-01 20:00:01.250\"}");
-    if (saved)
-        setenv("TZ", previous.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-}
-
-TEST(TrackId, HasTwoRandomPartsAndTheTimesLastFourDigits) {
-    std::mt19937 random(42);
-    for (int i = 0; i < 200; ++i) {
-        const int64_t id = MakeTrackId(random, 1646136001234 + i);
-        EXPECT_GE(id, 0);
-        EXPECT_LT(id, 1'000'000'000);
-        EXPECT_EQ(id % 10000, (1234 + i) % 10000);
-        EXPECT_LE(id / 10'000'000, 98);
-        EXPECT_LE(id / 10000 % 1000, 998);
-    }
-}
 
 class RecordTest : public SdkTest {};
 

@@ -38,7 +38,13 @@ TEST(PrivateProfile, ReadsCutToTheBufferAndDefaults) {
     fs::path dir = lexivar::test::ScratchDir("ProfileRead");
     std::string path = (dir / "a.ini").string();
     EXPECT_EQ(Platform::GetPrivateProfileStringW(L"S", L"K", L"def", 260, path), L"def");  // no file
-    lexivar::test::WriteFile(path, "[S]\nK=" + std::string(300, 'x') + "\nW=\xE4\xB8\xAD\xE6\x96\x87\n");
+#if defined(_WIN32)
+    const std::string utf8 = "\xEF\xBB\xBF";  // without its mark the system reads the ANSI page
+#else
+    const std::string utf8;
+#endif
+    lexivar::test::WriteFile(path,
+                             utf8 + "[S]\nK=" + std::string(300, 'x') + "\nW=\xE4\xB8\xAD\xE6\x96\x87\n");
     EXPECT_EQ(Platform::GetPrivateProfileStringW(L"s", L"k", L"", 260, path), std::wstring(259, L'x'));
     EXPECT_EQ(Platform::GetPrivateProfileStringW(L"S", L"W", L"", 2, path), L"中");  // characters, not bytes
     EXPECT_EQ(Platform::GetPrivateProfileStringA("S", "K", "", 5, path), "xxxx");
@@ -52,20 +58,25 @@ TEST(PrivateProfile, WritesKeepOtherLines) {
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k1, &v1, path));  // creates the file
     EXPECT_EQ(lexivar::test::ReadFile(path), "[Install]\r\nInstallPath=C:/x\r\n");
 
+#if defined(_WIN32)
+    // The system lays every line out anew when it writes (see the oracle's tables).
+    const std::string other = "Other=1\r\n", gap;
+#else
+    const std::string other = "Other = 1\r\n", gap = "\r\n";
+#endif
     lexivar::test::WriteFile(
-        path, "; keep me\r\n[Install]\r\ninstallpath=old\r\nOther = 1\r\n\r\n[Tail]\r\nX=1\r\n");
+        path, "; keep me\r\n[Install]\r\ninstallpath=old\r\n" + other + gap + "[Tail]\r\nX=1\r\n");
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"install", &k1, &v1, path));
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k2, &v2, path));
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"New", &k2, &v2, path));
-    EXPECT_EQ(
-        lexivar::test::ReadFile(path),
-        "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\nOther = 1\r\nLanguage=zh-CN\r\n\r\n[Tail]\r\nX=1\r\n"
-        "[New]\r\nLanguage=zh-CN\r\n");
+    EXPECT_EQ(lexivar::test::ReadFile(path), "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\n" + other +
+                                                 "Language=zh-CN\r\n" + gap +
+                                                 "[Tail]\r\nX=1\r\n[New]\r\nLanguage=zh-CN\r\n");
 
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Install", &k2, nullptr, path));   // delete a key
     ASSERT_TRUE(Platform::WritePrivateProfileStringW(L"Tail", nullptr, nullptr, path));  // delete a section
     EXPECT_EQ(lexivar::test::ReadFile(path),
-              "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\nOther = 1\r\n\r\n[New]\r\nLanguage=zh-CN\r\n");
+              "; keep me\r\n[Install]\r\ninstallpath=C:/x\r\n" + other + gap + "[New]\r\nLanguage=zh-CN\r\n");
 
     std::wstring injected = L"x\r\n[Evil]\r\nk=v";
     EXPECT_FALSE(Platform::WritePrivateProfileStringW(L"Install", &k1, &injected, path));

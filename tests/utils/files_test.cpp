@@ -7,9 +7,14 @@
 #include "common/test_files.h"
 #include "platform/DebugOutput.h"
 
-#include <gtest/gtest.h>
+#if defined(_WIN32)
+#include "common/user_hive.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -40,8 +45,15 @@ TEST(Files, CreateDirectoriesNestedAndLimit) {
 
 TEST(Files, FileMd5) {
     fs::path root = lexivar::test::ScratchDir("FileMd5");
-    lexivar::test::WriteFile(root / "empty", "");
-    EXPECT_EQ(Utils::FileMd5((root / "empty").string()), "d41d8cd98f00b204e9800998ecf8427e");
+    // Known answers, so the digest is checked against more than another implementation.
+    const std::pair<const char*, const char*> known[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"}};
+    for (const auto& [text, digest] : known) {
+        lexivar::test::WriteFile(root / "known", text);
+        EXPECT_EQ(Utils::FileMd5((root / "known").string()), digest) << text;
+    }
     EXPECT_EQ(Utils::FileMd5((root / "missing").string()), "");
     EXPECT_EQ(Utils::FileMd5(""), "");
     EXPECT_EQ(Utils::FileMd5(root.string()), "");  // a folder is not a file
@@ -51,11 +63,24 @@ TEST(Files, FileMd5) {
     EXPECT_EQ(Utils::FileMd5((root / "big").string()), expected);
 }
 
+#if defined(_WIN32)
+// Where the system looks first for the user's temporary folder.
+constexpr char kTempVariable[] = "TMP";
+#else
+constexpr char kTempVariable[] = "TMPDIR";
+#endif
+
 TEST(Files, TempFolderIsPrivateAndStable) {
     fs::path tmp = lexivar::test::ScratchDir("TempFolder");
-    ScopedEnv env("TMPDIR", tmp.string());
+    ScopedEnv env(kTempVariable, tmp.string());
     std::wstring first = Utils::GetTempFolder();
     ASSERT_FALSE(first.empty());
+#if defined(_WIN32)
+    EXPECT_EQ(fs::path(first), tmp / "~ZeRinTemp.92482B06FB471E17" / "");
+    EXPECT_EQ(first.find(L'/'), std::wstring::npos) << "the system's own separators";
+    EXPECT_TRUE(fs::is_directory(first));
+    EXPECT_EQ(Utils::GetTempFolder(), first);
+#else
     EXPECT_EQ(first, W(tmp) + L"/~ZeRinTemp.92482B06FB471E17/");
     struct stat st {};
     ASSERT_EQ(stat(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), &st), 0);
@@ -67,16 +92,18 @@ TEST(Files, TempFolderIsPrivateAndStable) {
     EXPECT_EQ(Utils::GetTempFolder(), first);
     stat(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 }
 
 TEST(Files, TempFolderRefusesPlantedEntries) {
     fs::path tmp = lexivar::test::ScratchDir("TempFolderPlanted");
-    ScopedEnv env("TMPDIR", tmp.string());
+    ScopedEnv env(kTempVariable, tmp.string());
+    lexivar::test::WriteFile(tmp / "~ZeRinTemp.92482B06FB471E17", "x");
+    EXPECT_EQ(Utils::GetTempFolder(), L"");
+#if !defined(_WIN32)  // Wine makes no symbolic links, and owners are this system's
+    fs::remove(tmp / "~ZeRinTemp.92482B06FB471E17");
     fs::create_directory(tmp / "elsewhere");
     fs::create_directory_symlink(tmp / "elsewhere", tmp / "~ZeRinTemp.92482B06FB471E17");
-    EXPECT_EQ(Utils::GetTempFolder(), L"");
-    fs::remove(tmp / "~ZeRinTemp.92482B06FB471E17");
-    lexivar::test::WriteFile(tmp / "~ZeRinTemp.92482B06FB471E17", "x");
     EXPECT_EQ(Utils::GetTempFolder(), L"");
     if (geteuid() == 0) {
         fs::remove(tmp / "~ZeRinTemp.92482B06FB471E17");
@@ -84,6 +111,7 @@ TEST(Files, TempFolderRefusesPlantedEntries) {
         ASSERT_EQ(chown((tmp / "~ZeRinTemp.92482B06FB471E17").c_str(), 65534, 65534), 0);
         EXPECT_EQ(Utils::GetTempFolder(), L"");  // someone else's folder
     }
+#endif
 }
 
 TEST(Files, FreeSpace) {
@@ -96,15 +124,26 @@ TEST(Files, FreeSpace) {
     std::string logged;
     Platform::SetDebugOutputSink([&](std::string_view line) { logged = line; });
     Utils::HardDiskManager other;
-    EXPECT_FALSE(other.CheckFreeSpace(L"Q:"));
+    EXPECT_FALSE(other.CheckFreeSpace(L"Q:"));  // relative: not measured against the current folder
     Platform::SetDebugOutputSink({});
     EXPECT_EQ(other.m_TotalBytes, 0u);
-    EXPECT_NE(logged.find("HardDiskManager::CheckFreeSpace FAIL code=22\r\n"), std::string::npos) << logged;
+#if defined(_WIN32)
+    const char* code = "code=161";  // ERROR_BAD_PATHNAME
+#else
+    const char* code = "code=22";  // EINVAL
+#endif
+    EXPECT_NE(logged.find(std::string("HardDiskManager::CheckFreeSpace FAIL ") + code + "\r\n"),
+              std::string::npos)
+        << logged;
 }
 
 TEST(Registry, ValuesRoundTripInAReadableFile) {
+#if defined(_WIN32)
+    lexivar::test::ScopedUserHive hive;
+#else
     fs::path config = lexivar::test::ScratchDir("Registry");
     ScopedEnv env("XDG_CONFIG_HOME", config.string());
+#endif
     uint32_t type = 0;
     std::wstring text;
     EXPECT_FALSE(Utils::ReadRegString(L"InstallPath", type, text));
@@ -123,8 +162,12 @@ TEST(Registry, ValuesRoundTripInAReadableFile) {
     ASSERT_TRUE(Utils::ReadRegString(L"INSTALLPATH", type, text));
     EXPECT_EQ(text, L"/new");
 
+#if defined(_WIN32)
+    EXPECT_EQ(hive.Read(L"Software\\ZeRinSoft\\Lexivar", L"UnInstallEp"), L"a\tb\nc\\d=e");
+#else
     std::string file = lexivar::test::ReadFile(config / "ZeRinSoft/Lexivar.reg");
     EXPECT_NE(file.find("UnInstallEp\tREG_SZ\ta\\tb\\nc\\\\d=e\n"), std::string::npos) << file;
+#endif
 }
 
 TEST(Guid, Shape) {

@@ -1,29 +1,21 @@
 #include "utils/Process.h"
 
 #include "utils/Text.h"
+#include "utils/process_probe.h"
 #include "utils/scoped_env.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::wstring kChild = Utils::ToWide(LEXIVAR_BUILD_DIR "/tests/utils/test_child", Utils::CP_UTF8);
+const std::wstring kChild = Utils::ToWide(TEST_CHILD, Utils::CP_UTF8);
 
 struct ChildRun {
     std::string output;
     uint32_t exitCode = 0;
 };
-
-int OpenDescriptors() {
-    int count = 0;
-    for (int fd = 0; fd < 1024; ++fd)
-        if (fcntl(fd, F_GETFD) != -1) ++count;
-    return count;
-}
 
 // The order the runners use: pipes, launch, read until the read fails, wait, close.
 ChildRun RunChild(const std::wstring& arguments) {
@@ -46,7 +38,7 @@ ChildRun RunChild(const std::wstring& arguments) {
 }  // namespace
 
 TEST(Process, SilentChildEndsReadsAndClosesEverything) {
-    int before = OpenDescriptors();
+    int before = lexivar::test::OpenHandles();
     Utils::Process process;
     process.m_errorPipe.Create();
     process.m_outputPipe.Create();
@@ -61,9 +53,9 @@ TEST(Process, SilentChildEndsReadsAndClosesEverything) {
     EXPECT_EQ(process.GetExitCode(), 7u);
     process.CloseAll();
     EXPECT_EQ(process.m_outputPipe.m_readEnd, Utils::kNullHandle);
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(lexivar::test::OpenHandles(), before);
     process.CloseAll();  // a second close touches nothing
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(lexivar::test::OpenHandles(), before);
 }
 
 TEST(Process, ArgumentsArriveIntact) {
@@ -96,10 +88,12 @@ TEST(Process, ErrorFloodDoesNotBlockTheChild) {
 }
 
 TEST(Process, EnvironmentIsSanitised) {
-    lexivar::test::ScopedEnv preload("LD_PRELOAD", "/nonexistent/evil.so");
     lexivar::test::ScopedEnv kept("LEXIVAR_TEST_KEPT", "yes");
-    EXPECT_EQ(RunChild(L"env LD_PRELOAD").output, "<unset>\n");
     EXPECT_EQ(RunChild(L"env LEXIVAR_TEST_KEPT").output, "yes\n");
+#if !defined(_WIN32)  // the variables of the dynamic loader; Windows has none
+    lexivar::test::ScopedEnv preload("LD_PRELOAD", "/nonexistent/evil.so");
+    EXPECT_EQ(RunChild(L"env LD_PRELOAD").output, "<unset>\n");
+#endif
 }
 
 TEST(Process, MissingProgramThrows) {

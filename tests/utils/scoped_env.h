@@ -5,19 +5,28 @@
 
 namespace lexivar::test {
 
+#if defined(_WIN32)
+// The C runtime's copy and the process's own environment change together.
+inline void SetEnv(const char* name, const char* value) { _putenv_s(name, value); }
+inline void UnsetEnv(const char* name) { _putenv_s(name, ""); }
+#else
+inline void SetEnv(const char* name, const char* value) { setenv(name, value, 1); }
+inline void UnsetEnv(const char* name) { unsetenv(name); }
+#endif
+
 class ScopedEnv final {
 public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         const char* old = std::getenv(name);
         m_had = old != nullptr;
         if (m_had) m_old = old;
-        setenv(name, value.c_str(), 1);
+        SetEnv(name, value.c_str());
     }
     ~ScopedEnv() {
         if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
+            SetEnv(m_name.c_str(), m_old.c_str());
         else
-            unsetenv(m_name.c_str());
+            UnsetEnv(m_name.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -9,8 +9,17 @@
 #include <cstring>
 #include <string>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+#if defined(_WIN32)
+    // Lines end in "\n" alone, as the tests expect on every system.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::string mode = argv[1];
     if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
     if (mode == "args") {

@@ -2,21 +2,21 @@
 
 #include "platform/DebugOutput.h"
 
+#include "utils/process_probe.h"
+
 #include <gtest/gtest.h>
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string ThreadNameOf(uint32_t tid) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
-}
+#if defined(_WIN32)
+constexpr const char* kWorkerName = "downloader-worker";
+#else
+constexpr const char* kWorkerName = "downloader-work";  // the kernel keeps 15 bytes
+#endif
 
 }  // namespace
 
@@ -37,7 +37,7 @@ TEST(Thread, RunsOnlyAfterResumeAndLogsBeginEnd) {
         });
         ASSERT_TRUE(thread.IsValid());
         ASSERT_NE(thread.GetThreadId(), 0u);
-        seenName = ThreadNameOf(thread.GetThreadId());
+        seenName = lexivar::test::ThreadName(thread.GetThreadId());
         EXPECT_EQ(runs.load(), 0);  // created suspended
         thread.Resume();
         thread.Join();
@@ -46,7 +46,7 @@ TEST(Thread, RunsOnlyAfterResumeAndLogsBeginEnd) {
     Platform::SetDebugOutputSink({});
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(value, 42);
-    EXPECT_EQ(seenName, "downloader-work");  // the kernel keeps 15 bytes
+    EXPECT_EQ(seenName, kWorkerName);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("(Utils::Thread::CallBack)"), std::string::npos);
     EXPECT_NE(lines[0].find("THREAD BEGIN\r\n"), std::string::npos);
@@ -57,7 +57,8 @@ TEST(Thread, EmptyNameAndNeverResumed) {
     std::atomic<bool> ran{false};
     {
         Utils::Thread thread(nullptr, L"", [&](void*) { ran = true; });
-        EXPECT_EQ(ThreadNameOf(thread.GetThreadId()), "t" + std::to_string(thread.GetThreadId()));
+        EXPECT_EQ(lexivar::test::ThreadName(thread.GetThreadId()),
+                  "t" + std::to_string(thread.GetThreadId()));
     }  // destroyed without Resume: must not hang, must not run
     EXPECT_FALSE(ran.load());
 

@@ -6,10 +6,21 @@
 #include "platform/win32/Text.h"
 
 namespace Platform {
+namespace {
 
-int GetDiskFreeSpace(const std::string& path, DiskSpace& space) {
-    // The chosen folder usually does not exist yet: ask for its nearest existing ancestor.
+// A drive with its root ("C:\...") or a share ("\\server\share\..."): a
+// relative path would be measured against whatever folder is current.
+bool IsFullPath(const std::wstring& path) {
+    if (path.size() >= 3 && path[1] == L':' && IsPathSeparator(path[2])) return true;
+    return path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]);
+}
+
+}  // namespace
+
+int QueryDiskSpace(const std::string& path, DiskSpace& space) {
     std::wstring folder = Win32::Wide(path);
+    if (!IsFullPath(folder)) return ERROR_BAD_PATHNAME;
+    // The chosen folder usually does not exist yet: ask for its nearest existing ancestor.
     for (;;) {
         DWORD attributes = GetFileAttributesW(folder.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) break;

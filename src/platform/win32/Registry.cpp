@@ -29,7 +29,7 @@ private:
 // The values live in the registry itself; no file holds them.
 std::string RegistryKeyFile(const std::wstring& /*key*/) { return {}; }
 
-bool RegSetValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value) {
+bool SetRegistryValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value) {
     OpenKey opened;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.out(),
                         nullptr) != ERROR_SUCCESS)
@@ -45,7 +45,7 @@ bool RegSetValue(const std::wstring& key, const std::wstring& name, const Regist
                           static_cast<DWORD>(value.data.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::wstring& name) {
+std::optional<RegistryValue> QueryRegistryValue(const std::wstring& key, const std::wstring& name) {
     OpenKey opened;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_QUERY_VALUE, opened.out()) != ERROR_SUCCESS)
         return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<RegistryValue> RegQueryValue(const std::wstring& key, const std::w
     return value;
 }
 
-bool RegDeleteValue(const std::wstring& key, const std::wstring& name) {
+bool DeleteRegistryValue(const std::wstring& key, const std::wstring& name) {
     OpenKey opened;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, opened.out()) != ERROR_SUCCESS)
         return false;
