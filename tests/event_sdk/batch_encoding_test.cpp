@@ -44,7 +44,8 @@ TEST(BatchBody, EncodingTables) {
 TEST(BatchBody, GzipStreamsInflateToTheirInput) {
     const std::string batch = JoinBatch(NumberedRange(1, 30));
     std::string large;  // several times zlib's buffers, and barely compressible
-    for (uint32_t x = 1; large.size() < (1u << 20); x = x * 1103515245u + 12345u) large += static_cast<char>(x >> 16);
+    for (uint32_t x = 1; large.size() < (1u << 20); x = x * 1103515245u + 12345u)
+        large += static_cast<char>(x >> 16);
     for (const std::string& input : {std::string(), batch, large}) {
         const auto gzip = GzipCompress(input);
         ASSERT_TRUE(gzip);

@@ -120,9 +120,10 @@ TEST(BuildRecord, MergesItsSourcesAndMovesTimeAndProjectOut) {
     context.type = "profile_set";
     context.isLoginId = false;
     context.nowMilliseconds = 7;
-    EXPECT_EQ(BuildRecord(context, PropertiesNode()),
-              R"({"_track_id":42,"distinct_id":"d","lib":{"$lib":"cpp","$lib_method":"code","$lib_version":"0.9"},)"
-              R"("properties":{},"time":7,"type":"profile_set"})");
+    EXPECT_EQ(
+        BuildRecord(context, PropertiesNode()),
+        R"({"_track_id":42,"distinct_id":"d","lib":{"$lib":"cpp","$lib_method":"code","$lib_version":"0.9"},)"
+        R"("properties":{},"time":7,"type":"profile_set"})");
 
     ErrorCapture errors;
     context.type = "track";
