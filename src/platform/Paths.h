@@ -5,6 +5,8 @@
 
 namespace Platform {
 
+// On Windows: the roaming application data (AppData, Config), the local one
+// (LocalAppData, Runtime), the program files and the user's temporary folder.
 enum class KnownFolder {
     AppData,       // ${XDG_DATA_HOME:-~/.local/share}
     LocalAppData,  // same as AppData here

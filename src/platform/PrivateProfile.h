@@ -3,7 +3,9 @@
 // written for the system functions expect: sections and keys compare without
 // regard to case, a missing file/section/key yields the caller's default,
 // values are cut to the caller's buffer, and a write rewrites only its own
-// line and keeps every other line as it was. Files are UTF-8.
+// line and keeps every other line as it was. Files are UTF-8. On Windows the
+// system's own functions do the work (a file is UTF-8 with its byte-order
+// mark, else in the ANSI page); the checks around them are the same.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -4,7 +4,8 @@
 // ~/.config/ZeRinSoft/Lexivar.reg. Each value is one line
 //   name<TAB>type<TAB>data
 // with "\\", "\t", "\n" and "\r" escaped; lines starting with "#" are comments.
-// Writers hold a lock file and replace the file atomically.
+// Writers hold a lock file and replace the file atomically. On Windows the
+// values live in the registry itself, under HKEY_CURRENT_USER.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ struct RegistryValue {
 };
 
 // The file that holds `key`; empty when the key path is not acceptable
-// (empty components, "." or "..", or no folder for the configuration).
+// (empty components, "." or "..", or no folder for the configuration), and
+// always on Windows.
 std::string RegistryKeyFile(const std::wstring& key);
 
 bool SetRegistryValue(const std::wstring& key, const std::wstring& name, const RegistryValue& value);

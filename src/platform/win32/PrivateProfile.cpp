@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -45,12 +46,14 @@ std::wstring GetPrivateProfileStringW(const std::wstring& section, const std::ws
 std::string GetPrivateProfileStringA(const std::string& section, const std::string& key,
                                      const std::string& defaultValue, size_t bufferBytes,
                                      const std::string& path) {
-    // What the system's own narrow function does: through wide text, in the ANSI page.
-    const std::wstring value =
-        GetPrivateProfileStringW(MultiByteToWide(section, kCodePageAnsi), MultiByteToWide(key, kCodePageAnsi),
-                                 MultiByteToWide(defaultValue, kCodePageAnsi), kMaxProfileBytes, path);
-    std::string narrow = WideToMultiByte(value, kCodePageAnsi);
+    // What the system's own narrow function does: through wide text, in the ANSI
+    // page. Every character takes at least one byte there (a surrogate pair at
+    // least one for two units), so twice the buffer in wide text fills it.
     if (bufferBytes == 0) return {};
+    const std::wstring value = GetPrivateProfileStringW(
+        MultiByteToWide(section, kCodePageAnsi), MultiByteToWide(key, kCodePageAnsi),
+        MultiByteToWide(defaultValue, kCodePageAnsi), std::min(bufferBytes, kMaxProfileBytes) * 2 + 1, path);
+    std::string narrow = WideToMultiByte(value, kCodePageAnsi);
     if (narrow.size() > bufferBytes - 1) narrow.resize(bufferBytes - 1);
     return narrow;
 }
