@@ -35,8 +35,13 @@ TEST(Files, CreateDirectoriesNestedAndLimit) {
     ASSERT_EQ(tooLong.size(), 261u);
     EXPECT_FALSE(Utils::CreateDirectories(tooLong));
     EXPECT_FALSE(fs::exists(root / "long"));
-    std::wstring fits = tooLong.substr(0, 260);
-    EXPECT_TRUE(Utils::CreateDirectories(fits));
+#if defined(_WIN32)
+    // The system makes no folder whose path leaves no room for an 8.3 file name.
+    const size_t longest = 248;
+#else
+    const size_t longest = 260;
+#endif
+    EXPECT_TRUE(Utils::CreateDirectories(tooLong.substr(0, longest)));
 
     lexivar::test::WriteFile(root / "file", "x");
     EXPECT_FALSE(Utils::CreateDirectories(W(root / "file/sub")));
