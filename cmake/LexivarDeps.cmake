@@ -3,9 +3,18 @@ find_package(Threads REQUIRED)
 
 # Windows: only what has a mingw-w64 build in Debian. GoogleTest is built from
 # its sources, with the cross compiler (its own project names the GTest:: targets).
+# The JSON library is headers only, which any compiler can use; they are reached
+# through a folder of their own, since the folder of the build system's headers
+# would put its C library in front of the cross compiler's.
 if(WIN32)
   find_package(ZLIB REQUIRED)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  find_path(LEXIVAR_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(json_include ${PROJECT_BINARY_DIR}/json-include)
+  file(MAKE_DIRECTORY ${json_include})
+  file(CREATE_LINK ${LEXIVAR_NLOHMANN_JSON_DIR}/nlohmann ${json_include}/nlohmann SYMBOLIC)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${json_include})
   return()
 endif()
 

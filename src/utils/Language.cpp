@@ -17,8 +17,10 @@ namespace {
 
 std::atomic<LanguageHost*> g_host{nullptr};
 
-// Index 0 is English and needs no conversion; the Chinese texts pass through
-// the ANSI code page as the texts of the rest of the program do.
+// The file is UTF-8, and so is every text in it, whatever the locale. Passed
+// through the ANSI page on the way, as narrow texts elsewhere are, a text
+// would lose every character that page lacks: all of the Chinese on a system
+// with a Western page, the accents of the English on a Chinese one.
 std::wstring EntryText(const nlohmann::json& entry, int index) {
     const auto& table = LocaleTable();
     auto locale = table.find(index);
@@ -32,8 +34,7 @@ std::wstring EntryText(const nlohmann::json& entry, int index) {
         text = member->dump();  // a number or truth value reads as it is written
     else
         return {};
-    if (index == 1 || index == 2) text = Utf8ToAnsi(text);
-    return ToWide(text, CP_ACP);
+    return ToWide(text, CP_UTF8);
 }
 
 std::optional<int> EntryId(const nlohmann::json& entry) {
