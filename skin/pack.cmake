@@ -1,8 +1,8 @@
-# Redraws the images, stages them with the layouts and packs a fresh archive:
-# entries and headers stored, not compressed, and no time stamps (so the same
-# sources always give the same bytes). The images are PNGs, which do not
-# compress further, and an archive that needs no decoding costs the window's
-# start almost nothing to read.
+# Redraws the images, stages them with the layouts and the language file and
+# packs a fresh archive: entries and headers stored, not compressed, and no
+# time stamps (so the same sources always give the same bytes). The images are
+# PNGs, which do not compress further, and an archive that needs no decoding
+# costs the window's start almost nothing to read.
 file(REMOVE_RECURSE ${STAGE})
 file(REMOVE ${ARCHIVE})
 file(MAKE_DIRECTORY ${STAGE})

@@ -1,13 +1,15 @@
 #!/bin/sh
-# Renders the main window's first page beside the exit prompt for the README:
-#   skin/screenshot.sh [BUILD_DIR] [OUT.png]
+# Renders the main window's first page beside the exit and update prompts,
+# in one interface language, for the README:
+#   skin/screenshot.sh [BUILD_DIR] [OUT.png] [LANGUAGE]
 set -eu
 build=${1:-build/default}
 out=${2:-skin/screenshot.png}
+language=${3:-zh-CN}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-render() { "$build/lexivar-skin-render" "$1" "$tmp/$2" --archive "$build/skin/skin.7z"; }
+render() { "$build/lexivar-skin-render" "$1" "$tmp/$2" --archive "$build/skin/skin.7z" --language "$language"; }
 render mainWnd.xml main.png
 render exitTipWnd.xml exit.png
 render InstalledPathTipWnd.xml installed.png

@@ -35,7 +35,7 @@ bool Primary(const Path& res, const char* stem, int width, int height) {
 
 // The "custom install" link: bare with a grey chevron, then a pale pill on hover.
 bool CustomLink(const Path& res) {
-    constexpr int kW = 110, kH = 30;
+    constexpr int kW = 124, kH = 30;
     for (int state = 0; state < 2; ++state) {
         Canvas c(kW, kH);
         cairo_t* cr = c.cr();

@@ -116,7 +116,10 @@ void InstallerSettings::ApplyCommandLine(const Utils::CommandLine& commandLine) 
     if (commandLine.find(L"-dlappversion")) DlAppVersion = commandLine.GetString(L"-dlappversion");
     if (commandLine.find(L"-instcmd")) InstCmd = commandLine.GetString(L"-instcmd");
     if (commandLine.find(L"-statsurl")) StatsUrl = commandLine.GetString(L"-statsurl");
-    if (commandLine.find(L"-language")) AssignInt(LanguageIndex, commandLine.GetString(L"-language"));
+    if (commandLine.find(L"-language")) {
+        AssignInt(LanguageIndex, commandLine.GetString(L"-language"));
+        LanguageGiven = true;
+    }
     if (commandLine.find(L"-insnew")) InsNew = commandLine.GetBool(L"-insnew");
 }
 

@@ -57,5 +57,6 @@ public:
     double DownloadScale = 0.7;
     bool CurlUsable = true;
     int32_t LanguageIndex = 0;
+    bool LanguageGiven = false;  // "-language" was on the command line
     bool InsNew = false;
 };

@@ -26,7 +26,10 @@ bool OpenInstallerDisplay() {
 std::shared_ptr<void> RunMainWindow() {
     if (!toolkit::MessageLoop::Instance().HasBackend()) return nullptr;
     AttachMessagePump();
-    auto* wnd = new CMainWnd();
+    const InstallerSettings& settings = InstallerSettings::Instance();
+    MainWndEnvironment environment;
+    if (settings.LanguageGiven) environment.languageOption = settings.LanguageIndex;
+    auto* wnd = new CMainWnd(settings, std::move(environment));
     std::shared_ptr<CMainWnd> owner(wnd, [](CMainWnd* w) {
         delete w;
         toolkit::Shutdown();

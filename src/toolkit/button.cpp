@@ -32,6 +32,8 @@ void Button::SetAttribute(std::wstring_view name, std::wstring_view value) {
         colour(m_hotBkColor);
     else if (name == L"pushedbkcolor")
         colour(m_pushedBkColor);
+    else if (name == L"default")
+        m_default = IsTrue(value);
     else
         Label::SetAttribute(name, value);
 }
@@ -68,8 +70,13 @@ void Button::DoEvent(Event& event) {
             if (inside && m_enabled) Activate();
             break;
         }
-        case EventType::KillFocus:
-            Invalidate();
+        case EventType::KeyDown:
+            // Space and Enter press the focused button, as a click would.
+            if ((event.key == kKeySpace || event.key == kKeyReturn) &&
+                (event.keyState & (kStateControl | kStateAlt)) == 0 && m_enabled) {
+                event.handled = true;
+                Activate();
+            }
             break;
         default:
             Label::DoEvent(event);
@@ -99,6 +106,11 @@ void Button::PaintStatusImage(Painter& painter) {
     }
     DrawImage(painter, m_normalImage);
     if (m_focused) DrawImage(painter, m_focusedImage);
+}
+
+void Button::PaintFocusMark(Painter& painter) {
+    const int round = std::max(8, std::min(m_borderRound.cx, m_borderRound.cy));
+    painter.DrawFocusMark(m_pos, round);
 }
 
 uint32_t Button::CurrentTextColor() const {

@@ -21,12 +21,16 @@ public:
 
     bool IsHot() const { return m_hot; }
     bool IsPushed() const { return m_pushed; }
+    // The button Enter presses when the focused control does not take it
+    // ("default" in the layout); it has the keyboard when its page shows.
+    bool IsDefault() const { return m_default; }
     void SetNormalImage(std::wstring image);
 
 protected:
     void PaintBkColor(Painter& painter) override;
     void PaintStatusImage(Painter& painter) override;
     uint32_t CurrentTextColor() const override;
+    void PaintFocusMark(Painter& painter) override;
 
     std::wstring m_normalImage;
     std::wstring m_hotImage;
@@ -40,6 +44,7 @@ protected:
     bool m_hot = false;
     bool m_pushed = false;
     bool m_captured = false;
+    bool m_default = false;
 };
 
 }  // namespace toolkit

@@ -170,6 +170,8 @@ bool TabLayout::SelectItem(int index, bool notify) {
     m_curSel = index;
     if (m_manager) {
         m_manager->ForgetInput(m_items[static_cast<size_t>(old)].get());
+        // The keyboard goes to the new page's default button.
+        m_manager->FocusDefaultButton();
         m_manager->Invalidate(m_pos);
         if (notify) m_manager->SendNotify(this, L"tabselect", static_cast<uintptr_t>(index), old);
     }

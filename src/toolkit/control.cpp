@@ -1,6 +1,7 @@
 #include "toolkit/control.h"
 
 #include "toolkit/image_desc.h"
+#include "toolkit/language_texts.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/painter.h"
 #include "toolkit/text.h"
@@ -14,8 +15,18 @@ Control::~Control() {
 void* Control::GetInterface(std::wstring_view name) { return name == L"Control" ? this : nullptr; }
 
 void Control::SetText(std::wstring text) {
+    m_textId.clear();
     if (m_text == text) return;
     m_text = std::move(text);
+    Invalidate();
+}
+
+void Control::ApplyLanguage() {
+    if (m_textId.empty()) return;
+    std::optional<std::wstring> text = FindLanguageText(m_textId);
+    std::wstring shown = text && !text->empty() ? std::move(*text) : m_layoutText;
+    if (shown == m_text) return;
+    m_text = std::move(shown);
     Invalidate();
 }
 
@@ -120,7 +131,9 @@ void Control::SetAttribute(std::wstring_view name, std::wstring_view value) {
     if (name == L"name") {
         m_name = value;
     } else if (name == L"text") {
-        m_text = value;
+        m_text = m_layoutText = value;
+    } else if (name == L"textid") {
+        m_textId = value;
     } else if (name == L"userdata") {
         m_userData = value;
     } else if (name == L"width") {
@@ -161,6 +174,7 @@ void Control::DoPaint(Painter& painter, const Rect& dirty) {
     if (m_pos.Intersect(dirty).Empty()) return;
     PaintContent(painter);
     PaintBorder(painter);
+    if (m_focused && m_manager && m_manager->ShowsFocusMark()) PaintFocusMark(painter);
 }
 
 void Control::PaintContent(Painter& painter) {

@@ -31,7 +31,14 @@ public:
     const std::wstring& GetName() const { return m_name; }
     void SetName(std::wstring name) { m_name = std::move(name); }
     virtual std::wstring GetText() const { return m_text; }
+    // A text set by the program replaces the layout's text and its language
+    // text for good.
     virtual void SetText(std::wstring text);
+    // The interface-language text id ("textid"), empty when the text is fixed.
+    const std::wstring& GetTextId() const { return m_textId; }
+    // Shows the current language's text of the id; a text the language lacks
+    // (or has empty) falls back to the one written in the layout.
+    void ApplyLanguage();
     const std::wstring& GetUserData() const { return m_userData; }
     void SetUserData(std::wstring data) { m_userData = std::move(data); }
 
@@ -44,6 +51,8 @@ public:
     virtual bool IsFocusable() const { return false; }
     // Controls that take clicks; the caption area drags only outside them.
     virtual bool IsClickable() const { return false; }
+    // Where the control edits text, for an input method's window.
+    virtual std::optional<Rect> GetTextInputRect() const { return std::nullopt; }
 
     const std::wstring& GetBkImage() const { return m_bkImage; }
     void SetBkImage(std::wstring image);
@@ -98,6 +107,8 @@ protected:
     virtual void PaintStatusImage(Painter& /*painter*/) {}
     virtual void PaintText(Painter& /*painter*/) {}
     virtual void PaintBorder(Painter& painter);
+    // Shows that the keyboard is here; the base shows nothing.
+    virtual void PaintFocusMark(Painter& /*painter*/) {}
     // Draws an image attribute value; false when it is unreadable or missing.
     bool DrawImage(Painter& painter, const std::wstring& description);
 
@@ -105,6 +116,8 @@ protected:
     Control* m_parent = nullptr;
     std::wstring m_name;
     std::wstring m_text;
+    std::wstring m_layoutText;
+    std::wstring m_textId;
     std::wstring m_userData;
     std::wstring m_bkImage;
     Rect m_pos;

@@ -23,6 +23,10 @@ enum Key : uint32_t {
     kKeyRight = 0x27,
     kKeyDown = 0x28,
     kKeyDelete = 0x2E,
+    kKeyA = 0x41,
+    kKeyC = 0x43,
+    kKeyV = 0x56,
+    kKeyX = 0x58,
     kKeyF4 = 0x73,
 };
 
@@ -38,6 +42,8 @@ enum class EventType {
     ButtonUp,
     KeyDown,
     Char,
+    Paste,        // text from the clipboard
+    Composition,  // text an input method is composing (empty when it ends)
     SetFocus,
     KillFocus,
     Timer
@@ -51,6 +57,10 @@ struct Event {
     unsigned keyState = 0;
     uintptr_t wParam = 0;  // timer id for Timer
     uint64_t timestamp = 0;
+    int clicks = 1;        // ButtonDown: 2 for the second press of a double click
+    std::wstring text;     // Paste and Composition
+    size_t caret = 0;      // Composition: where the input method's caret is in `text`
+    bool handled = false;  // set by a control that acted on a key
 };
 
 // What a control tells its window: "click", "selectchanged", "tabselect", ...

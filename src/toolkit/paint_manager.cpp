@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Paths.h"
+#include "toolkit/button.h"
 #include "toolkit/container.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/text.h"
@@ -85,11 +86,25 @@ void PaintManager::AttachRoot(std::unique_ptr<Control> root) {
     if (!m_root) return;
     m_root->SetManager(this, nullptr);
     if (m_client.cx == 0 && m_client.cy == 0) m_client = m_info.size;
+    m_root->FindControl([](Control* c) {
+        c->ApplyLanguage();
+        return false;
+    });
     Layout();
     m_root->FindControl([](Control* c) {
         c->DoInit();
         return false;
     });
+}
+
+void PaintManager::ApplyLanguage() {
+    if (!m_root) return;
+    m_root->FindControl([](Control* c) {
+        c->ApplyLanguage();
+        return false;
+    });
+    // Texts of another length may need other widths.
+    NeedUpdate();
 }
 
 Control* PaintManager::FindControl(std::wstring_view name) const {
@@ -212,18 +227,23 @@ void PaintManager::Paint(Painter& painter, const Rect& dirty) {
     if (m_root && !dirty.Empty()) m_root->DoPaint(painter, dirty);
 }
 
-void PaintManager::Send(Control* control, EventType type, Point p, uint32_t key, unsigned keyState,
+bool PaintManager::Send(Control* control, EventType type, Point p, uint32_t key, unsigned keyState,
                         uintptr_t wParam) {
-    if (!control) return;
     Event e;
     e.type = type;
-    e.sender = control;
     e.mouse = p;
     e.key = key;
     e.keyState = keyState;
     e.wParam = wParam;
+    return Send(control, e);
+}
+
+bool PaintManager::Send(Control* control, Event& e) {
+    if (!control) return false;
+    e.sender = control;
     e.timestamp = Now();
     control->DoEvent(e);
+    return e.handled;
 }
 
 void PaintManager::OnMouseMove(Point p, unsigned keyState) {
@@ -247,7 +267,23 @@ void PaintManager::OnButtonDown(Point p, unsigned keyState) {
     if (!hit || !hit->IsEnabled()) return;
     if (hit->IsFocusable()) SetFocus(hit);
     m_capture = hit;
-    Send(hit, EventType::ButtonDown, p, 0, keyState);
+    // A second press soon after the first, on the same control and near the
+    // same place, is a double click.
+    constexpr uint64_t kDoubleClickMs = 500;
+    constexpr int kDoubleClickSlop = 4;
+    const uint64_t now = Now();
+    const bool twice = hit == m_lastPress && now - m_lastPressTime <= kDoubleClickMs &&
+                       std::abs(p.x - m_lastPressAt.x) <= kDoubleClickSlop &&
+                       std::abs(p.y - m_lastPressAt.y) <= kDoubleClickSlop;
+    m_lastPress = twice ? nullptr : hit;  // a third press starts again
+    m_lastPressAt = p;
+    m_lastPressTime = now;
+    Event e;
+    e.type = EventType::ButtonDown;
+    e.mouse = p;
+    e.keyState = keyState;
+    e.clicks = twice ? 2 : 1;
+    Send(hit, e);
 }
 
 void PaintManager::OnButtonUp(Point p, unsigned keyState) {
@@ -264,10 +300,44 @@ void PaintManager::OnMouseLeaveWindow() {
 }
 
 void PaintManager::OnKeyDown(uint32_t key, unsigned keyState) {
-    Send(m_focus, EventType::KeyDown, {}, key, keyState);
+    const bool plain = (keyState & (kStateControl | kStateAlt)) == 0;
+    if (key == kKeyTab && plain) {
+        MoveFocus((keyState & kStateShift) == 0);
+        return;
+    }
+    if (Send(m_focus, EventType::KeyDown, {}, key, keyState) || key != kKeyReturn || !plain) return;
+    Control* button = FindDefaultButton();
+    if (auto* b = button ? static_cast<Button*>(button->GetInterface(L"Button")) : nullptr) b->Activate();
 }
 
 void PaintManager::OnChar(char32_t ch) { Send(m_focus, EventType::Char, {}, ch); }
+
+void PaintManager::OnPaste(std::wstring text) {
+    Event e;
+    e.type = EventType::Paste;
+    e.text = std::move(text);
+    Send(m_focus, e);
+}
+
+void PaintManager::OnComposition(std::wstring text, size_t caret) {
+    Event e;
+    e.type = EventType::Composition;
+    e.text = std::move(text);
+    e.caret = caret;
+    Send(m_focus, e);
+}
+
+void PaintManager::CopyText(const std::wstring& text) {
+    if (m_clipboard.copy) m_clipboard.copy(text);
+}
+
+void PaintManager::RequestPaste() {
+    if (m_clipboard.requestPaste) m_clipboard.requestPaste();
+}
+
+std::optional<Rect> PaintManager::GetTextInputRect() const {
+    return m_focus ? m_focus->GetTextInputRect() : std::nullopt;
+}
 
 bool PaintManager::IsCaptionDrag(Point p) {
     const Rect& c = m_info.caption;
@@ -285,12 +355,50 @@ void PaintManager::SetFocus(Control* control) {
     m_focus = control;
     if (old) {
         old->m_focused = false;
+        old->Invalidate();
         Send(old, EventType::KillFocus);
     }
     if (control) {
         control->m_focused = true;
+        control->Invalidate();
         Send(control, EventType::SetFocus);
     }
+}
+
+void PaintManager::MoveFocus(bool forward) {
+    std::vector<Control*> order;
+    if (m_needUpdate) Layout();
+    if (m_root)
+        m_root->FindControl([&](Control* c) {
+            if (c->IsFocusable() && c->IsEnabled() && !c->GetPos().Empty() && IsShown(c)) order.push_back(c);
+            return false;
+        });
+    if (order.empty()) return;
+    m_focusMarks = true;
+    auto at = std::find(order.begin(), order.end(), m_focus);
+    size_t next = 0;
+    if (at == order.end())
+        next = forward ? 0 : order.size() - 1;
+    else {
+        const size_t i = static_cast<size_t>(at - order.begin());
+        next = forward ? (i + 1) % order.size() : (i + order.size() - 1) % order.size();
+    }
+    SetFocus(order[next]);
+    // The mark may be new on a control that had the focus already.
+    if (m_focus) m_focus->Invalidate();
+}
+
+Control* PaintManager::FindDefaultButton() const {
+    if (!m_root) return nullptr;
+    return m_root->FindControl([](Control* c) {
+        auto* b = static_cast<Button*>(c->GetInterface(L"Button"));
+        return b && b->IsDefault() && b->IsEnabled() && IsShown(c);
+    });
+}
+
+void PaintManager::FocusDefaultButton() {
+    if (m_focus && IsShown(m_focus)) return;
+    if (Control* button = FindDefaultButton()) SetFocus(button);
 }
 
 void PaintManager::ForgetInput(Control* control) {
@@ -300,6 +408,7 @@ void PaintManager::ForgetInput(Control* control) {
 }
 
 void PaintManager::ForgetControl(Control* control) {
+    if (m_lastPress == control) m_lastPress = nullptr;
     if (m_hover == control) m_hover = nullptr;
     if (m_capture == control) m_capture = nullptr;
     if (m_focus == control) m_focus = nullptr;

@@ -55,8 +55,11 @@ public:
     Size MeasureText(const std::wstring& text, int font, unsigned style) const;
     cairo_surface_t* GetImage(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
 
-    // Takes the tree, lays it out at the client size and initialises every control.
+    // Takes the tree, gives its controls the current language's texts, lays
+    // it out at the client size and initialises every control.
     void AttachRoot(std::unique_ptr<Control> root);
+    // Shows the texts of the language loaded last in every control that has a text id.
+    void ApplyLanguage();
     Control* GetRoot() const { return m_root.get(); }
     Control* FindControl(std::wstring_view name) const;
     Control* FindControlAt(Point p);
@@ -91,13 +94,37 @@ public:
     void OnButtonDown(Point p, unsigned keyState = 0);
     void OnButtonUp(Point p, unsigned keyState = 0);
     void OnMouseLeaveWindow();
+    // Tab and Shift+Tab move the focus; other keys go to the focused
+    // control, and Enter that it leaves alone presses the default button.
     void OnKeyDown(uint32_t key, unsigned keyState = 0);
     void OnChar(char32_t ch);
+    void OnPaste(std::wstring text);
+    void OnComposition(std::wstring text, size_t caret);
     // Inside the layout's caption area and not over a control taking clicks.
     bool IsCaptionDrag(Point p);
 
     Control* GetFocus() const { return m_focus; }
     void SetFocus(Control* control);
+    // The next (or previous) control that takes the keyboard, in the
+    // layout's reading order, going round at the ends.
+    void MoveFocus(bool forward);
+    // Gives the focus to the shown default button when nothing shown has it.
+    void FocusDefaultButton();
+    // The focus is marked once the keyboard has moved it, not before.
+    bool ShowsFocusMark() const { return m_focusMarks; }
+    // Where the focused control edits text (an input method's candidates go
+    // there); nothing when it does not.
+    std::optional<Rect> GetTextInputRect() const;
+
+    // The window's clipboard: putting text on it, and asking for its text,
+    // which comes back later through OnPaste.
+    struct Clipboard {
+        std::function<void(const std::wstring&)> copy;
+        std::function<void()> requestPaste;
+    };
+    void SetClipboard(Clipboard clipboard) { m_clipboard = std::move(clipboard); }
+    void CopyText(const std::wstring& text);
+    void RequestPaste();
     // Drops hover, capture and focus that point into a hidden or removed subtree.
     void ForgetInput(Control* control);
     void ForgetControl(Control* control);
@@ -112,8 +139,11 @@ private:
         uint32_t period;
         uint64_t due;
     };
-    void Send(Control* control, EventType type, Point p = {}, uint32_t key = 0, unsigned keyState = 0,
+    // True when the control acted on the event.
+    bool Send(Control* control, EventType type, Point p = {}, uint32_t key = 0, unsigned keyState = 0,
               uintptr_t wParam = 0);
+    bool Send(Control* control, Event& e);
+    Control* FindDefaultButton() const;
     void Layout();
 
     WindowInfo m_info;
@@ -134,6 +164,12 @@ private:
     Control* m_hover = nullptr;
     Control* m_capture = nullptr;
     Control* m_focus = nullptr;
+    bool m_focusMarks = false;
+    Clipboard m_clipboard;
+    // The last press, to tell a double click.
+    Control* m_lastPress = nullptr;
+    Point m_lastPressAt;
+    uint64_t m_lastPressTime = 0;
 };
 
 }  // namespace toolkit

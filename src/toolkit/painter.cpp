@@ -140,6 +140,21 @@ void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry
     cairo_stroke(m_cr);
 }
 
+void Painter::DrawFocusMark(const Rect& rc, int round) {
+    if (rc.Width() < 6 || rc.Height() < 6) return;
+    cairo_save(m_cr);
+    cairo_set_line_width(m_cr, 2);
+    SetColour(0xE01675FE);
+    AddRoundRectPath(m_cr, {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1}, round, round);
+    cairo_stroke(m_cr);
+    cairo_set_line_width(m_cr, 1);
+    SetColour(0xE6FFFFFF);
+    cairo_translate(m_cr, 0.5, 0.5);
+    AddRoundRectPath(m_cr, {rc.left + 2, rc.top + 2, rc.right - 3, rc.bottom - 3}, round - 3, round - 3);
+    cairo_stroke(m_cr);
+    cairo_restore(m_cr);
+}
+
 void Painter::PushClip(const Rect& rc) {
     cairo_save(m_cr);
     cairo_rectangle(m_cr, rc.left, rc.top, rc.Width(), rc.Height());

@@ -30,6 +30,9 @@ public:
     void FillRect(const Rect& rc, uint32_t argb);
     void FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb);
     void DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry);
+    // The keyboard focus: a blue ring just inside the rectangle with a white
+    // one inside it, visible on light and on blue faces alike.
+    void DrawFocusMark(const Rect& rc, int round);
     // Draws a decoded picture inside the control rectangle as the description
     // asks (dest, source, nine-patch corners, hole, tiling, fade).
     void DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc);

@@ -65,6 +65,7 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
     if (built) {
         m_manager.AddNotifier(this);
         OnWindowReady();
+        m_manager.FocusDefaultButton();
     }
     m_showPending = (style & ws::Visible) != 0;
     return m_handle;

@@ -8,6 +8,7 @@
 #include "ui/CMessageBoxWnd.h"
 #include "ui/MainWndSystem.h"
 #include "ui/SkinLanguageHost.h"
+#include "ui/UiTexts.h"
 #include "utils/Files.h"
 #include "utils/Log.h"
 #include "utils/System.h"
@@ -17,8 +18,6 @@ using namespace toolkit;
 
 namespace {
 
-constexpr const wchar_t* kRunningProductText = L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装";
-constexpr const wchar_t* kTipCaption = L"温馨提示";
 constexpr const wchar_t* kProductName = L"Lexivar";
 constexpr const wchar_t* kProductExe = L"lexivar.exe";
 constexpr const wchar_t* kUninstallerCopyExe = L"Lexivar_un_asa.exe";
@@ -78,10 +77,18 @@ void CMainWnd::OnWindowReady() {
     SetIcon(145);
     FindControls();
 
-    if (m_languageCombo) {
-        m_languageCombo->SelectItem(m_settings.LanguageIndex, true);
-        ApplyLanguage(m_settings.LanguageIndex);
-    }
+    const InstallRecords records = ReadInstallRecords();
+    m_registeredInstallPath = records.registeredInstallPath;
+    m_registeredUninstEp = records.registeredUninstEp;
+    m_hasInstalledCopy = !m_registeredInstallPath.empty();
+
+    // An update keeps the language the installed product already speaks,
+    // unless the command line asks for another one.
+    m_languageIndex =
+        Utils::ChooseLanguageIndex(m_env.languageOption, m_registeredInstallPath, *m_env.desktopLocale);
+    if (m_languageCombo) m_languageCombo->SelectItem(m_languageIndex, false);
+    ApplyLanguage(m_languageIndex);
+
     PaintManager& m = GetPaintManager();
     for (Label* label : {m_softNameLbl, m_bTitleLbl[0], m_bTitleLbl[1], m_bTitleLbl[2]}) {
         if (!label) continue;
@@ -90,10 +97,6 @@ void CMainWnd::OnWindowReady() {
     }
     CreateController();
 
-    const InstallRecords records = ReadInstallRecords();
-    m_registeredInstallPath = records.registeredInstallPath;
-    m_registeredUninstEp = records.registeredUninstEp;
-    m_hasInstalledCopy = !m_registeredInstallPath.empty();
     if (m_installDirEdit) m_installDirEdit->SetText(DefaultInstallDir());
     CenterWindow();
     if (m_hasInstalledCopy) PromptForInstalledCopy();
@@ -147,8 +150,6 @@ void CMainWnd::CreateController() {
 }
 
 void CMainWnd::PromptForInstalledCopy() {
-    const int index = Utils::LoadLanguageFromConfig(m_registeredInstallPath, this);
-    if (m_languageCombo) m_languageCombo->SelectItem(index, true);
     if (m_settings.InsNew) {
         StartInstall(m_registeredInstallPath, true, true);
         return;
@@ -299,9 +300,9 @@ void CMainWnd::StartFolderBrowse() {
     if (m_folderBrowse) return;  // one dialog at a time; the open one keeps the question
     PaintManager* manager = &GetPaintManager();
     Control* root = manager->GetRoot();
-    m_folderBrowse = std::make_unique<FolderBrowse>(m_env.browseFolder, L"选择一个文件夹", [manager, root] {
-        manager->SendNotify(root, L"folderchosen", 0, 0, true);
-    });
+    m_folderBrowse = std::make_unique<FolderBrowse>(
+        m_env.browseFolder, LocalText(ui_text::kChooseFolder),
+        [manager, root] { manager->SendNotify(root, L"folderchosen", 0, 0, true); });
 }
 
 void CMainWnd::OnFolderChosen() {
@@ -356,13 +357,12 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bo
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(false);
     if (!Utils::CreateDirectories(folder)) {
-        ShowBox(L"MessageBox2Wnd.xml", L"无效路径", kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", ui_text::kInvalidFolder);
         SendInstall(false);
         return false;
     }
     if (static_cast<double>(m_env.freeBytes(folder)) / kGiB < 1.0) {
-        const std::wstring text = FindLanguageText(L"104").value_or(L"");
-        ShowBox(L"MessageBox2Wnd.xml", text.c_str(), kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", ui_text::kLowDiskSpace);
         SendInstall(false);
         return false;
     }
@@ -397,7 +397,7 @@ void CMainWnd::StartNetworkCheck() {
 
 void CMainWnd::OnCheckNet(uintptr_t result) {
     const bool bad = ((result >> 16) & 0xFFFF) != 0;
-    if (bad) ShowBox(L"MessageBox2Wnd.xml", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption);
+    if (bad) ShowBox(L"MessageBox2Wnd.xml", ui_text::kPoorNetwork);
     SendInstall(!bad);
 }
 
@@ -430,14 +430,16 @@ std::wstring CMainWnd::GetCustomInstallDir() {
 }
 
 std::wstring CMainWnd::GetInstallLocale() const {
-    if (!m_languageCombo) return L"";
     const auto& table = Utils::LocaleTable();
-    auto it = table.find(m_languageCombo->GetCurSel());
+    auto it = table.find(m_languageCombo ? m_languageCombo->GetCurSel() : m_languageIndex);
     return it == table.end() ? L"" : Utils::ToWide(it->second, Utils::CP_UTF8);
 }
 
 void CMainWnd::ApplyLanguage(int index) {
-    Utils::LoadLanguage(index, L"");
+    // The choice holds even when the skin has no texts for it: the package
+    // installer is still told the language.
+    m_languageIndex = Utils::LocaleTable().count(index) ? index : 0;
+    Utils::LoadLanguage(m_languageIndex, L"");
     RefreshLanguageLayout();
     PaintManager& m = GetPaintManager();
     for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) {
@@ -446,9 +448,7 @@ void CMainWnd::ApplyLanguage(int index) {
     }
 }
 
-void CMainWnd::RefreshLanguageLayout() {
-    if (Control* root = GetPaintManager().GetRoot()) root->NeedParentUpdate();
-}
+void CMainWnd::RefreshLanguageLayout() { GetPaintManager().ApplyLanguage(); }
 
 void CMainWnd::RunProduct() {
     if (m_startUrl.size() > 5) m_env.openUrl(m_startUrl);
@@ -469,7 +469,12 @@ int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t*
     return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
 }
 
-void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", kRunningProductText, kTipCaption); }
+int CMainWnd::ShowBox(const wchar_t* layout, const UiText& text) {
+    const std::wstring shown = LocalText(text), caption = LocalText(ui_text::kTipCaption);
+    return ShowBox(layout, shown.c_str(), caption.c_str());
+}
+
+void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", ui_text::kRunningProduct); }
 
 bool CMainWnd::IsRunning(const wchar_t* imageName) const { return m_env.findProcess(imageName) != 0; }
 

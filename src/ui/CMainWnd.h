@@ -23,6 +23,7 @@
 #include "ui/InstallerEvent.h"
 #include "ui/MainWndReports.h"
 #include "ui/SequenceControls.h"
+#include "ui/UiTexts.h"
 #include "utils/Language.h"
 #include "utils/Stopwatch.h"
 #include "utils/Thread.h"
@@ -39,7 +40,9 @@ struct MainWndEnvironment {
     FolderBrowse::Browser browseFolder;               // the chosen folder, or nothing
     std::function<std::wstring()> defaultInstallDir;  // empty: from the records and the rights
     std::function<void(DownloadInstallerEnvironment&)> adjustController;
-    std::wstring appStore;  // file name of the running installer, for set.ini
+    std::wstring appStore;                     // file name of the running installer, for set.ini
+    std::optional<int> languageOption;         // "-language", when given
+    std::optional<std::string> desktopLocale;  // nothing: the process's locale variables
     int skinResourceId = 147;
 };
 
@@ -101,6 +104,8 @@ private:
     void WriteSetIni();
     std::wstring DefaultInstallDir();
     int ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption);
+    // A box with a text of the interface language under the usual caption.
+    int ShowBox(const wchar_t* layout, const UiText& text);
     void ShowRunningProductBox();
     bool IsRunning(const wchar_t* imageName) const;
     void ReportTask(const wchar_t* name, float elapsed = 0.0f);
@@ -151,6 +156,7 @@ private:
     std::unique_ptr<Utils::Thread> m_netCheckThread;
     std::unique_ptr<FolderBrowse> m_folderBrowse;  // while a folder dialog is open
     int m_startPage = 0;
+    int m_languageIndex = 0;
     InstallProgress m_progress;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;

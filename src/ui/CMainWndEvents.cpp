@@ -5,15 +5,13 @@
 #include "platform/FileSystem.h"
 #include "toolkit/paint_manager.h"
 #include "ui/CMainWnd.h"
+#include "ui/UiTexts.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
 using namespace toolkit;
 
 namespace {
-
-constexpr const wchar_t* kInitialProgressText = L"正在安装中:0%，请稍候...";
-constexpr const wchar_t* kTipCaption = L"温馨提示";
 
 bool IsFolder(const std::wstring& path) {
     return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::CP_UTF8));
@@ -78,7 +76,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             m_finishCloseDelay = EventValueToUint32(record.value);
             break;
         case IST_INFO_MESSAGE:
-            ShowBox(L"MessageBox1Wnd.xml", record.text.c_str(), L"消息");
+            ShowBox(L"MessageBox1Wnd.xml", record.text.c_str(), LocalText(ui_text::kMessageCaption).c_str());
             break;
         case UNIST_CODE_FAIL:
         case UNIST_CODE_ERROR:
@@ -117,10 +115,10 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record) {
 
 void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
     if (auto& report = MainWndReportPoints().reportFailureReason) report(record, false, {{L"AB", m_abValue}});
-    const std::wstring text = record.text.empty() ? L"安装失败" : record.text;
-    ShowBox(L"MessageBox2Wnd.xml", text.c_str(), kTipCaption);
+    const std::wstring text = record.text.empty() ? LocalText(ui_text::kInstallFailed) : record.text;
+    ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
     if (m_installPrg && m_installPrg->GetValue() >= 70) {
-        if (m_progressLb) m_progressLb->SetText(kInitialProgressText);
+        if (m_progressLb) m_progressLb->SetText(LocalText(ui_text::kInitialProgress));
         m_installPrg->SetValue(0);
     }
     SelectMainPage(0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "toolkit/int_format.h"
+#include "ui/UiTexts.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ int InstallProgress::OnInstall(double value) {
 }
 
 std::wstring ProgressText(const std::wstring& pattern, double secondsSinceDownloadStart, int percent) {
-    const wchar_t* wording =
-        secondsSinceDownloadStart > 60.0 ? L"正在安装中:%d%%，请耐心等待..." : L"正在安装中:%d%%，请稍候...";
-    if (!pattern.empty()) {
-        // The layout's pattern is formatted safely; one that is not a single
-        // integer pattern falls back to the built-in wording.
+    const UiText& wording =
+        secondsSinceDownloadStart > 60.0 ? ui_text::kLongProgressPattern : ui_text::kProgressPattern;
+    // The layout's and the language file's patterns are formatted safely; one
+    // that is not a single integer pattern falls back to the next.
+    if (!pattern.empty())
         if (auto text = toolkit::FormatInteger(pattern, percent, 249)) return *text;
-    }
-    return *toolkit::FormatInteger(wording, percent, 249);
+    if (auto text = toolkit::FormatInteger(LocalText(wording), percent, 249)) return *text;
+    return *toolkit::FormatInteger(wording.builtIn, percent, 249);
 }
 
 uint32_t EventValueToUint32(double value) {

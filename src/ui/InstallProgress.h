@@ -16,7 +16,7 @@ struct InstallProgress {
 };
 
 // The progress text: the layout's own pattern when it has one, else the
-// wording for a short or (after 60 s) a long wait.
+// interface language's wording for a short or (after 60 s) a long wait.
 std::wstring ProgressText(const std::wstring& pattern, double secondsSinceDownloadStart, int percent);
 
 // The value of an event taken as an unsigned 32-bit number, the way a

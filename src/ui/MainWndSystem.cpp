@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "utils/Files.h"
+#include "utils/Language.h"
 #include "utils/System.h"
 #include "utils/Text.h"
 
@@ -45,6 +46,7 @@ void FillSystemDefaults(MainWndEnvironment& env) {
     if (!env.openUrl) env.openUrl = &OpenUrl;
     if (!env.startProgram) env.startProgram = &StartProgram;
     if (!env.browseFolder) env.browseFolder = &BrowseFolder;
+    if (!env.desktopLocale) env.desktopLocale = Utils::DesktopLocaleName();
     if (env.appStore.empty())
         env.appStore = Utils::ToWide(Platform::FileNamePart(Platform::ExecutablePath()), Utils::CP_UTF8);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -105,14 +106,48 @@ int LoadLanguage(int defaultIndex, const std::wstring& localeName) {
     return index;
 }
 
-int LoadLanguageFromConfig(const std::wstring& directory, LanguageView* window) {
+namespace {
+
+// "Language" of section "Install" in the product's config.ini; empty when
+// the file is missing.
+std::wstring ConfiguredLocale(const std::wstring& directory) {
     const std::string path = ToNarrow(directory + L"/config.ini", CP_UTF8);
-    std::wstring name;
-    if (Platform::PathExists(path))
-        name = Platform::GetPrivateProfileStringW(L"Install", L"Language", L"en-US", 260, path);
-    const int index = LoadLanguage(0, name);
+    if (!Platform::PathExists(path)) return {};
+    return Platform::GetPrivateProfileStringW(L"Install", L"Language", L"en-US", 260, path);
+}
+
+}  // namespace
+
+int LoadLanguageFromConfig(const std::wstring& directory, LanguageView* window) {
+    const int index = LoadLanguage(0, ConfiguredLocale(directory));
     if (window) window->RefreshLanguageLayout();
     return index;
+}
+
+int LocaleLanguageIndex(std::string_view localeName) {
+    // Language and territory end where the encoding or a modifier begins.
+    const std::string_view territory = localeName.substr(0, localeName.find_first_of(".@"));
+    if (territory == "zh_CN" || territory == "zh_SG") return 1;
+    if (territory == "zh_TW" || territory == "zh_HK" || territory == "zh_MO") return 2;
+    return 0;
+}
+
+std::string DesktopLocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return {};
+}
+
+int ChooseLanguageIndex(std::optional<int> option, const std::wstring& installedDir,
+                        std::string_view desktopLocale) {
+    const auto& table = LocaleTable();
+    if (option && table.count(*option)) return *option;
+    if (!installedDir.empty()) {
+        const std::string configured = ToNarrow(ConfiguredLocale(installedDir), CP_UTF8);
+        for (const auto& [index, locale] : table)
+            if (locale == configured) return index;
+    }
+    return LocaleLanguageIndex(desktopLocale);
 }
 
 }  // namespace Utils

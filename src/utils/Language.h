@@ -56,4 +56,17 @@ int LoadLanguage(int defaultIndex, const std::wstring& localeName);
 // its "config.ini", "en-US" when absent); refreshes the window's layout.
 int LoadLanguageFromConfig(const std::wstring& directory, LanguageView* window);
 
+// The index a desktop locale stands for: "zh_CN" and "zh_SG" (with any
+// encoding or modifier) Simplified Chinese, "zh_TW", "zh_HK" and "zh_MO"
+// Traditional Chinese, anything else English.
+int LocaleLanguageIndex(std::string_view localeName);
+// The desktop's locale for messages: the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty.
+std::string DesktopLocaleName();
+// The interface language of a run: the "-language" option when it names a
+// known index, else the known language in an installed copy's "config.ini"
+// (`installedDir` empty when there is none), else the desktop's locale.
+int ChooseLanguageIndex(std::optional<int> option, const std::wstring& installedDir,
+                        std::string_view desktopLocale);
+
 }  // namespace Utils

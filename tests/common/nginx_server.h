@@ -32,6 +32,8 @@ public:
 
     int Port() const { return m_port; }
     std::string Url(const std::string& path) const;
+    // One line per request the server answered.
+    std::filesystem::path AccessLog() const { return m_options.workDir / "access.log"; }
 
 private:
     bool TryStart();

@@ -17,6 +17,7 @@
 
 #include "common/child_process.h"
 #include "common/nginx_server.h"
+#include "common/png_compare.h"
 #include "common/test_files.h"
 
 extern char** environ;
@@ -161,6 +162,56 @@ struct ChildGuard {
 inline void ClickAt(const std::string& window, At at) {
     RunProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(at.x),
                 std::to_string(at.y), "click", "1"});
+}
+
+// The desktop's language as the installer reads it.
+inline void UseLocale(const char* lang) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", lang, 1);
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+inline Geometry WindowGeometry(const std::string& window) {
+    Geometry g;
+    const std::string shell = RunProcess({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window}).out;
+    std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.w, &g.h);
+    return g;
+}
+
+// The off-screen rendering of a layout of the build's skin in a language.
+inline fs::path Render(const std::string& layout, const std::string& language, const fs::path& out,
+                       int page = 0) {
+    RunProcess({kBuild + "/lexivar-skin-render", layout, out.string(), "--archive", kBuild + "/skin/skin.7z",
+                "--language", language, "--page", std::to_string(page)});
+    return out;
+}
+
+// How much of the window differs from `expected`, looking again (every
+// 100 ms, `attempts` times) while a busy machine paints its first frame.
+inline double ScreenDifference(const std::string& window, const fs::path& expected, int attempts = 50) {
+    const fs::path shot = fs::path(expected).replace_extension(".screen.png");
+    double diff = 1.0;
+    for (int i = 0; i < attempts && diff > 0.01; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Geometry g = WindowGeometry(window);
+        char crop[64];
+        std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", g.w, g.h, g.x, g.y);
+        RunProcess({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", shot.string()});
+        diff = lexivar::test::PngDifference(expected, shot);
+    }
+    return diff;
+}
+
+// Keys typed on the keyboard while the window has it (xdotool's names: "Return", "ctrl+v").
+inline void PressKeys(const std::string& window, const std::vector<std::string>& keys) {
+    RunProcess({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+    std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "30"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    RunProcess(argv);
 }
 
 }  // namespace mainwnd_e2e

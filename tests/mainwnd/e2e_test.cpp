@@ -115,3 +115,56 @@ TEST(MainWndE2E, StartsFromAwkwardPlaces) {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     }
 }
+
+// The window speaks the desktop's language: exactly what the skin renders
+// for that language, and not what it renders for the other one.
+TEST(MainWndE2E, WindowSpeaksTheDesktopsLanguage) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    UseScratchHome("e2e-language");
+    UsePrivateRuntimeDir("e2e-language-run");
+    const fs::path dir = ScratchDir("e2e-language-shots");
+    const struct {
+        const char* lang;
+        const char* language;
+        const char* other;
+    } cases[] = {{"en_US.UTF-8", "en-US", "zh-CN"}, {"zh_CN.UTF-8", "zh-CN", "en-US"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        UseLocale(c.lang);
+        RunProcess({"/usr/bin/xdotool", "mousemove", "0", "0"});  // no button under the pointer
+        const pid_t pid = Start({kSetup, "-downloadurl=http://127.0.0.1:9/software/364"});
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        const std::string window = WaitForWindow("^Lexivar$", pid);
+        ASSERT_FALSE(window.empty()) << "no window";
+        const fs::path expected = Render("mainWnd.xml", c.language, dir / (std::string(c.language) + ".png"));
+        EXPECT_LT(ScreenDifference(window, expected), 0.01);
+        const fs::path other = Render("mainWnd.xml", c.other, dir / (std::string(c.other) + ".png"));
+        EXPECT_GT(ScreenDifference(window, other, 1), 0.01);
+    }
+}
+
+// Enter, the moment the window is there, installs: the default page's install
+// button has the keyboard. The package installer is told the same language.
+TEST(MainWndE2E, EnterRightAfterStartInstalls) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    auto nginx = ServePackage();
+    UseScratchHome("e2e-enter");
+    UsePrivateRuntimeDir("e2e-enter-run");
+    UseLocale("zh_TW.UTF-8");
+    const fs::path log = ScratchDir("e2e-enter-log") / "stderr.txt";
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t pid = StartLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    const std::string window = WaitForWindow("^Lexivar$", pid);
+    ASSERT_FALSE(window.empty()) << "no window";
+    PressKeys(window, {"Return"});
+    ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+    EXPECT_NE(ReadFile(nginx->AccessLog()).find("GET /download_silent/"), std::string::npos);
+    const std::string text = ReadFile(log);
+    const size_t at = text.find("FINISHED_PAGE ") + 14;
+    const fs::path installed = text.substr(at, text.find_first_of("\r\n", at) - at);
+    EXPECT_NE(ReadFile(installed / "config.ini").find("Language=zh-TW"), std::string::npos) << installed;
+}

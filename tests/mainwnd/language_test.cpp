@@ -118,3 +118,68 @@ TEST(LanguageParse, JunkEntriesAreSkippedNotFatal) {
     EXPECT_FALSE(Utils::ParseLanguageTexts("[", 0));
     EXPECT_FALSE(Utils::ParseLanguageTexts(std::string(5000, '[') + std::string(5000, ']'), 0));
 }
+
+// Which language a run speaks: the option when it names a language, then an
+// installed copy's own, then the desktop's locale.
+TEST(LanguageChoice, OptionThenInstalledCopyThenLocale) {
+    const fs::path product = ScratchDir("language-choice");
+    WriteFile(product / "config.ini", "[Install]\nLanguage=zh-TW\n");
+    const fs::path unknown = ScratchDir("language-choice-unknown");
+    WriteFile(unknown / "config.ini", "[Install]\nLanguage=fr-FR\n");
+    const fs::path noConfig = ScratchDir("language-choice-none");
+    const std::wstring installed = Utils::ToWide(product.string(), Utils::CP_UTF8);
+    struct Case {
+        std::optional<int> option;
+        std::wstring installedDir;
+        const char* locale;
+        int index;
+    };
+    const Case cases[] = {
+        {1, installed, "en_US.UTF-8", 1},
+        {0, installed, "zh_CN.UTF-8", 0},
+        {7, installed, "en_US.UTF-8", 2},  // an unknown index is no choice
+        {-1, L"", "zh_HK.Big5-HKSCS", 2},
+        {std::nullopt, installed, "zh_CN.UTF-8", 2},
+        {std::nullopt, Utils::ToWide(unknown.string(), Utils::CP_UTF8), "zh_CN.UTF-8", 1},
+        {std::nullopt, Utils::ToWide(noConfig.string(), Utils::CP_UTF8), "zh_SG", 1},
+        {std::nullopt, L"", "zh_CN", 1},
+        {std::nullopt, L"", "zh_SG.GB2312", 1},
+        {std::nullopt, L"", "zh_TW.UTF-8", 2},
+        {std::nullopt, L"", "zh_MO@stroke", 2},
+        {std::nullopt, L"", "zh", 0},
+        {std::nullopt, L"", "de_DE.UTF-8", 0},
+        {std::nullopt, L"", "C", 0},
+        {std::nullopt, L"", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " option " + (c.option ? std::to_string(*c.option) : "none"));
+        EXPECT_EQ(Utils::ChooseLanguageIndex(c.option, c.installedDir, c.locale), c.index);
+    }
+}
+
+TEST(LanguageChoice, LocaleVariablesInTheirOrder) {
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"zh_TW.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"},
+        {"", "zh_TW.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8"},
+        {nullptr, nullptr, "zh_CN.UTF-8", "zh_CN.UTF-8"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        };
+        set("LC_ALL", c.lcAll);
+        set("LC_MESSAGES", c.lcMessages);
+        set("LANG", c.lang);
+        EXPECT_EQ(Utils::DesktopLocaleName(), c.expected);
+    }
+}

@@ -60,6 +60,8 @@ protected:
         };
         m_env.openUrl = [](const std::wstring&) {};
         m_env.appStore = L"lexivar-setup";
+        // These tests read the Chinese texts; the choice of language has tests of its own.
+        m_env.desktopLocale = "zh_CN.UTF-8";
         // The rights of the test's user would pick a system folder.
         m_env.defaultInstallDir = [] { return W(kHome / "opt" / "Lexivar"); };
     }
@@ -165,18 +167,20 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
         const char* what;
         std::wstring folder;
         uint64_t freeBytes;
-        bool languageLoaded;  // a language registered text 104
+        const char* locale;
         std::wstring expectedText;
     };
     const Case cases[] = {
-        {"uncreatable folder", W(blocker), 1ull << 40, false, L"无效路径"},
-        {"too little space", W(ScratchDir("mainwnd-small")), (1ull << 30) - 1, false, L""},
-        {"too little space, with texts", W(ScratchDir("mainwnd-small2")), 0, true, L"磁碟空間不足"},
+        {"uncreatable folder", W(blocker), 1ull << 40, "zh_CN.UTF-8", L"无效路径"},
+        {"too little space", W(ScratchDir("mainwnd-small")), (1ull << 30) - 1, "zh_CN.UTF-8",
+         L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"},
+        {"too little space, in English", W(ScratchDir("mainwnd-small2")), 0, "en_US.UTF-8",
+         L"Not enough disk space: the installation folder needs at least 1 GB free."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         toolkit::ClearLanguageTexts();
-        if (c.languageLoaded) toolkit::SetLanguageText(L"104", L"磁碟空間不足");
+        m_env.desktopLocale = c.locale;
         m_env.freeBytes = [&c](const std::wstring&) { return c.freeBytes; };
         CMainWnd wnd(m_settings, m_env);
         std::wstring shown = L"<no box>";
@@ -278,6 +282,7 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp) {
 }
 
 TEST(InstallProgressText, WordingAndPatterns) {
+    toolkit::ClearLanguageTexts();
     struct Case {
         std::wstring pattern;
         double seconds;
@@ -520,4 +525,90 @@ TEST_F(MainWndTest, FolderButtonUsesTheDesktopChooser) {
         .When([&] { return EditText(wnd) == L"/tmp/x y/Apps"; }, [&] { wnd.Close(1); });
     Run(wnd);
     EXPECT_TRUE(driver.Done());
+}
+
+// The whole window works from the keyboard: the install button has it at
+// the start, Tab and Shift+Tab go round the shown controls in reading order
+// (marking the one they reach), Space presses, and Enter in the folder field
+// presses the page's default button.
+TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
+    UseIdleDownloader();
+    CMainWnd wnd(m_settings, m_env);
+    auto& loop = toolkit::MessageLoop::Instance();
+    auto key = [&](uint32_t k, unsigned state = 0) {
+        loop.Post(wnd.GetHWND(), toolkit::wm::KeyDown, k | (uintptr_t{state} << 32), 0);
+    };
+    auto focus = [&] {
+        toolkit::Control* c = wnd.GetPaintManager().GetFocus();
+        return c ? c->GetName() : L"<none>";
+    };
+    std::vector<std::wstring> page0, page1, back;
+    uint32_t unmarked = 0, marked = 0;
+    auto pixel = [&] {
+        const auto& r = Control(wnd, L"defaultInstallBtn")->GetPos();
+        cairo_surface_t* s = wnd.GetSurface();
+        cairo_surface_flush(s);
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            cairo_image_surface_get_data(s) + (r.top + r.bottom) / 2 * cairo_image_surface_get_stride(s));
+        return row[r.left + 1];
+    };
+    bool dsBefore = false;
+    Driver driver;
+    driver
+        .When([&] { return !wnd.NeedsPaint(); },
+              [&] {
+                  EXPECT_EQ(focus(), L"defaultInstallBtn");
+                  unmarked = pixel();
+                  for (int i = 0; i < 4; ++i) key(toolkit::kKeyTab);
+              })
+        .When([&] { return !wnd.NeedsPaint(); },
+              [&] {
+                  EXPECT_EQ(focus(), L"defaultInstallBtn");  // round once
+                  marked = pixel();
+                  key(toolkit::kKeyTab);
+              })
+        .Then([&] {
+            page0.push_back(focus());
+            key(toolkit::kKeyTab);
+        })
+        .Then([&] {
+            page0.push_back(focus());
+            key(toolkit::kKeyTab);
+        })
+        .Then([&] {
+            page0.push_back(focus());
+            key(toolkit::kKeyTab, toolkit::kStateShift);
+            key(toolkit::kKeyTab, toolkit::kStateShift);
+            key(toolkit::kKeySpace);  // on "customeBtn": the custom page
+        })
+        .When([&] { return Page(wnd) == 1; },
+              [&] {
+                  for (int i = 0; i < 8; ++i) {
+                      page1.push_back(focus());
+                      wnd.GetPaintManager().MoveFocus(true);
+                  }
+                  back.push_back(focus());
+                  key(toolkit::kKeyTab, toolkit::kStateShift);
+              })
+        .Then([&] {
+            back.push_back(focus());
+            while (focus() != L"createDSCb") wnd.GetPaintManager().MoveFocus(true);
+            dsBefore = static_cast<toolkit::CheckBox*>(Control(wnd, L"createDSCb"))->GetCheck();
+            key(toolkit::kKeySpace);
+        })
+        .Then([&] {
+            wnd.GetPaintManager().SetFocus(Control(wnd, L"installDirEdit"));
+            key(toolkit::kKeyReturn);  // the field leaves Enter to the page's install button
+        })
+        .When([&] { return Page(wnd) == 2; }, [&] { LeavePageTwoAndClose(wnd); });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_NE(marked, unmarked) << "no focus mark";
+    EXPECT_EQ(page0, (std::vector<std::wstring>{L"customeBtn", L"minbtn", L"closebtn"}));
+    EXPECT_EQ(page1,
+              (std::vector<std::wstring>{L"customeInstallBtn", L"backBtn", L"minbtn", L"closebtn",
+                                         L"installDirEdit", L"chDirBtn", L"createDSCb", L"createQSCb"}));
+    EXPECT_EQ(back, (std::vector<std::wstring>{L"customeInstallBtn", L"createQSCb"}));
+    EXPECT_NE(static_cast<toolkit::CheckBox*>(Control(wnd, L"createDSCb"))->GetCheck(), dsBefore);
+    EXPECT_EQ(m_downloadStarts, 1);
 }

@@ -42,14 +42,15 @@ TEST(LinkedResources, FirstRegistrationWins) {
 // PNG decodes, and images that are drawn in place have the size the layouts give them.
 TEST(SkinArchive, HoldsLayoutsAndDecodableImages) {
     const skintest::Archive archive = skintest::ReadLinkedSkin();
-    EXPECT_EQ(archive.files.size(), 93u);
+    EXPECT_EQ(archive.files.size(), 94u);
     EXPECT_EQ(archive.folders, 5);
 
     int layouts = 0;
     for (const auto& [name, data] : archive.files) {
         if (name.find('/') == std::string::npos) {
-            EXPECT_TRUE(name.ends_with(".xml")) << name;
-            ++layouts;
+            // The layouts, and the interface texts beside them.
+            EXPECT_TRUE(name.ends_with(".xml") || name == "language.json") << name;
+            layouts += name.ends_with(".xml");
             continue;
         }
         EXPECT_TRUE(name.starts_with("res/") && name.ends_with(".png")) << name;

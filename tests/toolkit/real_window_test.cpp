@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/child_process.h"
+#include "common/png_compare.h"
 #include "toolkit/image.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/paint_manager.h"
@@ -105,33 +106,6 @@ std::optional<Geometry> WaitForWindow(const std::string& name) {
     return std::nullopt;
 }
 
-// Share of pixels inside the window region that differ by more than a little.
-double Difference(const std::string& a, const std::string& b) {
-    toolkit::SurfacePtr sa(cairo_image_surface_create_from_png(a.c_str()));
-    toolkit::SurfacePtr sb(cairo_image_surface_create_from_png(b.c_str()));
-    if (cairo_surface_status(sa.get()) || cairo_surface_status(sb.get())) return 1.0;
-    int w = cairo_image_surface_get_width(sa.get()), h = cairo_image_surface_get_height(sa.get());
-    if (w != cairo_image_surface_get_width(sb.get()) || h != cairo_image_surface_get_height(sb.get()))
-        return 1.0;
-    long counted = 0, differing = 0;
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sa.get()) +
-                                               y * cairo_image_surface_get_stride(sa.get()));
-        auto* rb = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(sb.get()) +
-                                               y * cairo_image_surface_get_stride(sb.get()));
-        for (int x = 0; x < w; ++x) {
-            if ((ra[x] >> 24) != 0xFF) continue;  // outside the rounded region
-            ++counted;
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(int((ra[x] >> shift) & 0xFF) - int((rb[x] >> shift) & 0xFF)) > 6) {
-                    ++differing;
-                    break;
-                }
-        }
-    }
-    return counted ? double(differing) / counted : 1.0;
-}
-
 toolkit::Rect ControlRect(const std::string& layout, const wchar_t* name) {
     std::ifstream in(kBuild + "/skin/skin.7z", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -169,7 +143,7 @@ TEST(RealWindow, ScreenMatchesRenderingAndClicksArrive) {
         char crop[64];
         std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", g->w, g->h, g->x, g->y);
         RunProcess({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", shot});
-        diff = Difference((dir / "render.png").string(), shot);
+        diff = lexivar::test::PngDifference(dir / "render.png", shot);
     }
     EXPECT_LT(diff, 0.01);
 

@@ -84,9 +84,11 @@ inline void Click(toolkit::WindowHandle handle, toolkit::Point p) {
 
 inline void Click(toolkit::Window& w, const wchar_t* name) { Click(w.GetHWND(), CentreOf(w, name)); }
 
-inline void Key(toolkit::WindowHandle handle, uint32_t key, bool alt = false) {
-    toolkit::MessageLoop::Instance().Post(handle, alt ? toolkit::wm::SysKeyDown : toolkit::wm::KeyDown, key,
-                                          0);
+// A key with modifiers (toolkit::KeyState bits); with Alt it is a system key.
+inline void Key(toolkit::WindowHandle handle, uint32_t key, unsigned state = 0) {
+    const bool alt = (state & toolkit::kStateAlt) != 0;
+    toolkit::MessageLoop::Instance().Post(handle, alt ? toolkit::wm::SysKeyDown : toolkit::wm::KeyDown,
+                                          key | (static_cast<uintptr_t>(state) << 32), 0);
 }
 
 }  // namespace uifixture

@@ -35,7 +35,7 @@ const char* kBoxLayout = R"(<Window size="360,180" caption="0,0,0,30">
   <VerticalLayout bkcolor="#FFFFFFFF">
     <HorizontalLayout height="30"><Label name="captionLbl" text="CAPTION"/><Button name="closebtn" width="30"/></HorizontalLayout>
     <Label name="textLbl" text="TEXT" multiline="true"/>
-    <HorizontalLayout height="40"><Button name="okBtn"/><Button name="cancelBtn"/></HorizontalLayout>
+    <HorizontalLayout height="40"><Button name="okBtn"/><Button name="cancelBtn" default="true"/></HorizontalLayout>
   </VerticalLayout></Window>)";
 
 const char* kFixedBoxLayout = R"(<Window size="360,180">
@@ -182,9 +182,11 @@ TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread) {
 
 TEST(MessageBox, ResultsAndKeys) {
     struct Case {
-        const wchar_t* button;  // null: Alt+F4
+        const wchar_t* button;  // a key when it is one of these:
+        uint32_t key;           // Alt+F4, Enter (the default button), or Space (the focused one)
         int want;
-    } cases[] = {{L"okBtn", 0}, {L"cancelBtn", 1}, {L"closebtn", 2}, {nullptr, 1}};
+    } cases[] = {{L"okBtn", 0, 0},     {L"cancelBtn", 0, 1},     {L"closebtn", 0, 2},
+                 {nullptr, kKeyF4, 1}, {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1}};
     for (const auto& c : cases) {
         Window* box = nullptr;
         Script script;
@@ -198,10 +200,10 @@ TEST(MessageBox, ResultsAndKeys) {
                 if (c.button)
                     Click(*box, c.button);
                 else
-                    uifixture::Key(box->GetHWND(), kKeyF4, true);
+                    uifixture::Key(box->GetHWND(), c.key, c.key == kKeyF4 ? unsigned{kStateAlt} : 0u);
             });
         EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), 0, L"t", L"c"), c.want)
-            << (c.button ? ToUtf8(c.button) : "Alt+F4");
+            << (c.button ? ToUtf8(c.button) : "key " + std::to_string(c.key));
         EXPECT_TRUE(script.Done());
     }
 }

@@ -1,7 +1,10 @@
 // Renders one window layout without a display:
-//   lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z] [--window]
+//   lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z]
+//                       [--language en-US|zh-CN|zh-TW] [--window]
 // Without --archive, LAYOUT is a file and its folder stands in for the skin
-// archive; with it, LAYOUT names an entry of the archive. --window (which
+// archive; with it, LAYOUT names an entry of the archive. --language shows
+// the texts of that language from the skin's language file (without it, the
+// texts written in the layout). --window (which
 // needs --archive) also shows the layout in a real window titled with the
 // layout's name, prints "click NAME" for every click and ends when the
 // window closes: a way to compare the screen with the rendering.
@@ -21,6 +24,8 @@
 #include "toolkit/text.h"
 #include "ui/CSkinFrame.h"
 #include "ui/SequenceControls.h"
+#include "ui/SkinLanguageHost.h"
+#include "utils/Language.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ struct Args {
     std::string layout;
     std::string out;
     std::string archive;
+    std::string language;
     int page = -1;
     bool window = false;
 };
@@ -40,12 +46,19 @@ bool ParseArgs(int argc, char** argv, Args& args) {
             args.page = toolkit::ToInt(toolkit::FromUtf8(argv[++i]));
         else if (a == "--archive" && i + 1 < argc)
             args.archive = argv[++i];
+        else if (a == "--language" && i + 1 < argc)
+            args.language = argv[++i];
         else if (a == "--window")
             args.window = true;
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) return false;
+    if (!args.language.empty()) {
+        bool known = false;
+        for (const auto& [index, locale] : Utils::LocaleTable()) known = known || locale == args.language;
+        if (!known) return false;
+    }
     args.layout = positional[0];
     args.out = positional[1];
     return true;
@@ -119,7 +132,10 @@ int ShowWindow(const std::wstring& layout, int page) {
 int main(int argc, char** argv) {
     Args args;
     if (!ParseArgs(argc, argv, args)) {
-        std::fputs("usage: lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z]\n", stderr);
+        std::fputs(
+            "usage: lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z] "
+            "[--language en-US|zh-CN|zh-TW] [--window]\n",
+            stderr);
         return 2;
     }
     std::wstring layoutName;
@@ -128,6 +144,11 @@ int main(int argc, char** argv) {
     if (!xml) {
         std::fprintf(stderr, "cannot read layout %s\n", args.layout.c_str());
         return 1;
+    }
+    if (!args.language.empty()) {
+        toolkit::SetCurrentSkinArchive(archive);
+        SkinLanguageHost::Attach();
+        Utils::LoadLanguage(0, toolkit::FromUtf8(args.language));
     }
     toolkit::PaintManager manager;
     manager.SetArchive(archive);

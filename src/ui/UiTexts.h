@@ -1,0 +1,34 @@
+#pragma once
+// The texts the windows' code shows (box texts and captions, progress
+// wording, the folder dialog's title) by their id in the skin's
+// "language.json". Each keeps its built-in Simplified Chinese wording for a
+// skin whose language file lacks it, so no text is ever shown empty.
+#include <string>
+
+struct UiText {
+    int id;
+    const wchar_t* builtIn;
+};
+
+namespace ui_text {
+inline constexpr UiText kInitialProgress{114, L"正在安装中:0%，请稍候..."};
+inline constexpr UiText kTipCaption{201, L"温馨提示"};
+inline constexpr UiText kRunningProduct{301, L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装"};
+inline constexpr UiText kMessageCaption{302, L"消息"};
+inline constexpr UiText kInvalidFolder{303, L"无效路径"};
+inline constexpr UiText kPoorNetwork{304, L"当前网络环境较差，请在网络通畅时进行安装"};
+inline constexpr UiText kInstallFailed{305, L"安装失败"};
+inline constexpr UiText kProgressPattern{306, L"正在安装中:%d%%，请稍候..."};
+inline constexpr UiText kLongProgressPattern{307, L"正在安装中:%d%%，请耐心等待..."};
+inline constexpr UiText kChooseFolder{308, L"选择一个文件夹"};
+inline constexpr UiText kLowDiskSpace{104, L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"};
+
+// Every text above, for the checks that the language file has them all.
+inline constexpr UiText kAll[] = {kInitialProgress, kTipCaption,      kRunningProduct,      kMessageCaption,
+                                  kInvalidFolder,   kPoorNetwork,     kInstallFailed,       kProgressPattern,
+                                  kLongProgressPattern, kChooseFolder, kLowDiskSpace};
+}  // namespace ui_text
+
+// The text in the interface language, or the built-in wording when the
+// loaded language has none (or an empty one) for the id.
+std::wstring LocalText(const UiText& text);
