@@ -24,8 +24,8 @@ inline constexpr UiText kChooseFolder{308, L"选择一个文件夹"};
 inline constexpr UiText kLowDiskSpace{104, L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"};
 
 // Every text above, for the checks that the language file has them all.
-inline constexpr UiText kAll[] = {kInitialProgress, kTipCaption,      kRunningProduct,      kMessageCaption,
-                                  kInvalidFolder,   kPoorNetwork,     kInstallFailed,       kProgressPattern,
+inline constexpr UiText kAll[] = {kInitialProgress,     kTipCaption,   kRunningProduct, kMessageCaption,
+                                  kInvalidFolder,       kPoorNetwork,  kInstallFailed,  kProgressPattern,
                                   kLongProgressPattern, kChooseFolder, kLowDiskSpace};
 }  // namespace ui_text
 

@@ -73,8 +73,8 @@ struct BuiltLayout {
 ::testing::AssertionResult Fits(BuiltLayout& built, Label& label, const std::wstring& text) {
     const toolkit::Rect box = label.GetPos().Deflate(label.GetTextPadding());
     const unsigned style = label.GetTextStyle();
-    const toolkit::Size size = toolkit::Painter::MeasureText(
-        text, built.manager.GetFontInfo(label.GetFont()), style, box.Width());
+    const toolkit::Size size =
+        toolkit::Painter::MeasureText(text, built.manager.GetFontInfo(label.GetFont()), style, box.Width());
     const bool wraps = (style & toolkit::kTextWordBreak) != 0;
     if (size.cx <= box.Width() && size.cy <= box.Height() && (wraps || size.cx > 0))
         return ::testing::AssertionSuccess();
@@ -119,7 +119,8 @@ TEST_F(SkinLanguage, EveryTextHasThreeLanguagesAndKeepsItsChinese) {
     for (const char* layout : kLayouts) {
         BuiltLayout built(*m_skin, layout);
         built.ForEach([&](Control* c) {
-            if (!c->GetTextId().empty()) used[toolkit::ToUtf8(c->GetTextId())] = toolkit::ToUtf8(c->GetText());
+            if (!c->GetTextId().empty())
+                used[toolkit::ToUtf8(c->GetTextId())] = toolkit::ToUtf8(c->GetText());
         });
     }
     for (const UiText& text : ui_text::kAll) used[std::to_string(text.id)] = toolkit::ToUtf8(text.builtIn);
