@@ -29,13 +29,18 @@ struct Server::State {
         return options.faultCount < 0 || index < options.faultCount ? options.fault : Fault::None;
     }
 
-    void Append(const std::string& path, const std::string& text) {
-        if (path.empty()) return;
+    // True when the text reached the file (or there is no file to write).
+    static bool Append(const std::string& path, const std::string& text) {
+        if (path.empty()) return true;
         std::ofstream out(path, std::ios::binary | std::ios::app);
         out << text;
+        out.close();
+        return !out.fail();
     }
 
-    void Record(const httplib::Request& request, int status, const std::vector<std::string>* records) {
+    // Writes the records and the request's log line; false when the records
+    // could not be kept, so that the sender is told to keep them instead.
+    bool Record(const httplib::Request& request, int status, const std::vector<std::string>* records) {
         nlohmann::json entry;
         entry["status"] = status;
         entry["records"] = records ? records->size() : 0;
@@ -47,10 +52,12 @@ struct Server::State {
         if (records)
             for (const auto& r : *records) lines += r + "\n";
         std::lock_guard lock(mutex);
-        Append(options.outPath, lines);
+        const bool kept = lines.empty() || Append(options.outPath, lines);
+        if (!kept) entry["status"] = 500;
         // Header values are bytes from the client: anything that is not UTF-8 is
         // written as a replacement character rather than refused.
         Append(options.logPath, entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        return kept;
     }
 
     // Holds the request until the stall ends or the server stops.
@@ -67,10 +74,9 @@ struct Server::State {
                 response.set_content("fault injected", "text/plain");
                 return;
             case Fault::Stall:
+                // Late, but accepted like any other batch: a 200 promises the records are kept.
                 Stall();
-                Record(request, 200, nullptr);
-                response.set_content("late", "text/plain");
-                return;
+                break;
             case Fault::Close:
                 Record(request, 200, nullptr);
                 // Promise a body and end the connection a few bytes into it.
@@ -90,7 +96,11 @@ struct Server::State {
             response.set_content("undecodable batch", "text/plain");
             return;
         }
-        Record(request, 200, &*records);
+        if (!Record(request, 200, &*records)) {
+            response.status = 500;
+            response.set_content("records not kept", "text/plain");
+            return;
+        }
         response.set_content("ok", "text/plain");
     }
 };
