@@ -1,7 +1,8 @@
 #include "analytics/NativeTrackLogger.h"
 
-#include <filesystem>
 #include <sstream>
+
+#include "platform/FileSystem.h"
 
 namespace zerin::analytics {
 namespace {
@@ -24,8 +25,9 @@ void NativeTrackLogger::open(const std::string& path) {
     if (!lock.owns_lock()) return;
     if (m_stream.is_open()) m_stream.close();
     m_readPos = 0;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) std::ofstream(path, std::ios::binary).close();
+    // The log names what the user did: created for this user's eyes only, and
+    // tightened when an older run left it readable by others.
+    Platform::EnsurePrivateFile(path);
     m_stream.clear();
     m_stream.open(path, std::ios::in | std::ios::out | std::ios::app | std::ios::binary);
     m_path = path;

@@ -19,8 +19,10 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
+// Folders we create hold the installation's ids and its undelivered events,
+// so each new one is for this user's eyes only.
 void ensureFolder(const std::string& folder) {
-    if (!Platform::IsDirectory(folder)) Platform::MakeDirectory(folder);
+    if (!Platform::IsDirectory(folder)) Platform::MakeDirectory(folder, 0700);
 }
 
 // Creates every missing level of `folder` in turn.
@@ -59,12 +61,16 @@ void TrackerState::locateFiles(const std::string& appName, const TrackerRoots& r
         // A fresh account may not have its data folder yet.
         ensureFolderTree(dataFolder);
         dataFolder += appName + "/";
-        ensureFolder(dataFolder);
+        // Our own folder: an older run may have made it readable by others.
+        Platform::EnsurePrivateDirectory(dataFolder);
         configPath = dataFolder + appName + "_ZRSConfigure.ini";
     } else {
+        // A folder the pointer names may hold other things too: only the
+        // levels made here are ours to make private.
         dataFolder = configPath.substr(0, slash + 1);
         if (!Platform::IsDirectory(dataFolder)) ensureFolderTree(dataFolder);
     }
+    Platform::EnsurePrivateFile(configPath);
 }
 
 std::string TrackerState::read(const char* key) const {

@@ -65,6 +65,9 @@ UsageTrackerImpl::UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roo
 
 UsageTrackerImpl::~UsageTrackerImpl() {
     try {
+        // Counted from here: a background send in flight ends within its own
+        // time-out, which is shorter, and the final flush gets what is left.
+        if (m_sdkStarted) event_sdk::Sdk::SendNoLaterThan(std::chrono::steady_clock::now() + kFinalSendBound);
         if (!state->configPath.empty()) state->save();
         // No background send may run past this point: they update our state.
         m_sender.stop();

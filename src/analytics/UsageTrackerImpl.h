@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ void setScreenSizeSource(ScreenSizeSource source);
 // Rule violations raise ZrException; UsageTrackerWrapper keeps them in.
 class UsageTrackerImpl final : public UsageTracker {
 public:
+    // What shutdown may spend sending, in all, before the rest is staged: a
+    // stalled endpoint must not keep the program (and its lock) alive.
+    static constexpr std::chrono::milliseconds kFinalSendBound{3000};
+
     explicit UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roots = TrackerRoots::fromSystem(),
                               TrackerSender::Hooks senderHooks = {});
     ~UsageTrackerImpl() override;

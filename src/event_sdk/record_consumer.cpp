@@ -1,6 +1,8 @@
 #include "event_sdk/record_consumer.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "event_sdk/batch_encoder.h"
 #include "event_sdk/output.h"
@@ -39,7 +41,7 @@ RecordConsumer::~RecordConsumer() = default;
 
 void RecordConsumer::Add(std::string recordJson) {
     std::lock_guard lock(m_queueMutex);
-    m_queue.push_back(std::move(recordJson));
+    m_queue.push_back({std::move(recordJson)});
     if (m_queue.size() > kCapacity) m_queue.pop_front();
 }
 
@@ -50,7 +52,10 @@ void RecordConsumer::SetCookie(std::string cookie) {
 
 std::vector<std::string> RecordConsumer::QueuedRecords() const {
     std::lock_guard lock(m_queueMutex);
-    return {m_queue.begin(), m_queue.end()};
+    std::vector<std::string> records;
+    records.reserve(m_queue.size());
+    for (const auto& entry : m_queue) records.push_back(entry.json);
+    return records;
 }
 
 size_t RecordConsumer::QueueSize() const {
@@ -58,40 +63,85 @@ size_t RecordConsumer::QueueSize() const {
     return m_queue.size();
 }
 
-// Caller holds m_queueMutex.
+void RecordConsumer::SendNoLaterThan(Clock::time_point deadline) {
+    m_deadline.store(deadline.time_since_epoch().count());
+}
+
+std::optional<std::chrono::milliseconds> RecordConsumer::TimeLeft() const {
+    const Clock::time_point deadline{Clock::duration(m_deadline.load())};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    return std::min(left, SdkRequestClient::kTimeout);
+}
+
 void RecordConsumer::LoadStagingOnce() {
     if (!m_stagingLoadPending) return;
     m_stagingLoadPending = false;
-    auto staged = LoadAndTruncateStagingFile(m_stagingFilePath, kCapacity - m_queue.size());
-    // Staged records are older than anything queued in this run.
-    m_queue.insert(m_queue.begin(), std::make_move_iterator(staged.begin()),
-                   std::make_move_iterator(staged.end()));
+    size_t room = 0;
+    {
+        std::lock_guard lock(m_queueMutex);
+        room = kCapacity - std::min(kCapacity, m_queue.size());
+    }
+    // Read without the queue lock: adding a record must not wait for the disk.
+    StagedRecords staged = LoadStagingFile(m_stagingFilePath, room);
+    std::vector<Entry> entries;
+    entries.reserve(staged.records.size());
+    for (auto& record : staged.records) {
+        entries.push_back({record, m_onDisk.size()});
+        m_onDisk.emplace_back(std::move(record));
+    }
+    std::lock_guard lock(m_queueMutex);
+    // Staged records are older than anything queued in this run; when records
+    // added meanwhile left less room, the oldest give way as usual.
+    m_queue.insert(m_queue.begin(), std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
+    while (m_queue.size() > kCapacity) m_queue.pop_front();
 }
 
-std::vector<std::string> RecordConsumer::TakeBatch() {
+RecordConsumer::Batch RecordConsumer::TakeBatch() {
     std::lock_guard lock(m_queueMutex);
-    if (m_closed) return {};
+    Batch batch;
+    if (m_closed) return batch;
     const size_t n = std::min(m_queue.size(), kBatchSize);
-    std::vector<std::string> batch(std::make_move_iterator(m_queue.begin()),
-                                   std::make_move_iterator(m_queue.begin() + static_cast<std::ptrdiff_t>(n)));
-    m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        batch.records.push_back(std::move(m_queue.front().json));
+        batch.staged.push_back(m_queue.front().staged);
+        m_queue.pop_front();
+    }
     return batch;
 }
 
 // A failed batch goes back in front, as far as the queue has room; when new
 // records filled the queue meanwhile, the batch's oldest records give way.
-void RecordConsumer::PutBack(std::vector<std::string>& batch) {
+void RecordConsumer::PutBack(Batch& batch) {
     std::lock_guard lock(m_queueMutex);
     const size_t room = kCapacity - std::min(kCapacity, m_queue.size());
-    const size_t keep = std::min(room, batch.size());
-    m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.end() - static_cast<std::ptrdiff_t>(keep)),
-                   std::make_move_iterator(batch.end()));
+    const size_t keep = std::min(room, batch.records.size());
+    for (size_t i = batch.records.size(); i-- > batch.records.size() - keep;)
+        m_queue.push_front({std::move(batch.records[i]), batch.staged[i]});
 }
 
-bool RecordConsumer::SendBatch(const std::vector<std::string>& batch, bool& compressed) {
-    const auto body = BuildRequestBody(batch);
-    compressed = body.has_value();
-    if (!compressed) return false;
+// The staging file drops exactly the records this batch delivered; the rest
+// of it stays as it was until the next delivery or the close.
+void RecordConsumer::ForgetDelivered(const Batch& batch) {
+    bool delivered = false;
+    for (const size_t index : batch.staged) {
+        if (index == kNotStaged) continue;
+        m_onDisk[index].reset();
+        delivered = true;
+    }
+    if (!delivered) return;
+    std::vector<std::string_view> waiting;
+    for (const auto& record : m_onDisk)
+        if (record) waiting.push_back(*record);
+    WriteStagingFile(m_stagingFilePath, waiting);
+}
+
+RecordConsumer::Outcome RecordConsumer::SendBatch(const Batch& batch) {
+    const auto timeLeft = TimeLeft();
+    if (!timeLeft) return Outcome::NotSent;
+    const auto body = BuildRequestBody(batch.records);
+    if (!body) return Outcome::NotSent;
     std::string cookie;
     {
         std::lock_guard lock(m_queueMutex);
@@ -99,32 +149,32 @@ bool RecordConsumer::SendBatch(const std::vector<std::string>& batch, bool& comp
     }
     SdkResponse response;
     try {
-        response = SdkRequestClient().Post(m_serverUrl, *body, cookie);
+        response = SdkRequestClient().Post(m_serverUrl, *body, cookie, *timeLeft);
     } catch (const std::exception& e) {
         WriteError(e.what());
         response.status = -1;
     }
-    if (response.status == 200) return true;
+    if (response.status == 200) return Outcome::Delivered;
     WriteDebug("[events] Event SDK send failed");
     WriteError("Event SDK send failed: " + response.body);
-    return false;
+    return Outcome::Refused;
 }
 
 bool RecordConsumer::FlushOneBatch() {
-    {
-        std::lock_guard lock(m_queueMutex);
-        LoadStagingOnce();
-    }
     std::lock_guard flushLock(m_flushMutex);
-    std::vector<std::string> batch = TakeBatch();
-    if (batch.empty()) return true;
+    LoadStagingOnce();
+    Batch batch = TakeBatch();
+    if (batch.records.empty()) return true;
     try {
-        bool compressed = false;
-        const bool ok = SendBatch(batch, compressed);
-        // A batch that never left (compression failed) says nothing about the endpoint.
-        if (compressed) SetLastSendOk(ok);
-        if (!ok) PutBack(batch);
-        return ok;
+        const Outcome outcome = SendBatch(batch);
+        // A batch that never left (compression failed, no time left) says nothing about the endpoint.
+        if (outcome != Outcome::NotSent) SetLastSendOk(outcome == Outcome::Delivered);
+        if (outcome == Outcome::Delivered) {
+            ForgetDelivered(batch);
+            return true;
+        }
+        PutBack(batch);
+        return false;
     } catch (const std::exception& e) {
         WriteError("Exception when flush failed: (" + std::string(e.what()) + ") ");
         return false;
@@ -133,7 +183,7 @@ bool RecordConsumer::FlushOneBatch() {
 
 bool RecordConsumer::Flush() {
     {
-        std::lock_guard lock(m_queueMutex);
+        std::lock_guard flushLock(m_flushMutex);
         LoadStagingOnce();
     }
     while (QueueSize() != 0) {
@@ -150,12 +200,16 @@ void RecordConsumer::Close() {
     // A batch in flight comes back to the queue on failure, so wait for it
     // before the queue is written out.
     std::lock_guard flushLock(m_flushMutex);
+    LoadStagingOnce();  // records still only in the file are written back with the rest
     std::lock_guard lock(m_queueMutex);
     if (m_closed) return;
     m_closed = true;
-    LoadStagingOnce();
-    WriteStagingFile(m_stagingFilePath, m_queue);
+    std::vector<std::string_view> records;
+    records.reserve(m_queue.size());
+    for (const auto& entry : m_queue) records.push_back(entry.json);
+    WriteStagingFile(m_stagingFilePath, records);
     m_queue.clear();
+    m_onDisk.clear();
 }
 
 }  // namespace event_sdk

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace event_sdk {
@@ -33,7 +36,20 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+std::mutex g_trustMutex;
+std::string g_trustedBundle;
+
+std::string TrustedBundle() {
+    std::lock_guard lock(g_trustMutex);
+    return g_trustedBundle;
+}
+
 }  // namespace
+
+void SetTrustedCertificates(std::string bundlePath) {
+    std::lock_guard lock(g_trustMutex);
+    g_trustedBundle = std::move(bundlePath);
+}
 
 void AddHeaderLine(std::map<std::string, std::string>& headers, std::string_view line) {
     line = Trim(line);
@@ -46,12 +62,13 @@ void AddHeaderLine(std::map<std::string, std::string>& headers, std::string_view
     headers[std::string(Trim(line.substr(0, colon)))] = std::string(Trim(line.substr(colon + 1)));
 }
 
-SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body,
-                                   std::string_view cookie) const {
+SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body, std::string_view cookie,
+                                   std::chrono::milliseconds timeout) const {
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) throw std::runtime_error("Couldn't initialize curl handle");
 
     const std::string address = m_baseUrl + std::string(url);
+    const std::string bundle = TrustedBundle();
     SdkResponse response;
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     if (!cookie.empty())
@@ -62,9 +79,11 @@ SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body,
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kTimeoutSeconds);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, bundle.c_str());
+    // At least one millisecond: libcurl reads 0 as "no limit".
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(timeout.count(), 1)));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);

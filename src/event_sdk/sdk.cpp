@@ -164,6 +164,10 @@ bool Sdk::Flush() {
     return sdk && sdk->consumer().Flush();
 }
 
+void Sdk::SendNoLaterThan(std::chrono::steady_clock::time_point deadline) {
+    if (auto sdk = Current()) sdk->consumer().SendNoLaterThan(deadline);
+}
+
 void Sdk::Shutdown() {
     std::shared_ptr<Instance> sdk;
     {

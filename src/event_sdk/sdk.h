@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ public:
 
     // Sends the whole queue; false at the first batch that fails.
     static bool Flush();
+    // No request outlasts `deadline` and none starts after it: the program is
+    // ending, and what is not sent by then is staged at Shutdown.
+    static void SendNoLaterThan(std::chrono::steady_clock::time_point deadline);
     // Stages every queued record for the next run and ends the SDK.
     static void Shutdown();
 

@@ -5,23 +5,31 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace event_sdk {
 
-// A staging line is taken for a record only when it is not empty, begins
-// with '{' and ends with '}'; anything else in the file is skipped.
-bool LooksLikeRecord(std::string_view line);
+// A staging line is a record only when it is one JSON object and nothing
+// else. A line that merely looks like one would make every batch it joins
+// undecodable at the endpoint, and so hold up all later sending.
+bool IsStagedRecord(std::string_view line);
 
-// The last `keep` record lines of the stream, in stream order. Memory stays
-// bounded by `keep` lines however long the file is.
-std::deque<std::string> ReadStagingRecords(std::istream& in, size_t keep);
+struct StagedRecords {
+    std::deque<std::string> records;  // the last `keep` records, in file order
+    size_t dropped = 0;               // lines with text that are not records
+};
 
-// Reads the staging file (missing or unreadable: nothing) and then empties it.
-std::deque<std::string> LoadAndTruncateStagingFile(const std::string& path, size_t keep);
+// The last `keep` records of the stream. Memory stays bounded by `keep`
+// lines however long the file is.
+StagedRecords ReadStagingRecords(std::istream& in, size_t keep);
+
+// Reads the staging file (missing or unreadable: nothing) and leaves it as it
+// is: its records stay on disk until they are delivered or written back.
+StagedRecords LoadStagingFile(const std::string& path, size_t keep);
 
 // Replaces the file with one record per line, oldest first. The text goes to a
 // temporary file beside it that is then renamed over the old one, so a crash
 // midway leaves either the old file or the new one, never half of one.
-bool WriteStagingFile(const std::string& path, const std::deque<std::string>& records);
+bool WriteStagingFile(const std::string& path, const std::vector<std::string_view>& records);
 
 }  // namespace event_sdk

@@ -22,7 +22,9 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+bool MakeDirectory(const std::string& path, unsigned int mode) {
+    return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
 
 bool EnsurePrivateDirectory(const std::string& path) {
     if (path.empty()) return false;
@@ -40,6 +42,19 @@ bool EnsurePrivateDirectory(const std::string& path) {
 }
 
 std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rbe"); }
+
+bool EnsurePrivateFile(const std::string& path) {
+    if (path.empty()) return false;
+    // O_NOFOLLOW refuses a symlink planted under the name; the checks go
+    // through the descriptor, so the file cannot be swapped in between.
+    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (ok && (st.st_mode & 07777) != 0600) ok = fchmod(fd, 0600) == 0;
+    close(fd);
+    return ok;
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

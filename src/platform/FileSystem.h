@@ -10,7 +10,7 @@ namespace Platform {
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // One level; true when it was created. Existing folders give false with EEXIST in errno.
-bool MakeDirectory(const std::string& path);
+bool MakeDirectory(const std::string& path, unsigned int mode = 0777);
 
 // Creates `path` with mode 0700 when missing. An existing entry is accepted only
 // when it is a real directory (not a symlink) owned by this user; its mode is then
@@ -21,6 +21,11 @@ bool EnsurePrivateDirectory(const std::string& path);
 // A binary stream for reading, not inherited by children; null when the file
 // cannot be opened.
 std::FILE* OpenForReading(const std::string& path);
+
+// Makes `path` a file for this user's eyes only (0600): created empty when
+// missing, tightened when it exists with wider modes. Refused (false) for a
+// symlink, anything but a regular file, or a file of another user.
+bool EnsurePrivateFile(const std::string& path);
 
 // The whole file, or nothing when it is missing, unreadable or larger than maxBytes.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -47,6 +49,29 @@ TEST_F(IdentityTest, FirstRunCreatesTheConfigurationWithOneGuid) {
     m_tracker.reset();
     event_sdk::Sdk::Shutdown();
     EXPECT_EQ(start().getPrimaryDistinctId(), id);
+}
+
+// The folder and its three files hold the installation's ids and what the
+// user did: only this user may read them, whether this run made them or an
+// older one left them readable by others.
+TEST_F(IdentityTest, StateFilesAreForTheUsersEyesOnly) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(configPath()).parent_path();
+    const fs::path files[] = {configPath(), folder / "Lexivar.downloader_ZRSLog.txt",
+                              folder / "Lexivar.downloader_ZRSEvents.txt"};
+    const mode_t previousMask = umask(022);
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "left by an older run" : "made by this run");
+        if (older) {
+            fs::permissions(folder, fs::perms(0755));
+            for (const auto& file : files) fs::permissions(file, fs::perms(0644));
+        }
+        start().trackClick(clickNamed("x"), nullptr);
+        m_tracker.reset();  // the click is staged: nothing listens at the endpoint
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0700));
+        for (const auto& file : files) EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600)) << file;
+    }
+    umask(previousMask);
 }
 
 TEST_F(IdentityTest, AnotherEndpointResetsToThePrimaryId) {

@@ -4,6 +4,7 @@
 // nothing is written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "app/AnalyticsReports.h"
 #include "common/child_process.h"
+#include "common/test_files.h"
 #include "download/FailureReason.h"
 #include "support/stats_endpoint.h"
 #include "support/temp_dir.h"
@@ -60,6 +62,27 @@ TEST_F(InstallerProcessTest, CrashIsReportedBeforeTheProcessEnds) {
         EXPECT_EQ(Text(record["properties"]["zr_app_id"]), "Lexivar.downloader");
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ZrEventTask/崩溃退出", "AppCrashed/崩溃"}));
+}
+
+// The crash report's batch carries the records an earlier run staged; they
+// stay on disk until delivered, so a process killed during that send (its
+// watchdog, a user) leaves them for the next run.
+TEST_F(InstallerProcessTest, KillDuringTheCrashFlushKeepsEarlierStagedRecords) {
+    const auto staging = m_dir.path() / "data/ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSEvents.txt";
+    std::filesystem::create_directories(staging.parent_path());
+    const std::string earlier = "{\"event\":\"earlier-1\"}\n{\"event\":\"earlier-2\"}\n";
+    lexivar::test::WriteFile(staging, earlier);
+    m_endpoint.setMode(StatsEndpoint::Mode::Stall);
+
+    const pid_t setup =
+        lexivar::test::StartProcess({std::string(LEXIVAR_BUILD_DIR) + "/lexivar-setup",
+                                     "-statsurl=" + m_endpoint.url(), "-isenableappsensors=true"});
+    ASSERT_GT(setup, 0);
+    lexivar::test::ChildGuard guard{setup};
+    ASSERT_TRUE(m_endpoint.waitForRequests(1));  // the crash flush is in flight
+    kill(setup, SIGKILL);
+    EXPECT_EQ(lexivar::test::WaitExit(setup, 10), -3);
+    EXPECT_EQ(lexivar::test::ReadFile(staging), earlier);
 }
 
 TEST_F(InstallerProcessTest, NothingWithAnalyticsSwitchedOff) {

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <future>
 
 #include "support/stats_endpoint.h"
 #include "support/tracker_fixture.h"
@@ -74,7 +73,10 @@ TEST_F(SendingTest, RefusedBatchesWaitForTheNextRun) {
     }
 }
 
-TEST_F(SendingTest, ShutdownWaitsOutABackgroundSendInsteadOfLeavingIt) {
+// A send stalled in flight at shutdown is waited out, never left running
+// against a tracker that is gone; the stall costs shutdown no more than its
+// sending bound, and everything queued waits, staged, for the next run.
+TEST_F(SendingTest, ShutdownWithASendStalledInFlightStagesEverythingWithinItsBound) {
     StatsEndpoint endpoint;
     endpoint.setMode(StatsEndpoint::Mode::Stall);
     m_lastSendOk = false;
@@ -84,15 +86,18 @@ TEST_F(SendingTest, ShutdownWaitsOutABackgroundSendInsteadOfLeavingIt) {
     tracker.trackUninstall("", nullptr);  // waits for its turn
     ASSERT_TRUE(endpoint.waitForRequests(1));
 
-    auto releaser = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        endpoint.setMode(StatsEndpoint::Mode::Accept);
-        endpoint.release();
-    });
-    m_tracker.reset();  // must not return while a send could still touch the tracker
-    releaser.get();
+    const auto start = std::chrono::steady_clock::now();
+    m_tracker.reset();
+    // A stalled send and then three final attempts of 3 s each once took 12 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * UsageTrackerImpl::kFinalSendBound);
+    EXPECT_TRUE(endpoint.records().empty());
+
+    endpoint.setMode(StatsEndpoint::Mode::Accept);
+    endpoint.release();
+    m_lastSendOk = true;
+    startSending(endpoint).trackCrash("next run");
     EXPECT_EQ(eventNames(endpoint.records()),
-              (std::vector<std::string>{"ZrEventTask", "AppCrashed", "ZrEventUninstall"}));
+              (std::vector<std::string>{"ZrEventTask", "AppCrashed", "ZrEventUninstall", "AppCrashed"}));
 }
 
 }  // namespace

@@ -27,34 +27,42 @@ TEST_F(QueueTest, KeepsTheNewest1024Records) {
     EXPECT_EQ(consumer.QueuedRecords(), NumberedRange(2, 1025));
 }
 
-TEST_F(QueueTest, StagingLoadKeepsTheLastValidLinesAndEmptiesTheFile) {
+TEST_F(QueueTest, StagingLoadKeepsTheLastJsonObjectsAndLeavesTheFile) {
     std::string file;
     for (int n = 1; n <= 1100; ++n) {
         file += Numbered(n) + "\n";
+        // Lines that are not records; each but the empty one is counted once.
         if (n % 100 == 0) file += "junk\n\n{unterminated\nnot}\n";
     }
-    file += std::string("\0\xFF\n{\x01}\n", 7);  // binary noise; its second line looks like a record
+    for (const std::string& line :
+         {std::string("{\x01}"), std::string("{abc}"), std::string(R"({"n":1}{"n":2})"),
+          std::string(R"({"a":1,"a":2})"), std::string(R"({"n":1} // note)"),
+          "{\"deep\":" + std::string(5000, '[') + std::string(5000, ']') + "}"})
+        file += line + "\n";
+    file += std::string("\0\xFF\n", 3);
     WriteFile(m_stagingPath, file);
 
     RecordConsumer consumer(Unreachable(), m_stagingPath);
     consumer.Add(Numbered(5000));
     EXPECT_FALSE(consumer.FlushOneBatch());  // loads, then fails to send and puts the batch back
-    auto expected = NumberedRange(79, 1100);
-    expected.push_back(std::string("{\x01}", 3));
+    auto expected = NumberedRange(78, 1100);
     expected.push_back(Numbered(5000));
     EXPECT_EQ(consumer.QueuedRecords(), expected);
-    EXPECT_EQ(ReadFile(m_stagingPath), "");
+    // Nothing is delivered yet, so the file still holds everything it held.
+    EXPECT_EQ(ReadFile(m_stagingPath), file);
+    EXPECT_EQ(m_errors.Lines().front(),
+              "Event SDK dropped 40 staged lines that are not JSON objects: " + m_stagingPath);
 }
 
-TEST_F(QueueTest, StagingIsLoadedOnlyOnceAndNotAtAllWhenTheQueueIsFull) {
+TEST_F(QueueTest, StagingIsReadOnceAndNotAtAllWhenTheQueueIsFull) {
     WriteFile(m_stagingPath, Numbered(1) + "\n");
     RecordConsumer full(Unreachable(), m_stagingPath);
     for (int n = 0; n < 1024; ++n) full.Add(Numbered(100));
-    full.FlushOneBatch();
-    EXPECT_EQ(ReadFile(m_stagingPath), "");  // no room: nothing read, file still emptied
+    full.FlushOneBatch();  // no room: nothing read
     WriteFile(m_stagingPath, Numbered(2) + "\n");
-    full.FlushOneBatch();
-    EXPECT_EQ(ReadFile(m_stagingPath), Numbered(2) + "\n");  // second flush does not read again
+    full.FlushOneBatch();  // the second flush does not read again
+    const auto queued = full.QueuedRecords();
+    EXPECT_EQ(queued, std::vector<std::string>(1024, Numbered(100)));
 }
 
 TEST_F(QueueTest, CloseStagesEveryRecordForTheNextRun) {
@@ -101,8 +109,9 @@ TEST(StagingReader, LargeFileKeepsOnlyTheTail) {
         }
     } lines(1000);
     std::istream in(&lines);
-    const auto records = ReadStagingRecords(in, 1024);
-    EXPECT_EQ(records.size(), 1024u);
+    const auto staged = ReadStagingRecords(in, 1024);
+    EXPECT_EQ(staged.records.size(), 1024u);
+    EXPECT_EQ(staged.dropped, 0u);
 }
 
 TEST(BatchBody, HasItsFrameAndDecodesToTheJoinedRecords) {

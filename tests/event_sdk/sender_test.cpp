@@ -1,14 +1,17 @@
 // Batches posted to a real lexivar-collector, with its faults switched on.
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "batch_decoder.h"
 #include "event_sdk/child_process.h"
 #include "event_sdk/record_consumer.h"
 #include "event_sdk/request_client.h"
@@ -16,6 +19,9 @@
 
 namespace event_sdk::test {
 namespace {
+
+using lexivar::test::ReadFile;
+using lexivar::test::WriteFile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,6 +34,17 @@ std::vector<std::string> Summary(const Collector& collector) {
         summary.push_back(m[2].str() + ":" + m[1].str());
     }
     return summary;
+}
+
+// The staging file's text for these records, one per line.
+std::string Lines(const std::vector<std::string>& records) {
+    std::string text;
+    for (const auto& record : records) text += record + "\n";
+    return text;
+}
+
+std::filesystem::perms ModeOf(const std::string& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
 }
 
 class SenderTest : public SdkTest {};
@@ -198,6 +215,183 @@ TEST_F(SenderTest, AddsProceedWhileAFlushStalls) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
     flusher.join();
     EXPECT_EQ(consumer.QueuedRecords(), NumberedRange(0, 100));
+}
+
+// Records of earlier runs leave the staging file only once delivered, so a
+// run that dies while sending them keeps them for the next one. A line that
+// is not JSON no longer joins (and spoils) every batch.
+TEST_F(SenderTest, StagedRecordsLeaveTheFileAsTheyAreDelivered) {
+    std::string file = Lines(NumberedRange(1, 20)) + "{abc}\n" + Lines(NumberedRange(21, 40));
+    WriteFile(m_stagingPath, file);
+    std::filesystem::permissions(m_stagingPath, std::filesystem::perms(0644));
+    Collector collector(m_folder.string(), {"--fault", "500", "--fault-count", "1"});
+    ASSERT_TRUE(collector.running());
+    RecordConsumer consumer(collector.Url(), m_stagingPath);
+    consumer.Add(Numbered(41));
+
+    EXPECT_FALSE(consumer.FlushOneBatch());  // refused: the file stays as it was
+    EXPECT_EQ(ReadFile(m_stagingPath), file);
+    EXPECT_TRUE(consumer.FlushOneBatch());  // 1 to 30 delivered: exactly those go
+    EXPECT_EQ(ReadFile(m_stagingPath), Lines(NumberedRange(31, 40)));
+    EXPECT_EQ(ModeOf(m_stagingPath), std::filesystem::perms(0600));
+    EXPECT_TRUE(consumer.Flush());
+    EXPECT_EQ(ReadFile(m_stagingPath), "");
+    EXPECT_EQ(collector.Records(), NumberedRange(1, 41));
+}
+
+// An ending program gives its sends a deadline: a request in flight ends
+// with it, and none starts after it. The batch stays queued either way.
+TEST_F(SenderTest, NoSendOutlastsTheDeadline) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::chrono::milliseconds deadline;
+        size_t requests;  // answered requests the collector logs
+    };
+    const Case cases[] = {
+        {{"--fault", "stall", "--stall-seconds", "30"}, std::chrono::milliseconds(300), 0},
+        {{}, std::chrono::milliseconds(0), 0},
+    };
+    for (const auto& c : cases) {
+        const auto folder = m_folder / std::to_string(c.deadline.count());
+        std::filesystem::create_directories(folder);
+        Collector collector(folder.string(), c.arguments);
+        ASSERT_TRUE(collector.running());
+        RecordConsumer consumer(collector.Url(), m_stagingPath);
+        for (int n = 1; n <= 3; ++n) consumer.Add(Numbered(n));
+        const auto start = Clock::now();
+        consumer.SendNoLaterThan(start + c.deadline);
+        EXPECT_FALSE(consumer.Flush());
+        // Well short of a request's own 3-second limit.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(collector.Requests().size(), c.requests);
+        EXPECT_EQ(consumer.QueuedRecords(), NumberedRange(1, 3));
+    }
+}
+
+// A 200 from the collector promises the records were kept: a late answer
+// keeps them, and a collector that cannot write them answers 500.
+TEST_F(SenderTest, TheCollectorAnswers200OnlyForRecordsItKept) {
+    const auto lateFolder = m_folder / "late";
+    const auto fullFolder = m_folder / "full";
+    std::filesystem::create_directories(lateFolder);
+    std::filesystem::create_directories(fullFolder);
+    Collector late(lateFolder.string(), {"--fault", "stall", "--stall-seconds", "1"});
+    Collector full(fullFolder.string(), {"--out", "/dev/full"});
+    ASSERT_TRUE(late.running() && full.running());
+
+    RecordConsumer toLate(late.Url(), m_stagingPath);
+    for (int n = 1; n <= 3; ++n) toLate.Add(Numbered(n));
+    EXPECT_TRUE(toLate.Flush());
+    EXPECT_EQ(late.Records(), NumberedRange(1, 3));
+
+    RecordConsumer toFull(full.Url(), m_stagingPath);
+    for (int n = 1; n <= 3; ++n) toFull.Add(Numbered(n));
+    EXPECT_FALSE(toFull.Flush());
+    EXPECT_EQ(Summary(full), std::vector<std::string>{"500:3"});
+    EXPECT_EQ(toFull.QueuedRecords(), NumberedRange(1, 3));
+}
+
+// Certificates made for this test: a certificate authority the upload is
+// told to trust, and server certificates that it must or must not accept.
+class TestCertificates {
+public:
+    explicit TestCertificates(const std::filesystem::path& folder) : m_folder(folder) {
+        Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+             Key("ca"), "-out", Cert("ca"), "-days", "1", "-subj", "/CN=Lexivar test authority", "-addext",
+             "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign"});
+        Signed("loopback", "IP:127.0.0.1");
+        Signed("otherhost", "DNS:stats.lexivar.example");
+        Run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+             Key("selfsigned"), "-out", Cert("selfsigned"), "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+             "subjectAltName=IP:127.0.0.1"});
+    }
+    std::string Cert(const std::string& name) const { return (m_folder / (name + ".pem")).string(); }
+    std::string Key(const std::string& name) const { return (m_folder / (name + ".key")).string(); }
+
+private:
+    void Signed(const std::string& name, const std::string& altName) {
+        const std::string request = (m_folder / (name + ".csr")).string();
+        Run({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+             Key(name), "-out", request, "-subj", "/CN=" + name, "-addext", "subjectAltName=" + altName});
+        Run({"x509", "-req", "-in", request, "-CA", Cert("ca"), "-CAkey", Key("ca"), "-CAcreateserial",
+             "-out", Cert(name), "-days", "1", "-copy_extensions", "copy"});
+    }
+    static void Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "openssl");
+        int status = -1;
+        RunProgram(arguments, "", status);
+        ASSERT_EQ(status, 0) << arguments[1] << " " << arguments.back();
+    }
+    std::filesystem::path m_folder;
+};
+
+// The statistics endpoint over TLS, inside the test: it keeps every record
+// of every batch that reaches it.
+class TlsEndpoint {
+public:
+    TlsEndpoint(const std::string& cert, const std::string& key) : m_server(cert.c_str(), key.c_str()) {
+        m_server.Post("/collect", [this](const httplib::Request& request, httplib::Response& response) {
+            const auto records = collector::DecodeBatch(request.body);
+            std::lock_guard lock(m_mutex);
+            ++m_requests;
+            if (records) m_records.insert(m_records.end(), records->begin(), records->end());
+            response.status = records ? 200 : 400;
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~TlsEndpoint() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/collect?project=pc"; }
+    size_t Requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    std::vector<std::string> Records() {
+        std::lock_guard lock(m_mutex);
+        return m_records;
+    }
+
+private:
+    httplib::SSLServer m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    size_t m_requests = 0;
+    std::vector<std::string> m_records;
+};
+
+// The ids in the records must not go to whoever sits on the path: a peer
+// that fails verification gets nothing, and the batch waits, staged, for an
+// endpoint that passes it.
+TEST_F(SenderTest, TlsPeersAreVerifiedAndRefusedBatchesWaitForATrustedOne) {
+    const TestCertificates certificates(m_folder);
+    ASSERT_FALSE(HasFatalFailure());
+    SetTrustedCertificates(certificates.Cert("ca"));
+    struct Restore {
+        ~Restore() { SetTrustedCertificates({}); }
+    } restore;
+
+    for (const char* name : {"selfsigned", "otherhost"}) {
+        TlsEndpoint untrusted(certificates.Cert(name), certificates.Key(name));
+        ASSERT_TRUE(Sdk::Init(m_stagingPath, untrusted.Url(), "device-1", false));
+        Sdk::Track(name, PropertiesNode());
+        EXPECT_FALSE(Sdk::Flush()) << name;
+        EXPECT_FALSE(LastSendOk()) << name;
+        Sdk::Shutdown();  // the refused record is staged
+        EXPECT_EQ(untrusted.Requests(), 0u) << name;
+    }
+
+    TlsEndpoint trusted(certificates.Cert("loopback"), certificates.Key("loopback"));
+    ASSERT_TRUE(Sdk::Init(m_stagingPath, trusted.Url(), "device-1", false));
+    EXPECT_TRUE(Sdk::Flush());
+    const auto records = trusted.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find("\"selfsigned\""), std::string::npos);
+    EXPECT_NE(records[1].find("\"otherhost\""), std::string::npos);
 }
 
 TEST(ResponseHeaders, LinesSplitAtTheFirstColon) {

@@ -40,6 +40,23 @@ bool OwnedByUs(PSID owner) {
     return false;
 }
 
+// A real folder (or file), not a link, owned by us.
+bool IsOurs(HANDLE entry, bool folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(entry, &info)) return false;
+    if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool ours = owner != nullptr && OwnedByUs(owner);
+    LocalFree(descriptor);
+    return ours;
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path) { return Attributes(path) != INVALID_FILE_ATTRIBUTES; }
@@ -49,7 +66,8 @@ bool IsDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool MakeDirectory(const std::string& path) {
+// The mode is the POSIX side's: here a new folder inherits its parent's rights.
+bool MakeDirectory(const std::string& path, unsigned int /*mode*/) {
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
     errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : ENOENT;
     return false;
@@ -68,20 +86,18 @@ bool EnsurePrivateDirectory(const std::string& path) {
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                    nullptr));
-    if (!folder.Valid()) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(folder.get(), &info)) return false;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return false;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                        nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    const bool ours = owner != nullptr && OwnedByUs(owner);
-    LocalFree(descriptor);
-    return ours;
+    return folder.Valid() && IsOurs(folder.get(), true);
+}
+
+bool EnsurePrivateFile(const std::string& path) {
+    if (path.empty()) return false;
+    // A new file inherits the folder's rights, which in the user's own data
+    // folders admit only the user and the system; an existing one is checked
+    // through its own handle, never through a link.
+    OwnedHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file.Valid() && IsOurs(file.get(), false);
 }
 
 std::FILE* OpenForReading(const std::string& path) { return _wfopen(Wide(path).c_str(), L"rbN"); }
