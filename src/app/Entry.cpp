@@ -1,6 +1,7 @@
 #include "app/Entry.h"
 
 #include "platform/CrashHandler.h"
+#include "platform/TerminationRequests.h"
 #include "utils/CommandLine.h"
 #include "utils/InstanceMutex.h"
 #include "utils/Log.h"
@@ -36,6 +37,10 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     mutex.Acquire();
     if (!mutex.IsHeld()) return kExitAnotherInstance;  // nothing shown, nothing cleaned up
 
+    // From here on there is something to end properly: a request from outside
+    // closes the window, and the steps after it deliver or stage the usage
+    // events, clean up and release the lock.
+    Platform::TerminationWatch termination([&hooks] { Call(hooks.WindowStop); });
     settings.ApplyCommandLine(commandLine);  // 5
     if (hooks.OpenDisplay && !hooks.OpenDisplay()) {
         curl_global_cleanup();

@@ -25,6 +25,11 @@ struct EntryHooks {
     // when the window is gone. The returned object is the window, destroyed after
     // the transfer library's clean-up (it ends the window's own jobs).
     std::function<std::shared_ptr<void>()> WindowStart;
+    // Asks the window step to end as if its window had been closed, from any
+    // thread, also before the step has begun or after it ended. Called when the
+    // session or a user asks the program to end (a terminate or hang-up signal,
+    // Ctrl+C), so that the shut-down below still runs.
+    std::function<void()> WindowStop;
     // Called only when IsEnableAppSensors is true; releases the tracker.
     std::function<void()> AnalyticsStop;
     // Runs from the crash handlers: bounded in time, in signal context.

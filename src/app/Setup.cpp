@@ -9,6 +9,7 @@ int RunSetup(EntryHooks& hooks) {
     if (!hooks.WindowStart) {
         hooks.OpenDisplay = &OpenInstallerDisplay;
         hooks.WindowStart = &RunMainWindow;
+        hooks.WindowStop = &StopMainWindow;
     }
     return RunInstaller(hooks, Utils::CommandLine::FromProcess());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "app/InstallerSettings.h"
@@ -10,6 +11,15 @@
 #include "toolkit/startup.h"
 #include "ui/CMainWnd.h"
 #include "ui/MessagePump.h"
+
+namespace {
+
+// The loop may only be posted to while the toolkit is up: these say when.
+std::mutex g_stopMutex;
+bool g_stopRequested = false;
+bool g_loopRunning = false;
+
+}  // namespace
 
 bool OpenInstallerDisplay() {
     if (toolkit::Startup(toolkit::BackendKind::Display)) return true;
@@ -34,8 +44,27 @@ std::shared_ptr<void> RunMainWindow() {
         delete w;
         toolkit::Shutdown();
     });
+    {
+        std::lock_guard lock(g_stopMutex);
+        if (g_stopRequested) return nullptr;
+        g_loopRunning = true;
+    }
+    // Creation may already show a prompt with a loop of its own.
     wnd->Create(0, kWindowName, toolkit::ws::Visible | toolkit::ws::OverlappedWindow, 0);
     wnd->CenterWindow();
     wnd->ShowModal();
+    std::lock_guard lock(g_stopMutex);
+    g_loopRunning = false;
+    // Stopped from outside: the window may have jobs running (a download, the
+    // package installer's output); they end with it, before the tracker and
+    // the transfer library are gone.
+    if (g_stopRequested) return nullptr;
     return owner;
+}
+
+void StopMainWindow() {
+    std::lock_guard lock(g_stopMutex);
+    g_stopRequested = true;
+    // A quit ends every modal loop, the prompts' included.
+    if (g_loopRunning) toolkit::MessageLoop::Instance().PostQuit(0);
 }

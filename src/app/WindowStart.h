@@ -12,3 +12,8 @@ bool OpenInstallerDisplay();
 // The returned object is the main window; releasing it ends the window's jobs
 // and then the toolkit. Needs an open display.
 std::shared_ptr<void> RunMainWindow();
+
+// Any thread, at any time: the main window's loop ends as if the window had
+// been closed, prompts included, or never begins. The window is then released
+// before RunMainWindow returns, so its jobs end before anything they use goes.
+void StopMainWindow();

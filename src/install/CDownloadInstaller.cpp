@@ -59,6 +59,11 @@ CDownloadInstaller::CDownloadInstaller(StatusCallback windowCallback, std::wstri
       m_windowCallback(std::move(windowCallback)) {}
 
 CDownloadInstaller::~CDownloadInstaller() {
+    // The window is going (closed, or the program was asked to end): a package
+    // installer or uninstaller that runs is left to finish on its own, and
+    // nothing waits for it or starts after it.
+    if (m_uninstaller) m_uninstaller->Abandon();
+    if (m_installer) m_installer->Abandon();
     // Each job may start the next from its own thread: end them in the order they chain.
     m_uninstaller.reset();
     m_downloader.reset();

@@ -24,6 +24,9 @@ public:
 
     // Builds the command line, waits for an earlier worker and starts a new one; returns at once.
     void Start();
+    // Any thread: the worker stops following the child and ends without an
+    // outcome; the child itself runs to its end on its own.
+    void Abandon() { m_child.Abandon(); }
     // Parses a block of output lines; 0, 1 (success line) or 1000 (failure line).
     int32_t Parse(const std::wstring& text);
 

@@ -82,12 +82,14 @@ void CUnInstaller::Run() {
         }
         Send(code, value, text);
     };
-    m_child.Follow([&](std::string_view lines) {
+    const auto end = m_child.Follow([&](std::string_view lines) {
         return Install::DecodeLines(lines, m_protocol.codePage, [&](std::wstring_view line) {
             Install::ParseLine(Install::Dialect::Uninstaller, line, m_protocol, filtered);
             return false;
         });
     });
     m_child.Finish(m_exitGrace);
-    if (!finalSeen) Send(UNIST_CODE_SUCCESS, 1.0);
+    // Without a final line an ended child counts as success; an abandoned one
+    // reports nothing, as nobody waits for its outcome any more.
+    if (!finalSeen && end == Install::ChildSession::End::ChildExited) Send(UNIST_CODE_SUCCESS, 1.0);
 }

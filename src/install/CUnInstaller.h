@@ -25,6 +25,9 @@ public:
 
     // Builds the command line and starts the worker (after an earlier one has ended).
     void Start();
+    // Any thread: the worker stops following the child and ends without an
+    // outcome; the child itself runs to its end on its own.
+    void Abandon() { m_child.Abandon(); }
     std::wstring BuildCommandLine() const;
 
     void SetAdminQueries(AdminQuery consoleUserIsAdmin, AdminQuery processIsAdmin);

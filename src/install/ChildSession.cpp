@@ -38,7 +38,7 @@ ChildSession::End ChildSession::Follow(const LineReader& reader) {
     char buffer[kReadBlock];
     bool outputEnded = false;
     for (;;) {
-        if (std::chrono::steady_clock::now() >= m_stopAt) return End::Stopped;
+        if (m_abandoned.load() || std::chrono::steady_clock::now() >= m_stopAt) return End::Stopped;
         // Asked before reading: output written just before the exit is still
         // in the pipe and is read before the run counts as ended.
         const bool exited = m_process->GetExitCode() != Utils::STILL_ACTIVE;
@@ -69,7 +69,7 @@ bool ChildSession::Finish(std::chrono::milliseconds grace) {
     if (!m_process) return true;
     const auto deadline = std::chrono::steady_clock::now() + grace;
     bool ended = m_process->GetExitCode() != Utils::STILL_ACTIVE;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
+    while (!ended && !m_abandoned.load() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ended = m_process->GetExitCode() != Utils::STILL_ACTIVE;
     }

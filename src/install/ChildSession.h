@@ -2,6 +2,7 @@
 // One run of a child program whose standard output speaks the console line
 // protocol: start it with three pipes, hand whole output lines to the
 // reader, and end it without letting a stuck child hold the caller forever.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ public:
     // child stays silent. Callable from the reader.
     void StopReadingAt(std::chrono::steady_clock::time_point when) { m_stopAt = when; }
 
+    // Any thread: Follow returns Stopped within one poll and Finish waits no
+    // more. The child is not stopped: whatever it is doing (installing the
+    // product) runs to its end on its own, while we stop watching.
+    void Abandon() { m_abandoned.store(true); }
+
     // Waits for the child to end, at most `grace`, then closes everything. A
     // child still running then is left to finish on its own: it has already
     // reported, and waiting longer would keep the next start waiting too.
@@ -47,6 +53,7 @@ private:
     std::unique_ptr<Utils::Process> m_process;
     LineCarrier m_lines;
     std::chrono::steady_clock::time_point m_stopAt = std::chrono::steady_clock::time_point::max();
+    std::atomic<bool> m_abandoned{false};
 };
 
 }  // namespace Install

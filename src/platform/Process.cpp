@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -67,6 +68,20 @@ public:
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
         if (newSession) flags |= POSIX_SPAWN_SETSID;
         posix_spawnattr_setflags(&m_attr, flags);
+    }
+
+    // A child whose reader has gone gets EPIPE from its writes and carries on,
+    // as it would on Windows, instead of being ended halfway through its work
+    // (a package installer the window no longer follows). A child inherits an
+    // ignored signal, so ours is ignored too: a write of ours to a child that
+    // has gone fails the same way.
+    void SurviveBrokenPipes() {
+        static std::once_flag ignored;
+        std::call_once(ignored, [] { signal(SIGPIPE, SIG_IGN); });
+        sigset_t defaults;
+        sigfillset(&defaults);
+        sigdelset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&m_attr, &defaults);
     }
 
     int Run(const std::vector<std::string>& arguments, int& pid) {
@@ -153,6 +168,7 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
     setup.Stream(stdoutWrite, 1);
     setup.Stream(stderrWrite, 2);
     setup.Finish(workingFolder, false);
+    setup.SurviveBrokenPipes();
     child = ChildProcess{};
     return setup.Run(arguments, child.processId);
 }

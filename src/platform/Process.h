@@ -42,7 +42,9 @@ std::vector<std::string> SanitisedEnvironment();
 
 // Starts `arguments[0]` (searched on PATH when it has no "/"). stdinRead,
 // stdoutWrite and stderrWrite become the child's 0, 1 and 2 (kNullHandle: /dev/null).
-// An empty workingFolder keeps ours. Returns 0 or the errno of the failure.
+// An empty workingFolder keeps ours. A child whose output nobody reads any
+// more gets EPIPE from its writes instead of being ended (as on Windows).
+// Returns 0 or the errno of the failure.
 int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
           const std::string& workingFolder, ChildProcess& child);
 // Starts the program a Windows-style command line names: its first argument,

@@ -20,6 +20,8 @@ int CMessageBoxWnd::ShowModalBox(const WindowDescriptor& descriptor, WindowHandl
     if (caption && box.m_captionLbl) box.m_captionLbl->SetText(caption);
     box.CenterWindow();
     box.ShowModal();
+    // Still there: its loop ended because the program quits, not by an answer.
+    if (box.IsWindow()) return 2;
     return box.m_result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Runs a program of the build (never through a shell) and collects its output.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +21,19 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 
 // Our environment without the named variables, for a child that must not see them.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
+
+// Starts a program beside the test (never through a shell), with the test's
+// environment and output; -1 when it cannot be started.
+pid_t StartProcess(const std::vector<std::string>& argv);
+
+// Exit code of the child, waiting at most `seconds`; -2 when it did not end
+// in time, -3 when a signal ended it.
+int WaitExit(pid_t pid, int seconds);
+
+// Ends a child the test started, whatever happened to the test.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard();
+};
 
 }  // namespace lexivar::test

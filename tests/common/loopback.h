@@ -1,6 +1,8 @@
 #pragma once
 // Ports on 127.0.0.1 for the servers tests start themselves.
 
+#include <vector>
+
 namespace lexivar::test {
 
 // A port that was free a moment ago; 0 when none could be found. Another
@@ -8,5 +10,26 @@ namespace lexivar::test {
 int FreeLoopbackPort();
 // Whether something accepts connections on the port now.
 bool AcceptsConnections(int port);
+
+// A port of the test that never answers: bound only, it refuses every
+// connection (a server that is down); listening, it takes connections and
+// requests and leaves them unanswered (a server that stalls).
+class SilentPort final {
+public:
+    explicit SilentPort(bool listening);
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    int Port() const { return m_port; }
+    // Listening only: waits at most `seconds` for a connection and keeps it
+    // open, unanswered. False when none came.
+    bool WaitForConnection(int seconds);
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::vector<int> m_taken;
+};
 
 }  // namespace lexivar::test

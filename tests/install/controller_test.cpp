@@ -182,3 +182,21 @@ TEST_F(ControllerTest, InstallFailureDeletesThePackage) {
     EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
     EXPECT_FALSE(HasUninstallEvents(m_log.Codes()));
 }
+
+// A window that goes while the package installer runs stops following it and
+// lets it finish on its own: nothing waits for it, nothing starts after it,
+// and its writes to the output nobody reads any more do not end it halfway.
+TEST_F(ControllerTest, GoingAwayLeavesARunningPackageInstallerToFinish) {
+    auto c = Make({kDownloadOk}, {"out InstPath=/x\\n", "sleep 3000", "out Progress=0.9\\n", "mark"});
+    Init(*c);
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({3000}));
+    const auto began = std::chrono::steady_clock::now();
+    c.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);  // not the child's 3 s
+    EXPECT_EQ(m_log.Events().back().code, 3000);
+
+    const fs::path done = m_folder / "__Package_Lexivar.exe.done";
+    for (int i = 0; i < 200 && !fs::exists(done); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(fs::exists(done));
+}

@@ -5,6 +5,7 @@
 //   err N       write N bytes to standard error
 //   sleep MS    pause
 //   exit CODE   end with that code
+//   mark        create "<program>.done", so a test sees the script got that far
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(arg)));
         } else if (verb == "exit") {
             return std::stoi(arg);
+        } else if (verb == "mark") {
+            std::ofstream(self + ".done") << "done\n";
         }
     }
     return 0;

@@ -2,9 +2,8 @@
 // The real installer on the test display: started as a child, found by its
 // process id, clicked with xdotool at window coordinates.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -74,14 +73,8 @@ inline void UsePrivateRuntimeDir(const char* name) {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
 
-inline pid_t Start(const std::vector<std::string>& argv) {
-    std::vector<std::string> copies = argv;
-    std::vector<char*> args;
-    for (std::string& a : copies) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
-}
+using lexivar::test::WaitExit;
+inline pid_t Start(const std::vector<std::string>& argv) { return lexivar::test::StartProcess(argv); }
 
 // As Start, with the child's standard error going to `log`.
 inline pid_t StartLogged(const std::vector<std::string>& argv, const fs::path& log) {
@@ -106,16 +99,6 @@ inline bool WaitForLogLine(const fs::path& log, const std::string& line, int sec
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-}
-
-// Exit code of the child, waiting at most `seconds`; -2 when it did not end.
-inline int WaitExit(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -2;
 }
 
 // A visible window of the given process, so that windows other runs left
@@ -148,16 +131,7 @@ inline bool WaitGone(const std::string& window, pid_t pid) {
     return false;
 }
 
-// Ends a child the test started, whatever happened to the test.
-struct ChildGuard {
-    pid_t pid;
-    ~ChildGuard() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using lexivar::test::ChildGuard;
 
 inline void ClickAt(const std::string& window, At at) {
     RunProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(at.x),

@@ -2,10 +2,15 @@
 // statistics collector receives them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "common/collector_process.h"
 #include "common/json_text.h"
+#include "common/loopback.h"
 #include "mainwnd/e2e_support.h"
 
 using namespace mainwnd_e2e;
@@ -30,6 +35,16 @@ std::vector<std::string> Labels(const std::vector<nlohmann::json>& records) {
     std::vector<std::string> labels;
     for (nlohmann::json record : records) labels.push_back(Label(record));
     return labels;
+}
+
+// The records a run left in its staging file for the next run.
+std::vector<Json::Value> Staged() {
+    const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) /
+                          "ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSEvents.txt";
+    std::vector<Json::Value> records;
+    std::istringstream lines(ReadFile(file));
+    for (std::string line; std::getline(lines, line);) records.push_back(lexivar::test::ParseJson(line));
+    return records;
 }
 
 std::pair<int, int> DisplaySize() {
@@ -147,6 +162,45 @@ TEST_F(UsageEventsE2E, DownloadFailureReportsItsFivePartReason) {
     EXPECT_EQ(found, 1u) << ::testing::PrintToString(Labels(records));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(Label(records[0]), "ZrEventClick 立即安装");
+}
+
+// A session that ends, a kill or Ctrl+C closes the window the ordinary way,
+// even while a download hangs: the run's click reaches the collector, or
+// waits in the staging file when the endpoint is down or stalls, and the
+// process is gone within 5 s.
+TEST_F(UsageEventsE2E, EndRequestedFromOutsideKeepsTheRunsEvents) {
+    struct Case {
+        int signo;
+        std::string endpoint;  // "up", "down" or "stalled"
+    };
+    const Case cases[] = {{SIGTERM, "up"}, {SIGINT, "down"}, {SIGHUP, "stalled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        UseScratchHome(("e2e-usage-end-" + c.endpoint).c_str());
+        lexivar::test::SilentPort download(true);
+        lexivar::test::SilentPort silentStats(c.endpoint == "stalled");
+        const std::string statsUrl =
+            c.endpoint == "up"
+                ? m_collector->Url()
+                : "http://127.0.0.1:" + std::to_string(silentStats.Port()) + "/collect?project=pc";
+        const pid_t setup = Start(
+            {kSetup, "-downloadurl=http://127.0.0.1:" + std::to_string(download.Port()) + "/software/364",
+             "-statsurl=" + statsUrl});
+        ASSERT_GT(setup, 0);
+        ChildGuard guard{setup};
+        const std::string window = WaitForWindow("^Lexivar$", setup);
+        ASSERT_FALSE(window.empty());
+        ClickAt(window, kDefaultInstallBtn);
+        ASSERT_TRUE(download.WaitForConnection(20));  // the click was handled; its download hangs
+
+        kill(setup, c.signo);
+        const int code = WaitExit(setup, 5);
+        if (code != -2) guard.pid = -1;  // reaped
+        EXPECT_EQ(code, 0);
+        const auto labels = Labels(c.endpoint == "up" ? Received(*m_collector) : Staged());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), "ZrEventClick 立即安装"), labels.end())
+            << ::testing::PrintToString(labels);
+    }
 }
 
 TEST_F(UsageEventsE2E, NothingArrivesWithAnalyticsSwitchedOff) {

@@ -3,6 +3,7 @@
 #include "platform/CrashHandler.h"
 #include "platform/ProcessList.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationRequests.h"
 
 #include "common/test_files.h"
 #include "utils/scoped_env.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -127,4 +130,37 @@ TEST(CrashHandlerDeathTest, AHookThatHangsIsCutOff) {
             raise(SIGBUS);
         },
         ::testing::KilledBySignal(SIGALRM), "");
+}
+
+// A request to end from outside becomes one call on the watch's own thread,
+// and the program goes on to end its own way; insisting with the same kind of
+// request ends it at once. Without a watch the default action is back.
+TEST(TerminationDeathTest, EachKindIsHandedOverOnceThenHasItsDefaultEffect) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                std::promise<std::thread::id> handedOver;
+                Platform::TerminationWatch watch([&] { handedOver.set_value(std::this_thread::get_id()); });
+                raise(signo);
+                auto on = handedOver.get_future();
+                if (on.wait_for(std::chrono::seconds(10)) != std::future_status::ready ||
+                    on.get() == std::this_thread::get_id())
+                    _exit(1);
+                (void)!write(2, "handed over\n", 12);
+                raise(signo);
+                _exit(2);
+            },
+            ::testing::KilledBySignal(signo), "handed over")
+            << signo;
+    }
+    EXPECT_EXIT(
+        {
+            {
+                Platform::TerminationWatch watch([] { (void)!write(2, "handed over\n", 12); });
+            }
+            raise(SIGTERM);
+            _exit(2);
+        },
+        ::testing::KilledBySignal(SIGTERM), "^$");
 }

@@ -182,12 +182,14 @@ TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread) {
 
 TEST(MessageBox, ResultsAndKeys) {
     struct Case {
-        const wchar_t* button;  // a key when it is one of these:
+        const wchar_t* button;  // null: the key below; "quit": the program quits while the box is up
         uint32_t key;           // Alt+F4, Enter (the default button), or Space (the focused one)
         int want;
     } cases[] = {{L"okBtn", 0, 0},     {L"cancelBtn", 0, 1},     {L"closebtn", 0, 2},
-                 {nullptr, kKeyF4, 1}, {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1}};
+                 {nullptr, kKeyF4, 1}, {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1},
+                 {L"quit", 0, 2}};
     for (const auto& c : cases) {
+        const std::wstring button = c.button ? c.button : L"";
         Window* box = nullptr;
         Script script;
         script
@@ -197,7 +199,9 @@ TEST(MessageBox, ResultsAndKeys) {
             })
             .Then([&] {
                 ASSERT_TRUE(box->IsWindow());
-                if (c.button)
+                if (button == L"quit")
+                    MessageLoop::Instance().PostQuit(0);
+                else if (c.button)
                     Click(*box, c.button);
                 else
                     uifixture::Key(box->GetHWND(), c.key, c.key == kKeyF4 ? unsigned{kStateAlt} : 0u);
@@ -205,6 +209,11 @@ TEST(MessageBox, ResultsAndKeys) {
         EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), 0, L"t", L"c"), c.want)
             << (c.button ? ToUtf8(c.button) : "key " + std::to_string(c.key));
         EXPECT_TRUE(script.Done());
+        // A quit is passed on to the loops outside the box: take it here.
+        if (button == L"quit") {
+            Message quit;
+            EXPECT_FALSE(MessageLoop::Instance().GetMessage(quit));
+        }
     }
 }
 
