@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "common/collector_process.h"
-#include "common/loopback.h"
 #include "mainwnd/e2e_support.h"
 
 using namespace mainwnd_e2e;
@@ -54,8 +53,7 @@ double TimedEnd(const std::string& statsUrl, const std::string& home) {
     ChildGuard guard{setup};
     const std::string window = WaitForWindow("^Lexivar$", setup);
     if (window.empty()) return -2;
-    ClickAt(window, kDefaultInstallBtn);
-    if (!download.WaitForConnection(20)) return -3;
+    if (!StartHangingDownload(window, download)) return -3;
 
     const auto start = Clock::now();
     kill(setup, SIGTERM);
@@ -78,7 +76,8 @@ int main() {
     const fs::path scratch = ScratchDir("exit-bench");
     lexivar::test::CollectorProcess answering(scratch / "events.jsonl");
     lexivar::test::SilentPort stalled(true);
-    const std::string stalledUrl = "http://127.0.0.1:" + std::to_string(stalled.Port()) + "/collect?project=pc";
+    const std::string stalledUrl =
+        "http://127.0.0.1:" + std::to_string(stalled.Port()) + "/collect?project=pc";
 
     std::printf("load before: %s\n", LoadAverage().c_str());
     std::vector<double> stalledEnds, answeringEnds;
@@ -97,8 +96,9 @@ int main() {
     const double stalledMedian = Median(stalledEnds);
     const double answeringMedian = Median(answeringEnds);
     std::printf("load after: %s\n", LoadAverage().c_str());
-    std::printf("end after SIGTERM, median of %d: stalled endpoint %.3f s, answering endpoint %.3f s, ratio %.2f\n",
-                kRounds, stalledMedian, answeringMedian, stalledMedian / answeringMedian);
+    std::printf(
+        "end after SIGTERM, median of %d: stalled endpoint %.3f s, answering endpoint %.3f s, ratio %.2f\n",
+        kRounds, stalledMedian, answeringMedian, stalledMedian / answeringMedian);
     std::printf("stalled limit %.1f s -> %s\n", kStalledLimitSeconds,
                 stalledMedian <= kStalledLimitSeconds ? "within" : "OVER");
     return stalledMedian <= kStalledLimitSeconds ? 0 : 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/child_process.h"
+#include "common/loopback.h"
 #include "common/nginx_server.h"
 #include "common/png_compare.h"
 #include "common/test_files.h"
@@ -186,6 +187,17 @@ inline void PressKeys(const std::string& window, const std::vector<std::string>&
     std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "30"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     RunProcess(argv);
+}
+
+// Clicks "立即安装" until its download reaches `server`, which takes the
+// connection and leaves it hanging. A busy machine can lose a click on a
+// window that has only just appeared; on the progress page the spot is empty.
+inline bool StartHangingDownload(const std::string& window, lexivar::test::SilentPort& server) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ClickAt(window, kDefaultInstallBtn);
+        if (server.WaitForConnection(5)) return true;
+    }
+    return false;
 }
 
 }  // namespace mainwnd_e2e

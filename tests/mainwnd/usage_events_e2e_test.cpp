@@ -10,7 +10,6 @@
 
 #include "common/collector_process.h"
 #include "common/json_text.h"
-#include "common/loopback.h"
 #include "mainwnd/e2e_support.h"
 
 using namespace mainwnd_e2e;
@@ -190,8 +189,7 @@ TEST_F(UsageEventsE2E, EndRequestedFromOutsideKeepsTheRunsEvents) {
         ChildGuard guard{setup};
         const std::string window = WaitForWindow("^Lexivar$", setup);
         ASSERT_FALSE(window.empty());
-        ClickAt(window, kDefaultInstallBtn);
-        ASSERT_TRUE(download.WaitForConnection(20));  // the click was handled; its download hangs
+        ASSERT_TRUE(StartHangingDownload(window, download));  // the click was handled
 
         kill(setup, c.signo);
         const int code = WaitExit(setup, 5);
