@@ -45,8 +45,6 @@ private:
 
 }  // namespace
 
-bool IsStagedRecord(std::string_view line) { return RecordCheck()(line); }
-
 StagedRecords ReadStagingRecords(std::istream& in, size_t keep) {
     StagedRecords staged;
     if (keep == 0) return staged;

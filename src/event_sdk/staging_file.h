@@ -12,8 +12,6 @@ namespace event_sdk {
 // A staging line is a record only when it is one JSON object and nothing
 // else. A line that merely looks like one would make every batch it joins
 // undecodable at the endpoint, and so hold up all later sending.
-bool IsStagedRecord(std::string_view line);
-
 struct StagedRecords {
     std::deque<std::string> records;  // the last `keep` records, in file order
     size_t dropped = 0;               // lines with text that are not records
