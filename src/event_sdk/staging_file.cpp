@@ -1,60 +1,40 @@
 #include "event_sdk/staging_file.h"
 
-#include <json/json.h>
-
 #include <fstream>
-#include <memory>
 
 #include "event_sdk/output.h"
 #include "platform/FileSystem.h"
+#include "utils/JsonText.h"
 
 namespace event_sdk {
 namespace {
 
-// The endpoint reads a batch as one strict JSON array, so a line is checked
-// the same way as a batch of its own: a record nested at the reader's depth
-// limit would be refused once it sits inside the batch's brackets.
-class RecordCheck final {
-public:
-    RecordCheck() {
-        Json::CharReaderBuilder builder;
-        Json::CharReaderBuilder::strictMode(&builder.settings_);
-        m_reader.reset(builder.newCharReader());
-    }
-
-    bool operator()(std::string_view line) {
-        // The cheap test first: most lines that are not records fail it.
-        if (line.empty() || line.front() != '{' || line.back() != '}') return false;
-        m_batch.assign(1, '[');
-        m_batch.append(line);
-        m_batch.push_back(']');
-        Json::Value batch;
-        std::string errors;
-        try {
-            return m_reader->parse(m_batch.data(), m_batch.data() + m_batch.size(), &batch, &errors) &&
-                   batch.size() == 1 && batch[0].isObject();
-        } catch (const Json::Exception&) {
-            return false;  // nesting beyond the reader's depth limit throws
-        }
-    }
-
-private:
-    std::unique_ptr<Json::CharReader> m_reader;
-    std::string m_batch;
-};
+// The endpoint reads a batch as one JSON array of objects, by the rules of
+// ParseJsonText, so a line is checked the same way as a batch of its own: a
+// record nested at the depth limit would be refused once it sits inside the
+// batch's brackets.
+bool IsRecord(std::string_view line, std::string& batch) {
+    // The cheap test first: most lines that are not records fail it.
+    if (line.empty() || line.front() != '{' || line.back() != '}') return false;
+    batch.assign(1, '[');
+    batch.append(line);
+    batch.push_back(']');
+    const auto parsed = Utils::ParseJsonText(batch);
+    return parsed && parsed->size() == 1 && parsed->front().is_object();
+}
 
 }  // namespace
 
 StagedRecords ReadStagingRecords(std::istream& in, size_t keep) {
     StagedRecords staged;
     if (keep == 0) return staged;
-    RecordCheck isRecord;
     std::string line;
+    std::string batch;
     while (std::getline(in, line)) {
         // Files written on other systems may carry "\r\n" line ends.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        if (!isRecord(line)) {
+        if (!IsRecord(line, batch)) {
             ++staged.dropped;
             continue;
         }

@@ -37,10 +37,10 @@ std::vector<std::string> Labels(const std::vector<nlohmann::json>& records) {
 }
 
 // The records a run left in its staging file for the next run.
-std::vector<Json::Value> Staged() {
+std::vector<nlohmann::json> Staged() {
     const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) /
                           "ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSEvents.txt";
-    std::vector<Json::Value> records;
+    std::vector<nlohmann::json> records;
     std::istringstream lines(ReadFile(file));
     for (std::string line; std::getline(lines, line);) records.push_back(lexivar::test::ParseJson(line));
     return records;
