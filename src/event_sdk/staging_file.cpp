@@ -9,18 +9,50 @@
 namespace event_sdk {
 namespace {
 
-// The endpoint reads a batch as one JSON array of objects, by the rules of
-// ParseJsonText, so a line is checked the same way as a batch of its own: a
-// record nested at the depth limit would be refused once it sits inside the
-// batch's brackets.
-bool IsRecord(std::string_view line, std::string& batch) {
-    // The cheap test first: most lines that are not records fail it.
-    if (line.empty() || line.front() != '{' || line.back() != '}') return false;
-    batch.assign(1, '[');
-    batch.append(line);
-    batch.push_back(']');
-    const auto parsed = Utils::ParseJsonText(batch);
-    return parsed && parsed->size() == 1 && parsed->front().is_object();
+// The endpoint reads a batch with ParseJsonText: one JSON array of objects,
+// nested no deeper than kMaxJsonDepth. A line is walked by the same reader
+// without building it (a file may hold many lines), and every element counts
+// one level deeper than in the line alone, as it will inside the batch's brackets.
+class RecordWalk final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return Element(); }
+    bool boolean(bool) override { return Element(); }
+    bool number_integer(number_integer_t) override { return Element(); }
+    bool number_unsigned(number_unsigned_t) override { return Element(); }
+    bool number_float(number_float_t, const string_t&) override { return Element(); }
+    bool string(string_t&) override { return Element(); }
+    bool binary(binary_t&) override { return Element(); }
+    bool key(string_t&) override { return Element(); }
+    bool start_object(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Element() const { return m_open + 1 <= Utils::kMaxJsonDepth; }
+    bool Open() {
+        if (!Element()) return false;
+        ++m_open;
+        return true;
+    }
+    bool Close() {
+        --m_open;
+        return true;
+    }
+
+    int m_open = 0;
+};
+
+// Most lines that are not records fail this cheap test already.
+bool LooksLikeRecord(std::string_view line) { return line.front() == '{' && line.back() == '}'; }
+
+// Beginning with '{', a line the walk accepts is one object.
+bool IsRecord(std::string_view line) {
+    RecordWalk walk;
+    return nlohmann::json::sax_parse(line.begin(), line.end(), &walk);
 }
 
 }  // namespace
@@ -28,18 +60,28 @@ bool IsRecord(std::string_view line, std::string& batch) {
 StagedRecords ReadStagingRecords(std::istream& in, size_t keep) {
     StagedRecords staged;
     if (keep == 0) return staged;
+    // Only the newest lines that look like records are checked in full, from
+    // the newest back, so a file of any length costs at most 2 * keep checks;
+    // up to `keep` bad lines among them still leave room for `keep` records.
+    const size_t window = 2 * keep;
+    std::deque<std::string> candidates;
     std::string line;
-    std::string batch;
     while (std::getline(in, line)) {
         // Files written on other systems may carry "\r\n" line ends.
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        if (!IsRecord(line, batch)) {
+        if (!LooksLikeRecord(line)) {
             ++staged.dropped;
             continue;
         }
-        if (staged.records.size() == keep) staged.records.pop_front();
-        staged.records.push_back(std::move(line));
+        if (candidates.size() == window) candidates.pop_front();
+        candidates.push_back(std::move(line));
+    }
+    for (auto it = candidates.rbegin(); it != candidates.rend() && staged.records.size() < keep; ++it) {
+        if (IsRecord(*it))
+            staged.records.push_front(std::move(*it));
+        else
+            ++staged.dropped;
     }
     return staged;
 }

@@ -14,10 +14,11 @@ namespace event_sdk {
 // undecodable at the endpoint, and so hold up all later sending.
 struct StagedRecords {
     std::deque<std::string> records;  // the last `keep` records, in file order
-    size_t dropped = 0;               // lines with text that are not records
+    size_t dropped = 0;               // lines with text found not to be records
 };
 
-// The last `keep` records of the stream. Memory stays bounded by `keep`
+// The last `keep` records of the stream, found among its last 2 * keep lines
+// that begin with '{' and end with '}'. Memory and work stay bounded by those
 // lines however long the file is.
 StagedRecords ReadStagingRecords(std::istream& in, size_t keep);
 
