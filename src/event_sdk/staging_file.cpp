@@ -46,8 +46,11 @@ private:
     int m_open = 0;
 };
 
-// Most lines that are not records fail this cheap test already.
-bool LooksLikeRecord(std::string_view line) { return line.front() == '{' && line.back() == '}'; }
+// Most lines that are not records fail this cheap test already. A NUL byte
+// has no place in JSON text, and the reader would take it for the text's end.
+bool LooksLikeRecord(std::string_view line) {
+    return line.front() == '{' && line.back() == '}' && line.find('\0') == std::string_view::npos;
+}
 
 // Beginning with '{', a line the walk accepts is one object.
 bool IsRecord(std::string_view line) {
