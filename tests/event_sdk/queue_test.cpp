@@ -34,9 +34,10 @@ TEST_F(QueueTest, StagingLoadKeepsTheLastJsonObjectsAndLeavesTheFile) {
         // Lines that are not records; each but the empty one is counted once.
         if (n % 100 == 0) file += "junk\n\n{unterminated\nnot}\n";
     }
-    for (const std::string& line : {std::string("{\x01}"), std::string("{abc}"),
-                                    std::string(R"({"n":1}{"n":2})"), std::string(R"({"n":1} // note)"),
-                                    "{\"deep\":" + std::string(5000, '[') + std::string(5000, ']') + "}"})
+    for (const std::string& line :
+         {std::string("{\x01}"), std::string("{abc}"), std::string(R"({"n":1}{"n":2})"),
+          std::string(R"({"n":1} // note)"), std::string("{\"n\":1}\0}", 9),
+          "{\"deep\":" + std::string(5000, '[') + std::string(5000, ']') + "}"})
         file += line + "\n";
     file += std::string("\0\xFF\n", 3);
     WriteFile(m_stagingPath, file);
@@ -50,7 +51,7 @@ TEST_F(QueueTest, StagingLoadKeepsTheLastJsonObjectsAndLeavesTheFile) {
     // Nothing is delivered yet, so the file still holds everything it held.
     EXPECT_EQ(ReadFile(m_stagingPath), file);
     EXPECT_EQ(m_errors.Lines().front(),
-              "Event SDK dropped 39 staged lines that are not JSON objects: " + m_stagingPath);
+              "Event SDK dropped 40 staged lines that are not JSON objects: " + m_stagingPath);
 }
 
 TEST_F(QueueTest, StagingIsReadOnceAndNotAtAllWhenTheQueueIsFull) {
