@@ -75,7 +75,7 @@ TEST_F(InstallerProcessTest, KillDuringTheCrashFlushKeepsEarlierStagedRecords) {
     m_endpoint.setMode(StatsEndpoint::Mode::Stall);
 
     const pid_t setup =
-        lexivar::test::StartProcess({std::string(LEXIVAR_BUILD_DIR) + "/lexivar-setup",
+        lexivar::test::StartProcess({std::string(LEXIVAR_BUILD_DIR) + "/lexivar-setup-testhost",
                                      "-statsurl=" + m_endpoint.url(), "-isenableappsensors=true"});
     ASSERT_GT(setup, 0);
     lexivar::test::ChildGuard guard{setup};

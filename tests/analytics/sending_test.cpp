@@ -77,27 +77,28 @@ TEST_F(SendingTest, RefusedBatchesWaitForTheNextRun) {
 // against a tracker that is gone; the stall costs shutdown no more than its
 // sending bound, and everything queued waits, staged, for the next run.
 TEST_F(SendingTest, ShutdownWithASendStalledInFlightStagesEverythingWithinItsBound) {
-    StatsEndpoint endpoint;
-    endpoint.setMode(StatsEndpoint::Mode::Stall);
+    StatsEndpoint stalled;
+    stalled.setMode(StatsEndpoint::Mode::Stall);
     m_lastSendOk = false;
-    auto& tracker = startSending(endpoint);
+    auto& tracker = startSending(stalled);
     tracker.trackTask(taskNamed("崩溃退出"), nullptr);
     tracker.trackCrash("崩溃");           // in flight, stalled
     tracker.trackUninstall("", nullptr);  // waits for its turn
-    ASSERT_TRUE(endpoint.waitForRequests(1));
+    ASSERT_TRUE(stalled.waitForRequests(1));
 
     const auto start = std::chrono::steady_clock::now();
     m_tracker.reset();
     // A stalled send and then three final attempts of 3 s each once took 12 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * UsageTrackerImpl::kFinalSendBound);
-    EXPECT_TRUE(endpoint.records().empty());
 
-    endpoint.setMode(StatsEndpoint::Mode::Accept);
-    endpoint.release();
+    // The next run sends what was staged (to an endpoint of its own: the
+    // stalled one may still read a request its sender gave up on).
+    StatsEndpoint next;
     m_lastSendOk = true;
-    startSending(endpoint).trackCrash("next run");
-    EXPECT_EQ(eventNames(endpoint.records()),
+    startSending(next).trackCrash("next run");
+    EXPECT_EQ(eventNames(next.records()),
               (std::vector<std::string>{"ZrEventTask", "AppCrashed", "ZrEventUninstall", "AppCrashed"}));
+    EXPECT_TRUE(stalled.records().empty());
 }
 
 }  // namespace
