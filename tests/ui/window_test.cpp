@@ -185,9 +185,8 @@ TEST(MessageBox, ResultsAndKeys) {
         const wchar_t* button;  // null: the key below; "quit": the program quits while the box is up
         uint32_t key;           // Alt+F4, Enter (the default button), or Space (the focused one)
         int want;
-    } cases[] = {{L"okBtn", 0, 0},     {L"cancelBtn", 0, 1},     {L"closebtn", 0, 2},
-                 {nullptr, kKeyF4, 1}, {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1},
-                 {L"quit", 0, 2}};
+    } cases[] = {{L"okBtn", 0, 0},         {L"cancelBtn", 0, 1},    {L"closebtn", 0, 2}, {nullptr, kKeyF4, 1},
+                 {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1}, {L"quit", 0, 2}};
     for (const auto& c : cases) {
         const std::wstring button = c.button ? c.button : L"";
         Window* box = nullptr;
