@@ -72,6 +72,15 @@ void CInstaller::Run() {
         });
     });
     m_child.Finish(m_exitGrace);
-    // A child that ends without a final line counts as a successful installation.
-    if (end == Install::ChildSession::End::ChildExited) Send(IST_CODE_SUCCESS, 1.0);
+    if (end != Install::ChildSession::End::ChildExited) return;
+    // Without a final line the child's own exit decides: only a clean 0 is an
+    // installation; a crash or an error status is not.
+    const auto exit = m_child.LastExit();
+    if (exit && exit->Succeeded()) {
+        Send(IST_CODE_SUCCESS, 1.0);
+    } else if (m_callback) {
+        const Install::ChildSession::Exit how = exit.value_or(Install::ChildSession::Exit{});
+        m_callback(IST_CODE_FAIL, static_cast<double>(how.code),
+                   Install::ChildSession::ExitText(L"安装包", how).c_str());
+    }
 }

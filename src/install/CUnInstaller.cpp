@@ -89,7 +89,15 @@ void CUnInstaller::Run() {
         });
     });
     m_child.Finish(m_exitGrace);
-    // Without a final line an ended child counts as success; an abandoned one
-    // reports nothing, as nobody waits for its outcome any more.
-    if (!finalSeen && end == Install::ChildSession::End::ChildExited) Send(UNIST_CODE_SUCCESS, 1.0);
+    // An abandoned child reports nothing, as nobody waits for its outcome any more.
+    if (finalSeen || end != Install::ChildSession::End::ChildExited) return;
+    // Without a final line the child's own exit decides: only a clean 0 removed the old version.
+    const auto exit = m_child.LastExit();
+    if (exit && exit->Succeeded()) {
+        Send(UNIST_CODE_SUCCESS, 1.0);
+    } else {
+        const Install::ChildSession::Exit how = exit.value_or(Install::ChildSession::Exit{});
+        Send(UNIST_CODE_FAIL, static_cast<double>(how.code),
+             Install::ChildSession::ExitText(L"卸载程序", how).c_str());
+    }
 }

@@ -17,6 +17,7 @@ ChildSession::~ChildSession() { Finish(std::chrono::milliseconds(0)); }
 bool ChildSession::Launch(const std::wstring& commandLine) {
     Finish(std::chrono::milliseconds(0));
     m_lines = LineCarrier();
+    m_lastExit.reset();
     m_stopAt = std::chrono::steady_clock::time_point::max();
     m_process = std::make_unique<Utils::Process>();
     try {
@@ -73,10 +74,20 @@ bool ChildSession::Finish(std::chrono::milliseconds grace) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ended = m_process->GetExitCode() != Utils::STILL_ACTIVE;
     }
-    if (ended) m_process->Wait();
+    if (ended) {
+        m_process->Wait();
+        const Platform::ChildProcess& child = m_process->m_processInformation.child;
+        m_lastExit = Exit{child.exitCode, child.signal};
+    }
     m_process->CloseAll();
     m_process.reset();
     return ended;
+}
+
+std::wstring ChildSession::ExitText(const std::wstring& who, const Exit& exit) {
+    if (exit.signal == 0) return who + L"异常退出，退出码 " + std::to_wstring(exit.code);
+    const std::string name = Platform::SignalName(exit.signal);
+    return who + L"被信号 " + std::wstring(name.begin(), name.end()) + L" 终止";
 }
 
 }  // namespace Install

@@ -4,8 +4,10 @@
 // reader, and end it without letting a stuck child hold the caller forever.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,11 @@ namespace Install {
 class ChildSession final {
 public:
     enum class End { ChildExited, Stopped };
+    struct Exit {
+        uint32_t code = 0;
+        int signal = 0;  // the signal that ended the child; 0 when it exited itself
+        bool Succeeded() const { return code == 0 && signal == 0; }
+    };
     // Gets one or more whole lines ("\n"-separated; the very last line of the
     // output may lack its end). Returns true to stop reading (a final line was seen).
     using LineReader = std::function<bool(std::string_view lines)>;
@@ -49,11 +56,18 @@ public:
     // True when the child ended within the bound.
     bool Finish(std::chrono::milliseconds grace);
 
+    // How the last child ended, once Finish has seen it end.
+    std::optional<Exit> LastExit() const { return m_lastExit; }
+
+    // What a failed exit tells the user, naming the program (`who`) and how it ended.
+    static std::wstring ExitText(const std::wstring& who, const Exit& exit);
+
 private:
     std::unique_ptr<Utils::Process> m_process;
     LineCarrier m_lines;
     std::chrono::steady_clock::time_point m_stopAt = std::chrono::steady_clock::time_point::max();
     std::atomic<bool> m_abandoned{false};
+    std::optional<Exit> m_lastExit;
 };
 
 }  // namespace Install

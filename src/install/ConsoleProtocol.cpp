@@ -108,10 +108,16 @@ int32_t InstallerEncode(std::wstring_view value, ProtocolState& state, const Sta
         state.codePage = Utils::CP_UTF8;
     else if (name == L"ACP")
         state.codePage = Utils::CP_ACP;
-    else if (Utils::ParseInt32(name, number) == Utils::NumberParse::Ok && number >= 0)
-        state.codePage = static_cast<unsigned int>(number);
-    else
+    else if (Utils::ParseInt32(name, number) != Utils::NumberParse::Ok || number < 0)
         state.codePage = Utils::CP_ACP;
+    else if (Utils::IsValidCodePage(static_cast<unsigned int>(number)))
+        state.codePage = static_cast<unsigned int>(number);
+    else {
+        // A page nobody here can convert would turn every later line into
+        // nothing, hiding a failure line; UTF-8 still shows the ASCII keys.
+        LEXIVAR_LOG(L"CInstaller::Parse", L"unknown code page %d, reading UTF-8\r\n", number);
+        state.codePage = Utils::CP_UTF8;
+    }
     return kParseContinue;
 }
 

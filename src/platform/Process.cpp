@@ -103,10 +103,15 @@ private:
     posix_spawnattr_t m_attr;
 };
 
-uint32_t DecodeStatus(int status) {
-    if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
-    return 0;
+void RecordStatus(ChildProcess& child, int status) {
+    child.reaped = true;
+    child.exitCode = 0;
+    if (WIFEXITED(status)) {
+        child.exitCode = static_cast<uint32_t>(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        child.signal = WTERMSIG(status);
+        child.exitCode = 128u + static_cast<uint32_t>(child.signal);
+    }
 }
 
 }  // namespace
@@ -207,8 +212,7 @@ uint32_t GetExitCode(ChildProcess& child) {
     pid_t rc = waitpid(child.processId, &status, WNOHANG);
     if (rc == 0) return kStillActive;
     if (rc < 0 && errno == EINTR) return kStillActive;
-    child.reaped = true;
-    child.exitCode = rc < 0 ? 0 : DecodeStatus(status);
+    RecordStatus(child, rc < 0 ? 0 : status);
     return child.exitCode;
 }
 
@@ -218,8 +222,12 @@ void WaitForExit(ChildProcess& child) {
     pid_t rc;
     while ((rc = waitpid(child.processId, &status, 0)) < 0 && errno == EINTR) {
     }
-    child.reaped = true;
-    child.exitCode = rc < 0 ? 0 : DecodeStatus(status);
+    RecordStatus(child, rc < 0 ? 0 : status);
+}
+
+std::string SignalName(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : std::to_string(signal);
 }
 
 void Terminate(const ChildProcess& child) {

@@ -31,6 +31,7 @@ struct ChildProcess {
     int processId = 0;
     bool reaped = false;
     uint32_t exitCode = 0;
+    int signal = 0;  // the signal that ended it; 0 when it exited by itself
 #if defined(_WIN32)
     void* process = nullptr;  // the process handle, until ReleaseChild
 #endif
@@ -57,6 +58,8 @@ int SpawnDetached(const std::vector<std::string>& arguments, const std::string& 
 // kStillActive while the child runs; a child killed by a signal gives 128 + signal.
 uint32_t GetExitCode(ChildProcess& child);
 void WaitForExit(ChildProcess& child);
+// "SIGSEGV" for 11 and so on; the number when the signal has no name.
+std::string SignalName(int signal);
 // Asks a child that is still running to end (SIGTERM); the caller still waits for it.
 void Terminate(const ChildProcess& child);
 // Lets go of the child: reaps it when it has ended, and closes what refers to it.

@@ -37,6 +37,12 @@ std::string ToNarrow(std::wstring_view text, unsigned int codePage) {
 
 std::string Utf8ToAnsi(std::string_view bytes) { return ToNarrow(ToWide(bytes, CP_UTF8), CP_ACP); }
 
+// Any byte of a page the converter knows becomes some character (U+FFFD at
+// worst); only an unknown page gives nothing.
+bool IsValidCodePage(unsigned int codePage) {
+    return codePage == CP_ACP || codePage == CP_UTF8 || !ToWide("A", codePage).empty();
+}
+
 std::wstring TrimLeft(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;

@@ -16,6 +16,8 @@ inline constexpr unsigned int CP_UTF8 = 65001;
 std::wstring ToWide(std::string_view bytes, unsigned int codePage);
 std::string ToNarrow(std::wstring_view text, unsigned int codePage);
 std::string Utf8ToAnsi(std::string_view bytes);
+// Whether this machine can convert text of the code page at all.
+bool IsValidCodePage(unsigned int codePage);
 
 // White space is what the C library's isspace accepts: " \t\n\v\f\r".
 std::wstring TrimLeft(std::wstring_view text);

@@ -1,6 +1,7 @@
 // Both runners against real child processes that print prepared output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "child_fixture.h"
@@ -48,8 +49,42 @@ const Event kFirstProgress{2002, 0.0, L""};
 
 }  // namespace
 
-TEST_F(InstallerRunnerTest, ChildPrintingNothingCountsAsSuccess) {
-    EXPECT_EQ(Run({}), (std::vector<Event>{kStart, kFirstProgress, {2003, 1.0, L""}}));
+// Without a final line the child's own end decides: only a clean exit is an installation.
+TEST_F(InstallerRunnerTest, ChildWithoutFinalLineIsJudgedByItsExit) {
+    struct Case {
+        std::vector<std::string> script;
+        Event last;
+    };
+    const Case cases[] = {
+        {{}, {2003, 1.0, L""}},
+        {{"out Progress=0.5\\n", "exit 3"}, {2004, 3.0, L"安装包异常退出，退出码 3"}},
+        {{"out Progress=0.5\\n", "signal 11"}, {2004, 139.0, L"安装包被信号 SIGSEGV 终止"}},
+    };
+    for (const Case& c : cases) {
+        const auto events = Run(c.script);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.last);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const Event& e) { return e.code == 2003 || e.code == 2004; }),
+                  1);
+    }
+}
+
+// A code page nobody here knows must not hide the failure lines after it.
+TEST_F(InstallerRunnerTest, UnknownCodePageStillShowsTheFailure) {
+    struct Case {
+        std::string failureLine;
+        Event failure;
+    };
+    const Case cases[] = {
+        {"Error=\\xE7\\xA3\\x81\\xE7\\x9B\\x98\\xE5\\xB7\\xB2\\xE6\\xBB\\xA1\\xFF\\n",
+         {2004, 1000.0, L"磁盘已满\uFFFD"}},
+        {"State=Fail\\n", {2004, 0.0, L"安装包安装失败"}},
+    };
+    for (const Case& c : cases) {
+        const auto events = Run({"out Encode=12345\\nProgress=0.5\\n" + c.failureLine, "exit 0"});
+        EXPECT_EQ(events, (std::vector<Event>{kStart, kFirstProgress, {2002, 0.5, L""}, c.failure}));
+    }
 }
 
 TEST_F(InstallerRunnerTest, LinesAndCharactersSplitAcrossReadsArriveWhole) {
@@ -158,6 +193,9 @@ TEST_F(UninstallerRunnerTest, OutcomesAsTheChildReportsThem) {
     };
     const Case cases[] = {
         {{}, {{5002, 0.0, L""}, {5003, 1.0, L""}}},
+        {{"exit 3"}, {{5002, 0.0, L""}, {5004, 3.0, L"卸载程序异常退出，退出码 3"}}},
+        {{"signal 11"}, {{5002, 0.0, L""}, {5004, 139.0, L"卸载程序被信号 SIGSEGV 终止"}}},
+        {{"out State=Success\\n", "exit 3"}, {{5002, 0.0, L""}, {5003, 0.0, L""}}},
         {{"out Encode=UTF8\\nProgress=0.5\\nState=Success\\r\\n"},
          {{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
         {{"out Error=文件被占用\\n", "sleep 50", "out Progress=0.7\\nState=Fail\\n"},

@@ -6,7 +6,11 @@
 //   sleep MS    pause
 //   exit CODE   end with that code
 //   mark        create "<program>.done", so a test sees the script got that far
+//   signal N    end by signal N (11: as a crash would)
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -62,6 +66,12 @@ int main(int argc, char** argv) {
             return std::stoi(arg);
         } else if (verb == "mark") {
             std::ofstream(self + ".done") << "done\n";
+        } else if (verb == "signal") {
+            // No core file for a crash on purpose.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(std::stoi(arg), SIG_DFL);
+            std::raise(std::stoi(arg));
         }
     }
     return 0;

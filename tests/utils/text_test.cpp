@@ -18,9 +18,11 @@ TEST(Text, CodePageRoundTrips) {
         {CP_UTF8, "\xE4\xB8\xAD", L"中"},
     };
     for (const Case& c : cases) {
+        EXPECT_TRUE(IsValidCodePage(c.codePage)) << c.codePage;
         EXPECT_EQ(ToWide(c.bytes, c.codePage), c.text) << c.codePage;
         EXPECT_EQ(ToNarrow(c.text, c.codePage), c.bytes) << c.codePage;
     }
+    EXPECT_FALSE(IsValidCodePage(12345));
 }
 
 TEST(Text, ConversionEdges) {

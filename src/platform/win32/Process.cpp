@@ -190,6 +190,9 @@ void WaitForExit(ChildProcess& child) {
     Settle(child);
 }
 
+// Windows ends programs with exit codes, not signals.
+std::string SignalName(int signal) { return std::to_string(signal); }
+
 void Terminate(const ChildProcess& child) {
     if (!child.reaped && child.process != nullptr) TerminateProcess(child.process, 1);
 }
