@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "download/DownloaderFactory.h"
@@ -65,6 +64,8 @@ CDownloadInstaller::~CDownloadInstaller() {
     if (m_uninstaller) m_uninstaller->Abandon();
     if (m_installer) m_installer->Abandon();
     // Each job may start the next from its own thread: end them in the order they chain.
+    m_stop.Raise();
+    if (m_productWait) m_productWait->Join();
     m_uninstaller.reset();
     m_downloader.reset();
     m_installer.reset();
@@ -112,10 +113,17 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
 }
 
 void CDownloadInstaller::Start() {
-    // A retry starts again while the worker may still be finishing the failed
-    // run's clean-up with this path; it only changes with a new folder.
-    if (std::wstring packagePath = GetPackagePath(); packagePath != m_packagePath)
+    // A wait for the product from an earlier start has ended with that run.
+    if (m_productWait) m_productWait->Join();
+    // Another folder since the last start: the jobs were made for the old
+    // package path and would go on downloading and running it there. They are
+    // made again; ending them first also waits for the clean-up of their last
+    // run, which still uses the old path.
+    if (std::wstring packagePath = GetPackagePath(); packagePath != m_packagePath) {
+        m_downloader.reset();
+        m_installer.reset();
         m_packagePath = std::move(packagePath);
+    }
     LEXIVAR_LOG(L"CDownloadInstaller::Start", L"DL_TYPE=%d\r\n", m_environment.downloadType);
     if (!m_downloader) m_downloader = MakeDownloader();
     if (!m_installer) {
@@ -147,16 +155,33 @@ void CDownloadInstaller::Start() {
         // The window checked both just before this start.
         const bool admin = m_adminAccount, authorization = m_authorization;
         m_uninstaller->SetAdminQueries([admin] { return admin; }, [authorization] { return authorization; });
-        if (m_environment.insNew) WaitForProductToEnd();
+        if (m_environment.insNew) {
+            // The wait may be long; the window keeps painting meanwhile.
+            m_productWait = std::make_unique<Utils::Thread>(this, L"ProductWait", [](void* self) {
+                static_cast<CDownloadInstaller*>(self)->UninstallOnceProductEnded();
+            });
+            if (m_productWait->IsValid()) m_productWait->Resume();
+            return;
+        }
         m_uninstaller->Start();
         return;
     }
     if (m_downloader) m_downloader->Start();
 }
 
-void CDownloadInstaller::WaitForProductToEnd() const {
-    const auto find = m_environment.findProcess ? m_environment.findProcess : &FindProcessByName;
-    while (find(L"lexivar.exe") != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+// Only the user's own product holds the files about to be replaced; another
+// user's copy running elsewhere is none of this installation's business.
+void CDownloadInstaller::UninstallOnceProductEnded() {
+    const auto find = m_environment.findProcess ? m_environment.findProcess : [](const std::wstring& name) {
+        return FindProcessByName(name, true);
+    };
+    if (find(L"lexivar.exe") != 0) {
+        LEXIVAR_LOG(L"CDownloadInstaller::Start", L"waiting for lexivar.exe to end\r\n");
+        if (m_windowCallback) m_windowCallback(UNIST_CODE_WAIT_PRODUCT, 0.0, L"");
+        while (find(L"lexivar.exe") != 0)
+            if (!m_stop.Pause(std::chrono::milliseconds(100))) return;
+    }
+    m_uninstaller->Start();
 }
 
 void CDownloadInstaller::DeletePackages() {

@@ -10,8 +10,10 @@
 
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
+#include "download/StopSignal.h"
 #include "install/CInstaller.h"
 #include "install/CUnInstaller.h"
+#include "utils/Thread.h"
 
 // What the controller takes from the installer's settings and surroundings;
 // the window fills it from the settings record, tests replace the parts they fake.
@@ -24,8 +26,9 @@ struct DownloadInstallerEnvironment {
     std::wstring instCmd;
     DownloadOptions downloadOptions;   // handed to the downloader chosen by downloadType
     DownloaderFactory makeDownloader;  // empty: that choice
-    std::function<uint32_t(const std::wstring& imageName)> findProcess;  // empty: FindProcessByName
-    std::function<std::wstring()> tempFolder;                            // empty: Utils::GetTempFolder
+    // Empty: FindProcessByName, the user's own processes only.
+    std::function<uint32_t(const std::wstring& imageName)> findProcess;
+    std::function<std::wstring()> tempFolder;  // empty: Utils::GetTempFolder
     std::chrono::milliseconds exitGrace = CInstaller::kDefaultExitGrace;
 };
 
@@ -42,8 +45,9 @@ public:
     void Init(std::wstring downloadUrl, std::wstring existingInstallFolder, std::wstring previousUninstaller,
               std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount,
               bool authorization, std::wstring installLanguage);
-    // Runs the sequence on the jobs' worker threads and returns; only the wait
-    // for a running product (InsNew) blocks the caller.
+    // Runs the sequence on the jobs' worker threads and returns at once. With
+    // InsNew and a running product, the window first gets UNIST_CODE_WAIT_PRODUCT
+    // and the uninstaller starts when the product has ended.
     void Start();
     std::wstring GetPackagePath() const;
 
@@ -55,7 +59,7 @@ private:
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
     void OnInstallEvent(int32_t code, double value, const wchar_t* text);
     void DeletePackages();
-    void WaitForProductToEnd() const;
+    void UninstallOnceProductEnded();
     std::unique_ptr<CDownloader> MakeDownloader();
 
     std::unique_ptr<CUnInstaller> m_uninstaller;
@@ -73,4 +77,6 @@ private:
     bool m_authorization = true;
     StatusCallback m_windowCallback;
     DownloadInstallerEnvironment m_environment;
+    StopSignal m_stop;
+    std::unique_ptr<Utils::Thread> m_productWait;
 };

@@ -26,6 +26,9 @@ enum UninstallCode : std::int32_t {
     UNIST_CODE_SUCCESS = 5003,
     UNIST_CODE_FAIL = 5004,
     UNIST_CODE_ERROR = 5005,
+    // From the controller: the previous version's product still runs; its
+    // uninstaller starts once it has ended.
+    UNIST_CODE_WAIT_PRODUCT = 5006,
 };
 
 // What a parsed block tells the reader.

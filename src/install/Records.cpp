@@ -41,9 +41,9 @@ void WriteIni(const std::wstring& section, const std::wstring& key, const std::w
 
 }  // namespace
 
-uint32_t FindProcessByName(const std::wstring& imageName) {
+uint32_t FindProcessByName(const std::wstring& imageName, bool ownOnly) {
     if (imageName.empty()) return 0;
-    const auto ids = Platform::FindProcessesByImageName(Narrow(imageName));
+    const auto ids = Platform::FindProcessesByImageName(Narrow(imageName), ownOnly);
     return ids.empty() ? 0 : ids.front();
 }
 

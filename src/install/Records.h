@@ -7,8 +7,9 @@
 #include <string>
 
 // Process id of the first other process whose image name is exactly
-// `imageName` (case-sensitive), 0 when none runs.
-uint32_t FindProcessByName(const std::wstring& imageName);
+// `imageName` (case-sensitive), 0 when none runs; with `ownOnly`, only
+// processes of this user count.
+uint32_t FindProcessByName(const std::wstring& imageName, bool ownOnly = false);
 
 // "<application data>/ZeRinData/Lexivar".
 std::wstring GetAnalyticsDataDir();

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
@@ -32,7 +33,7 @@ std::string Argv0BaseName(const std::string& procDir) {
 
 }  // namespace
 
-std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName) {
+std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName, bool ownOnly) {
     std::vector<uint32_t> found;
     if (imageName.empty()) return found;
     DIR* proc = opendir("/proc");
@@ -43,6 +44,9 @@ std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName) {
         unsigned long pid = std::strtoul(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0' || pid == self || pid > UINT32_MAX) continue;
         std::string dir = std::string("/proc/") + entry->d_name;
+        // A process's folder belongs to the user it runs as.
+        struct stat info {};
+        if (ownOnly && (stat(dir.c_str(), &info) != 0 || info.st_uid != geteuid())) continue;
         if (ExeBaseName(dir) == imageName || Argv0BaseName(dir) == imageName)
             found.push_back(static_cast<uint32_t>(pid));
     }

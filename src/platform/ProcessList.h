@@ -10,7 +10,7 @@ namespace Platform {
 // (case-sensitive), in ascending id order. The image name is the base name of
 // /proc/<id>/exe, or of argv[0] when exe cannot be read (another user's
 // process) or names an interpreter; the kernel's "comm" would cut names at 15
-// characters.
-std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName);
+// characters. With `ownOnly`, only processes of this user (effective user id) count.
+std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName, bool ownOnly = false);
 
 }  // namespace Platform

@@ -9,6 +9,7 @@
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
 #include "install/Records.h"
+#include "platform/Process.h"
 #include "scripted_downloader.h"
 #include "utils/Process.h"
 
@@ -35,6 +36,13 @@ protected:
                                              bool insNew = false) {
         auto controller =
             std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
+        controller->SetEnvironment(Environment(std::move(runs), std::move(packageScript), insNew));
+        return controller;
+    }
+
+    DownloadInstallerEnvironment Environment(std::vector<std::vector<Event>> runs,
+                                             std::vector<std::string> packageScript = kInstallOk,
+                                             bool insNew = false) {
         DownloadInstallerEnvironment env;
         env.insNew = insNew;
         env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
@@ -43,10 +51,10 @@ protected:
             ++m_downloadersMade;
             auto d = std::make_unique<ScriptedDownloader>(std::move(cb), path, runs, packageScript);
             m_downloader = d.get();
+            m_downloadTargets.push_back(path);
             return d;
         };
-        controller->SetEnvironment(env);
-        return controller;
+        return env;
     }
 
     void Init(CDownloadInstaller& c, const std::wstring& previousUninstaller = L"") {
@@ -68,6 +76,7 @@ protected:
     fs::path m_folder;
     EventLog m_log;
     int m_downloadersMade = 0;
+    std::vector<std::wstring> m_downloadTargets;
     ScriptedDownloader* m_downloader = nullptr;
 };
 
@@ -123,28 +132,69 @@ TEST_F(ControllerTest, UninstallFailureStopsTheChain) {
     EXPECT_TRUE(std::none_of(codes.begin(), codes.end(), [](int32_t code) { return code < 5000; }));
 }
 
+// The wait for a running product happens on a worker: the caller (the window
+// thread) gets control back at once and is told that the wait goes on.
 TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     const fs::path uninst = PlacePreviousVersion({"out State=Success\\n"});
     const fs::path product = m_dir / "running/lexivar.exe";
-    PlaceScriptedChild(product, {"sleep 600"});
+    PlaceScriptedChild(product, {"sleep 60000"});
     Utils::Process running;
     running.m_errorPipe.Create();
     running.m_outputPipe.Create();
     running.m_inputPipe.Create();
     running.Launch(L"\"" + product.wstring() + L"\"");
-    while (FindProcessByName(L"lexivar.exe") == 0) std::this_thread::sleep_for(10ms);
+    while (FindProcessByName(L"lexivar.exe", true) == 0) std::this_thread::sleep_for(10ms);
 
     auto c = Make({kDownloadOk}, kInstallOk, true);
     Init(*c, uninst.wstring());
-    const auto began = std::chrono::steady_clock::now();
-    c->Start();  // blocks while the product runs
-    EXPECT_GE(std::chrono::steady_clock::now() - began, 200ms);
-    EXPECT_NE(running.GetExitCode(), Utils::STILL_ACTIVE);
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({5006}));
+    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{5006}));  // nothing else starts while it runs
+    Platform::Terminate(running.m_processInformation.child);
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     c.reset();
-    EXPECT_EQ(m_log.Codes().front(), 5002);
+    EXPECT_EQ(m_log.Codes(),
+              (std::vector<int32_t>{5006, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
     running.Wait();
     running.CloseAll();
+}
+
+// Destroying the controller (the window closing) ends a wait that may never end by itself.
+TEST_F(ControllerTest, InsNewWaitEndsWithTheController) {
+    const fs::path uninst = PlacePreviousVersion({"out State=Success\\n"});
+    auto c = Make({kDownloadOk}, kInstallOk, true);
+    DownloadInstallerEnvironment env = Environment({kDownloadOk}, kInstallOk, true);
+    env.findProcess = [](const std::wstring&) -> uint32_t { return 4242; };  // the product never ends
+    c->SetEnvironment(env);
+    Init(*c, uninst.wstring());
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({5006}));
+    c.reset();
+    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{5006}));
+}
+
+// After a failure the user picks another folder: the retry downloads and runs
+// the package there, not at the first folder's path.
+TEST_F(ControllerTest, RetryInAnotherFolderUsesThatFolder) {
+    auto c = Make({kDownloadFails});
+    Init(*c);
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({1004}));
+    const fs::path first = m_folder;
+    m_folder = m_dir / "other place/Lexivar";
+    c->SetEnvironment(Environment({kDownloadOk}));
+    Init(*c);
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
+    c.reset();
+    EXPECT_EQ(m_log.Events().back(), (Event{2003, 0.0, L""}));
+    EXPECT_EQ(m_downloadTargets, (std::vector<std::wstring>{(first / "__Package_Lexivar.exe").wstring(),
+                                                            (m_folder / "__Package_Lexivar.exe").wstring()}));
+    const auto args = RecordedArguments(m_folder / "__Package_Lexivar.exe");
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.back(), "place/Lexivar");  // "/D=<new folder>", split at its blank
+    EXPECT_FALSE(fs::exists(first / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 }
 
 TEST_F(ControllerTest, DownloadFailureThenRetryReusesTheDownloader) {
