@@ -3,6 +3,7 @@
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/message_loop.h"
 #include "ui/CMessageBoxWnd.h"
@@ -22,6 +23,18 @@ constexpr const wchar_t* kProductName = L"Lexivar";
 constexpr const wchar_t* kProductExe = L"lexivar.exe";
 constexpr const wchar_t* kUninstallerCopyExe = L"Lexivar_un_asa.exe";
 constexpr double kGiB = 1073741824.0;
+
+// The folder with "~" expanded to the home folder; nothing when it is still
+// not absolute.
+std::optional<std::wstring> AbsoluteFolder(const std::wstring& folder) {
+    if (folder == L"~" || folder.rfind(L"~/", 0) == 0) {
+        const std::string home = Platform::HomeFolder();
+        if (home.empty() || home.front() != '/') return std::nullopt;
+        return Utils::ToWide(home, Utils::CP_UTF8) + folder.substr(1);
+    }
+    if (folder.empty() || folder.front() != L'/') return std::nullopt;
+    return folder;
+}
 
 template <class T>
 T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls) {
@@ -57,6 +70,7 @@ CMainWnd::CMainWnd(const InstallerSettings& settings, MainWndEnvironment environ
     : CSkinFrame(Descriptor(L"MainWnd.xml", environment.skinResourceId)),
       m_settings(settings),
       m_env(std::move(environment)) {
+    m_progress.downloadScale = m_settings.DownloadScale;
     FillSystemDefaults(m_env);
     SkinLanguageHost::Attach();
 }
@@ -313,8 +327,9 @@ void CMainWnd::OnFolderChosen() {
 }
 
 intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
-    // The installation cannot be abandoned halfway: its page has no way out.
-    if (id == wm::Close && CurrentPage() == 2) {
+    // The installation cannot be abandoned halfway: its page has no way out,
+    // except while it only waits for the product to end.
+    if (id == wm::Close && CurrentPage() == 2 && !m_waitingForProduct) {
         handled = true;
         return 0;
     }
@@ -342,7 +357,8 @@ intptr_t CMainWnd::OnTimerMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) { r
 
 // ---------------------------------------------------------------- installing
 
-bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bool quickLaunch) {
+bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortcut, bool quickLaunch) {
+    if (m_checkingNetwork || m_installing) return false;
     // An update forced from the command line skips both lookups: each one walks
     // every process on the machine.
     if (!m_settings.InsNew && IsRunning(kUninstallerCopyExe)) {
@@ -356,6 +372,15 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bo
         return false;
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(false);
+    // A relative folder would be made below wherever the installer was
+    // started from; "~" is the user's home. Nothing is created before this.
+    const std::optional<std::wstring> absolute = AbsoluteFolder(chosenFolder);
+    if (!absolute) {
+        ShowBox(L"MessageBox2Wnd.xml", ui_text::kFolderNotAbsolute);
+        SendInstall(false);
+        return false;
+    }
+    const std::wstring& folder = *absolute;
     if (!Utils::CreateDirectories(folder)) {
         ShowBox(L"MessageBox2Wnd.xml", ui_text::kInvalidFolder);
         SendInstall(false);
@@ -380,6 +405,7 @@ bool CMainWnd::StartInstall(const std::wstring& folder, bool desktopShortcut, bo
 }
 
 void CMainWnd::StartNetworkCheck() {
+    m_checkingNetwork = true;
     if (m_netCheckThread) {
         m_netCheckThread->Join();
         m_netCheckThread.reset();
@@ -396,6 +422,7 @@ void CMainWnd::StartNetworkCheck() {
 }
 
 void CMainWnd::OnCheckNet(uintptr_t result) {
+    m_checkingNetwork = false;
     const bool bad = ((result >> 16) & 0xFFFF) != 0;
     if (bad) ShowBox(L"MessageBox2Wnd.xml", ui_text::kPoorNetwork);
     SendInstall(!bad);
@@ -410,9 +437,15 @@ void CMainWnd::BeginInstall(bool proceed) {
     if (proceed) {
         const int page = CurrentPage();
         if (page == 0 || page == 1) m_startPage = page;
+        m_installing = true;
         SelectMainPage(2);
         if (auto& report = MainWndReportPoints().reportInstallingView) report({{L"AB", m_abValue}});
         m_installController->Start();
+    } else if (CurrentPage() == 2) {
+        // A retry from the progress page that could not start (a failed
+        // network check, a refused folder): back where the user began, where
+        // the window can be used and closed again.
+        SelectMainPage(m_startPage);
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(true);
 }

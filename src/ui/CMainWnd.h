@@ -101,6 +101,7 @@ private:
     void OnInstallFailed(const InstallerEventRecord& record);
     void OnInstallSucceeded();
     void OnUninstallFailed();
+    void OnWaitingForProduct();
     void WriteSetIni();
     std::wstring DefaultInstallDir();
     int ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption);
@@ -157,6 +158,13 @@ private:
     std::unique_ptr<FolderBrowse> m_folderBrowse;  // while a folder dialog is open
     int m_startPage = 0;
     int m_languageIndex = 0;
+    // Between the hand-over of an installation (or its network check) and its
+    // final event, another install click starts nothing.
+    bool m_checkingNetwork = false;
+    bool m_installing = false;
+    // Nothing has started yet while the controller waits for the product to
+    // end, so the window may still be closed.
+    bool m_waitingForProduct = false;
     InstallProgress m_progress;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;

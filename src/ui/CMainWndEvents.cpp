@@ -13,6 +13,11 @@ using namespace toolkit;
 
 namespace {
 
+bool IsFinalEvent(int32_t code) {
+    return code == DL_CODE_FAIL || code == IST_CODE_SUCCESS || code == IST_CODE_FAIL ||
+           code == UNIST_CODE_FAIL || code == UNIST_CODE_ERROR;
+}
+
 bool IsFolder(const std::wstring& path) {
     return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::CP_UTF8));
 }
@@ -20,6 +25,9 @@ bool IsFolder(const std::wstring& path) {
 }  // namespace
 
 void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
+    m_waitingForProduct = record.code == UNIST_CODE_WAIT_PRODUCT;
+    // The run is over: the window may start another one from here on.
+    if (IsFinalEvent(record.code)) m_installing = false;
     switch (record.code) {
         case DL_CODE_START:
             if (!m_downloaderStartReported) {
@@ -41,9 +49,6 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
         case DL_CODE_MESSAGE:
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
-            break;
-        case IST_CODE_START:
-            WriteSetIni();
             break;
         case IST_CODE_PROGRESS:
             ShowProgress(m_progress.OnInstall(record.value));
@@ -81,6 +86,9 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
         case UNIST_CODE_FAIL:
         case UNIST_CODE_ERROR:
             OnUninstallFailed();
+            break;
+        case UNIST_CODE_WAIT_PRODUCT:
+            OnWaitingForProduct();
             break;
         default:
             break;
@@ -128,6 +136,10 @@ void CMainWnd::OnUninstallFailed() {
     ShowRunningProductBox();
     SelectMainPage(m_startPage);
     if (m_hasInstalledCopy) Close(1);
+}
+
+void CMainWnd::OnWaitingForProduct() {
+    if (m_progressLb) m_progressLb->SetText(LocalText(ui_text::kWaitingForProduct));
 }
 
 void CMainWnd::OnInstallSucceeded() {

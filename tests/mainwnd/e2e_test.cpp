@@ -168,3 +168,49 @@ TEST(MainWndE2E, EnterRightAfterStartInstalls) {
     const fs::path installed = text.substr(at, text.find_first_of("\r\n", at) - at);
     EXPECT_NE(ReadFile(installed / "config.ini").find("Language=zh-TW"), std::string::npos) << installed;
 }
+
+// An update started while the product runs: the installer's window shows (and
+// stays usable) while it waits, nothing of the installed copy is touched until
+// the product has ended, and then the update runs to its finished page.
+TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    UseScratchHome("e2e-update");
+    UsePrivateRuntimeDir("e2e-update-runtime");
+    auto nginx = ServePackage();
+    const fs::path home = std::getenv("HOME");
+    const fs::path folder = home / "apps" / "Lexivar";
+    // An earlier installation of the demo package, recorded as the installer records one.
+    const auto earlier = RunProcess({kBuild + "/package/LexivarSetup.exe", "/S", "-console=show",
+                                     "-dsc=false", "-ssc=false", "/D=" + folder.string()});
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.out;
+    fs::create_directories(home / ".config" / "ZeRinSoft");
+    lexivar::test::WriteFile(
+        home / ".config" / "ZeRinSoft" / "Lexivar.reg",
+        "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\nInstallPath\tREG_SZ\t" + folder.string() + "\n");
+
+    const pid_t product = Start({(folder / "lexivar.exe").string()});
+    ASSERT_GT(product, 0);
+    ChildGuard productGuard{product};
+    ASSERT_FALSE(WaitForWindow("", product).empty()) << "the product did not start";
+
+    const fs::path log = ScratchDir("e2e-update-log") / "stderr.txt";
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t setup = StartLogged({kSetup, "-insnew=true", "-isenableappsensors=false",
+                                     "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
+                                    log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    ASSERT_GT(setup, 0);
+    ChildGuard setupGuard{setup};
+    ASSERT_TRUE(WaitForLogLine(log, "waiting for lexivar.exe to end", 20)) << ReadFile(log);
+    const std::string window = WaitForWindow("^Lexivar$", setup);
+    ASSERT_FALSE(window.empty()) << "no installer window while the product runs\n" << ReadFile(log);
+    EXPECT_TRUE(fs::exists(folder / "uninst.ep")) << "the old version went while the product ran";
+
+    kill(product, SIGKILL);
+    waitpid(product, nullptr, 0);
+    productGuard.pid = -1;
+    EXPECT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+    ClickAt(window, kMainCloseBtn);  // the finished page closes without a question
+    EXPECT_EQ(WaitExit(setup, 10), 0);
+    setupGuard.pid = -1;
+}

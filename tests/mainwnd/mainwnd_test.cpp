@@ -9,6 +9,7 @@
 
 #include "common/nginx_server.h"
 #include "install/InstallCodes.h"
+#include "install/scripted_downloader.h"
 #include "mainwnd/mainwnd_fixture.h"
 #include "platform/PrivateProfile.h"
 #include "toolkit/edit.h"
@@ -160,6 +161,22 @@ TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn) {
     }
 }
 
+namespace {
+
+void LeavePageTwoAndClose(CMainWnd& wnd) {
+    static_cast<toolkit::TabLayout*>(Control(wnd, L"mainTabLt")->GetInterface(L"TabLayout"))
+        ->SelectItem(0, true);
+    wnd.Close(1);
+}
+
+void Send(CMainWnd& wnd, int32_t code, double value = 0.0, const wchar_t* text = L"") {
+    wnd.OnInstallerEvent({code, value, text});
+}
+
+}  // namespace
+
+// Each refusal says what is wrong, and a folder that is not absolute is
+// refused (or, under "~", expanded) before anything is created.
 TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
     const fs::path blocker = ScratchDir("mainwnd-blocked") / "file";
     WriteFile(blocker, "not a folder");
@@ -176,6 +193,10 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
          L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"},
         {"too little space, in English", W(ScratchDir("mainwnd-small2")), 0, "en_US.UTF-8",
          L"Not enough disk space: the installation folder needs at least 1 GB free."},
+        {"relative folder, in English", L"stray apps", 1ull << 40, "en_US.UTF-8",
+         L"Please enter the full path of the installation folder (beginning with / or ~/)."},
+        {"folder under ~", L"~/tilde apps", 0, "zh_CN.UTF-8",
+         L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,21 +228,36 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
         EXPECT_EQ(shown, c.expectedText);
         EXPECT_EQ(m_downloadStarts, 0);
     }
+    EXPECT_FALSE(fs::exists("stray apps")) << "a relative folder was made in the working folder";
+    EXPECT_TRUE(fs::is_directory(kHome / "tilde apps" / "Lexivar"));
 }
 
-namespace {
-
-void LeavePageTwoAndClose(CMainWnd& wnd) {
-    static_cast<toolkit::TabLayout*>(Control(wnd, L"mainTabLt")->GetInterface(L"TabLayout"))
-        ->SelectItem(0, true);
-    wnd.Close(1);
+TEST_F(MainWndTest, DownloadScaleSharesTheBar) {
+    UseIdleDownloader();
+    struct Case {
+        double scale;
+        int download;  // after a download event of 0.5
+        int install;   // after the first install event of 0.0
+    };
+    const Case cases[] = {{0.7, 35, 74}, {0.5, 25, 57}, {0.0, 0, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        m_settings.DownloadScale = c.scale;
+        CMainWnd wnd(m_settings, m_env);
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .When([&] { return Page(wnd) == 2; },
+                  [&] {
+                      wnd.OnInstallerEvent({DL_CODE_PROGRESS, 0.5, L""});
+                      EXPECT_EQ(Bar(wnd), c.download);
+                      wnd.OnInstallerEvent({IST_CODE_PROGRESS, 0.0, L""});
+                      EXPECT_EQ(Bar(wnd), c.install);
+                      LeavePageTwoAndClose(wnd);
+                  });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+    }
 }
-
-void Send(CMainWnd& wnd, int32_t code, double value = 0.0, const wchar_t* text = L"") {
-    wnd.OnInstallerEvent({code, value, text});
-}
-
-}  // namespace
 
 TEST_F(MainWndTest, InstalledCopyAtStartUp) {
     UseIdleDownloader();
@@ -384,6 +420,168 @@ TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     Run(wnd);
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(m_downloadStarts, 2);
+}
+
+// A retry whose network check fails goes back to the page the user began on,
+// where the window can be used and closed again.
+TEST_F(MainWndTest, RetryThatCannotStartReturnsToTheStartPage) {
+    UseIdleDownloader();
+    m_settings.IsCheckNet = true;
+    std::atomic<int> checks{0};
+    m_env.checkNetwork = [&checks]() -> uint32_t { return ++checks == 1 ? 0u : 0x10000u; };  // then offline
+    CMainWnd wnd(m_settings, m_env);
+    std::wstring networkText;
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .When([&] { return Page(wnd) == 2; }, [&] { Send(wnd, DL_CODE_FAIL, 28.0, L"LibCurl"); })
+        .OnBox(L"NetworkTipWnd", [](toolkit::Window& box) { Click(box, L"okBtn"); })  // 重新安装
+        .OnBox(L"MessageBox2Wnd",
+               [&](toolkit::Window& box) {
+                   networkText = TextOf(box, L"textLbl");
+                   Click(box, L"closebtn");
+               })
+        .When([&] { return NewestWindow() == &wnd && Page(wnd) != 2; },
+              [&] {
+                  EXPECT_EQ(Page(wnd), 0);
+                  wnd.Close(1);
+              });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_FALSE(wnd.IsWindow()) << "the window could not be closed after the failed retry";
+    EXPECT_EQ(networkText, L"当前网络环境较差，请在网络通畅时进行安装");
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(m_downloadStarts, 1);
+}
+
+// Clicks while a network check or an installation is under way start nothing.
+TEST_F(MainWndTest, SecondInstallClickStartsNothing) {
+    UseIdleDownloader();
+    m_settings.IsCheckNet = true;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> checks{0};
+    m_env.checkNetwork = [&]() -> uint32_t {
+        ++checks;
+        // Bounded, so that a window that waits for this check cannot hang the test.
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        return 0;
+    };
+    CMainWnd wnd(m_settings, m_env);
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .When([&] { return checks == 1; },
+              [&] {
+                  Click(wnd, L"defaultInstallBtn");
+                  Click(wnd, L"defaultInstallBtn");
+              })
+        .Then([&] {
+            std::lock_guard lock(mutex);
+            release = true;
+            released.notify_all();
+        })
+        .When([&] { return Page(wnd) == 2 && m_downloadStarts == 1; },
+              [&] { EXPECT_FALSE(wnd.StartInstall(W(kHome / "opt" / "Lexivar"), true, true)); })
+        .Then([&] { LeavePageTwoAndClose(wnd); });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(m_downloadStarts, 1);
+}
+
+// An update started while the product runs waits for it on a worker: the
+// window goes on working, says what it waits for and may still be closed, and
+// the old version is removed once the product has ended.
+TEST_F(MainWndTest, UpdateWaitsForTheProductWithoutBlockingTheWindow) {
+    const fs::path installed = RecordInstalledCopy();
+    PlaceScriptedChild(installed / "uninst.ep", {});  // prints nothing, exits 0
+    const fs::path temp = ScratchDir("mainwnd-update-temp");
+    m_settings.InsNew = true;
+    for (bool closeWhileWaiting : {false, true}) {
+        SCOPED_TRACE(closeWhileWaiting ? "closed while waiting" : "product ends");
+        m_downloadStarts = 0;
+        std::atomic<bool> productRuns{true};
+        m_env.adjustController = [&](DownloadInstallerEnvironment& e) {
+            e.makeDownloader = [this](int32_t, StatusCallback, const std::wstring&, const std::wstring&) {
+                return std::make_unique<IdleDownloader>(m_downloadStarts);
+            };
+            e.findProcess = [&productRuns](const std::wstring& name) -> uint32_t {
+                return name == L"lexivar.exe" && productRuns ? 4242 : 0;
+            };
+            e.tempFolder = [temp] { return W(temp); };
+        };
+        CMainWnd wnd(m_settings, m_env);
+        int idleTurns = 0;
+        Driver driver;
+        driver
+            .When([&] { return Page(wnd) == 2 && TextOf(wnd, L"progressLb") == L"正在等待Lexivar退出..."; },
+                  [] {})
+            // The window thread is free: these steps run while the product still runs.
+            .When([&] { return ++idleTurns == 20; },
+                  [&] {
+                      EXPECT_EQ(m_downloadStarts, 0);
+                      if (closeWhileWaiting)
+                          wnd.Close(1);
+                      else
+                          productRuns = false;
+                  });
+        if (!closeWhileWaiting)
+            driver.When([&] { return m_downloadStarts == 1; }, [&] { LeavePageTwoAndClose(wnd); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_FALSE(wnd.IsWindow());
+        EXPECT_EQ(m_downloadStarts, closeWhileWaiting ? 0 : 1);
+    }
+}
+
+// A package installer that crashes, exits with an error status or hides its
+// failure behind an unknown code page fails with one box, and nothing of the
+// installation is recorded.
+TEST_F(MainWndTest, FailedPackageInstallersRecordNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> script;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"killed by SIGSEGV", {"out Progress=0.3\\n", "signal 11"}, L"安装包被信号 SIGSEGV 终止"},
+        {"exit 3 without a final line", {"out Progress=0.3\\n", "exit 3"}, L"安装包异常退出，退出码 3"},
+        {"unknown code page, then Error=", {"out Encode=12345\\nError=磁盘已满\\n"}, L"磁盘已满"},
+        {"unknown code page, then State=Fail", {"out Encode=12345\\nState=Fail\\n"}, L"安装包安装失败"},
+    };
+    const fs::path folder = kHome / "opt" / "Lexivar";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kHome / "config");
+        fs::remove_all(kHome / "data");
+        fs::remove_all(folder);
+        m_env.adjustController = [&c](DownloadInstallerEnvironment& e) {
+            e.makeDownloader = [&c](int32_t, StatusCallback callback, const std::wstring&,
+                                    const std::wstring& path) {
+                const std::vector<Event> ok = {{1001, 1.0, L""}, {1003, 0.0, L"LibCurl"}};
+                return std::make_unique<ScriptedDownloader>(std::move(callback), path,
+                                                            std::vector<std::vector<Event>>{ok}, c.script);
+            };
+        };
+        CMainWnd wnd(m_settings, m_env);
+        std::vector<std::wstring> boxes;
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .OnBox(L"MessageBox2Wnd",
+                   [&](toolkit::Window& box) {
+                       boxes.push_back(TextOf(box, L"textLbl"));
+                       Click(box, L"closebtn");
+                   })
+            .When([&] { return NewestWindow() == &wnd && Page(wnd) == 0; }, [&] { wnd.Close(1); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        EXPECT_EQ(RegValue(L"InstallPath"), L"<none>");
+        EXPECT_FALSE(fs::exists(folder / "set.ini"));
+        EXPECT_FALSE(fs::exists(kHome / "data" / "ZeRinData" / "Lexivar" / "ZRAnalytics.ini"));
+        EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
+    }
 }
 
 TEST_F(MainWndTest, ClosingRules) {
