@@ -58,7 +58,12 @@ void CInstaller::Send(int32_t code, double value) const {
 
 void CInstaller::Run() {
     Send(IST_CODE_START, 0.0);
-    if (m_packageArgument.empty()) Send(IST_CODE_FAIL, 1.0);
+    // Without a package there is nothing to run: going on would start whatever
+    // the rest of the command line names and report a second outcome.
+    if (m_packageArgument.empty()) {
+        Send(IST_CODE_FAIL, 1.0);
+        return;
+    }
     Send(IST_CODE_PROGRESS, 0.0);
     if (!m_child.Launch(m_commandLine)) {
         Send(IST_CODE_FAIL, 2.0);

@@ -116,8 +116,8 @@ TEST_F(InstallerRunnerTest, ErrorLineEndsTheRunWithOneFailure) {
 TEST_F(InstallerRunnerTest, ProgramThatCannotStart) {
     EXPECT_EQ(RunPackage(L"\"" + (m_dir / "missing.exe").wstring() + L"\""),
               (std::vector<Event>{kStart, kFirstProgress, {2004, 2.0, L""}}));
-    EXPECT_EQ(RunPackage(L""),
-              (std::vector<Event>{kStart, {2004, 1.0, L""}, kFirstProgress, {2004, 2.0, L""}}));
+    // Without a package nothing is started: one outcome, no child.
+    EXPECT_EQ(RunPackage(L""), (std::vector<Event>{kStart, {2004, 1.0, L""}}));
 }
 
 TEST_F(InstallerRunnerTest, BadOutputGivesClearEvents) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/fault_server.h"
 #include "common/nginx_server.h"
 #include "install/InstallCodes.h"
 #include "install/scripted_downloader.h"
@@ -420,6 +421,44 @@ TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     Run(wnd);
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(m_downloadStarts, 2);
+}
+
+// The system-style downloader gives up after its three attempts; the user's
+// retry in the network box downloads again from the real server, and the
+// real package then installs to the finished page.
+TEST_F(MainWndTest, SystemDownloaderInstallsAfterTheUsersRetry) {
+    const fs::path folder = kHome / "opt" / "Lexivar";
+    fs::remove_all(folder);  // an earlier test installed there
+    const std::string package = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe");
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(package) + "/LexivarSetup.exe";
+    lexivar::test::FaultServer server;
+    lexivar::test::FaultRoute route = lexivar::test::Serve(std::make_shared<const std::string>(package));
+    route.failTimes = 3;
+    server.Route(path, route);
+    m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::CP_UTF8);
+    m_settings.DownloadType = 2;
+    m_env.adjustController = [](DownloadInstallerEnvironment& e) {
+        e.downloadOptions.systemRetryPause = std::chrono::milliseconds(0);
+    };
+    CMainWnd wnd(m_settings, m_env);
+    int networkBoxes = 0;
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .OnBox(L"NetworkTipWnd",
+               [&](toolkit::Window& box) {
+                   ++networkBoxes;
+                   EXPECT_EQ(server.Requests("GET", path).size(), 3u);
+                   Click(box, L"okBtn");  // 重新安装
+               })
+        // A second box, or a retry that did nothing, never gets here.
+        .When([&] { return NewestWindow() == &wnd && Page(wnd) == 3; }, [&] { Click(wnd, L"closebtn"); });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(networkBoxes, 1);
+    EXPECT_EQ(server.Requests("GET", path).size(), 4u);
+    EXPECT_EQ(RegValue(L"InstallPath"), W(folder));
+    EXPECT_TRUE(fs::exists(folder / "lexivar.exe"));
+    EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
 }
 
 // A retry whose network check fails goes back to the page the user began on,
