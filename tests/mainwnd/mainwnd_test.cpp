@@ -423,42 +423,56 @@ TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     EXPECT_EQ(m_downloadStarts, 2);
 }
 
-// The system-style downloader gives up after its three attempts; the user's
-// retry in the network box downloads again from the real server, and the
-// real package then installs to the finished page.
-TEST_F(MainWndTest, SystemDownloaderInstallsAfterTheUsersRetry) {
+// Each downloader gives up on a server that keeps failing (the system-style
+// one after its three attempts) with one network box; the user's retry there
+// downloads again from the real server, and the real package then installs to
+// the finished page.
+TEST_F(MainWndTest, EveryDownloaderInstallsAfterTheUsersRetry) {
     const fs::path folder = kHome / "opt" / "Lexivar";
-    fs::remove_all(folder);  // an earlier test installed there
-    const std::string package = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe");
-    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(package) + "/LexivarSetup.exe";
-    lexivar::test::FaultServer server;
-    lexivar::test::FaultRoute route = lexivar::test::Serve(std::make_shared<const std::string>(package));
-    route.failTimes = 3;
-    server.Route(path, route);
-    m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::CP_UTF8);
-    m_settings.DownloadType = 2;
+    const auto package = std::make_shared<const std::string>(
+        ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe"));
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
     m_env.adjustController = [](DownloadInstallerEnvironment& e) {
+        e.downloadOptions.retryPause = e.downloadOptions.partRetryPause = std::chrono::milliseconds(0);
         e.downloadOptions.systemRetryPause = std::chrono::milliseconds(0);
     };
-    CMainWnd wnd(m_settings, m_env);
-    int networkBoxes = 0;
-    Driver driver;
-    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
-        .OnBox(L"NetworkTipWnd",
-               [&](toolkit::Window& box) {
-                   ++networkBoxes;
-                   EXPECT_EQ(server.Requests("GET", path).size(), 3u);
-                   Click(box, L"okBtn");  // 重新安装
-               })
-        // A second box, or a retry that did nothing, never gets here.
-        .When([&] { return NewestWindow() == &wnd && Page(wnd) == 3; }, [&] { Click(wnd, L"closebtn"); });
-    Run(wnd);
-    EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(networkBoxes, 1);
-    EXPECT_EQ(server.Requests("GET", path).size(), 4u);
-    EXPECT_EQ(RegValue(L"InstallPath"), W(folder));
-    EXPECT_TRUE(fs::exists(folder / "lexivar.exe"));
-    EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        fs::remove_all(kHome / "config");
+        fs::remove_all(folder);
+        lexivar::test::FaultServer server;
+        lexivar::test::FaultRoute failing = lexivar::test::Serve(package);
+        failing.failTimes = type == 2 ? 3 : 1000;
+        server.Route(path, failing);
+        m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::CP_UTF8);
+        m_settings.DownloadType = type;
+        CMainWnd wnd(m_settings, m_env);
+        int networkBoxes = 0;
+        size_t failedGets = 0;
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .OnBox(L"NetworkTipWnd",
+                   [&](toolkit::Window& box) {
+                       ++networkBoxes;
+                       failedGets = server.Requests("GET", path).size();
+                       server.Route(path, lexivar::test::Serve(package));  // the network is back
+                       Click(box, L"okBtn");                               // 重新安装
+                   })
+            // A second box, or a retry that did nothing, never gets here.
+            .When([&] { return NewestWindow() == &wnd && Page(wnd) == 3; }, [&] { Click(wnd, L"closebtn"); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(networkBoxes, 1);
+        if (type == 2) {
+            EXPECT_EQ(failedGets, 3u);
+        } else {
+            EXPECT_GT(failedGets, 1u);  // the downloader's own retries came first
+        }
+        EXPECT_GT(server.Requests("GET", path).size(), failedGets);
+        EXPECT_EQ(RegValue(L"InstallPath"), W(folder));
+        EXPECT_TRUE(fs::exists(folder / "lexivar.exe"));
+        EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
+    }
 }
 
 // A retry whose network check fails goes back to the page the user began on,
