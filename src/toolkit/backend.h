@@ -28,6 +28,15 @@ public:
     virtual void Raise() = 0;
     virtual void SetIcon(std::span<const uint8_t> png) = 0;
     virtual bool IsShown() const = 0;
+    // The text an input method is composing for the window, with its caret;
+    // empty when nothing is being composed.
+    virtual std::wstring GetComposition(size_t& caret) const {
+        caret = 0;
+        return {};
+    }
+    // Where text is being edited, in window pixels, so that an input method
+    // shows its candidates beside it.
+    virtual void SetTextInputRect(const Rect& /*rc*/) {}
 };
 
 // Where windows live: a real display, or an off-screen stand-in for tests.
@@ -45,6 +54,13 @@ public:
     virtual uint64_t Now() = 0;
     virtual Rect WorkArea(const Rect& near) = 0;
     virtual void ShowErrorBox(const std::wstring& text, const std::wstring& caption) = 0;
+
+    // The desktop's clipboard. Copying makes the text the clipboard's; asking
+    // for its text answers later with wm::ClipboardText to the window, whose
+    // text TakeClipboardText then gives (nothing when there was none).
+    virtual void SetClipboardText(WindowHandle window, const std::wstring& text) = 0;
+    virtual void RequestClipboardText(WindowHandle window) = 0;
+    virtual std::optional<std::wstring> TakeClipboardText(WindowHandle window) = 0;
 };
 
 }  // namespace toolkit

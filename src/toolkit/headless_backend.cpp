@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "toolkit/message_loop.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -53,6 +54,23 @@ void HeadlessBackend::Wake() {
 void HeadlessBackend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
     ++m_errorBoxes;
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+}
+
+void HeadlessBackend::SetClipboardText(WindowHandle /*window*/, const std::wstring& text) {
+    m_clipboard = text;
+}
+
+void HeadlessBackend::RequestClipboardText(WindowHandle window) {
+    m_pasted[window] = m_clipboard;
+    MessageLoop::Instance().PostInput({window, wm::ClipboardText, 0, 0});
+}
+
+std::optional<std::wstring> HeadlessBackend::TakeClipboardText(WindowHandle window) {
+    auto it = m_pasted.find(window);
+    if (it == m_pasted.end()) return std::nullopt;
+    std::wstring text = std::move(it->second);
+    m_pasted.erase(it);
+    return text;
 }
 
 }  // namespace toolkit

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "toolkit/backend.h"
@@ -30,6 +31,12 @@ public:
     uint64_t Now() override { return m_now; }
     Rect WorkArea(const Rect& /*near*/) override { return m_workArea; }
     void ShowErrorBox(const std::wstring& text, const std::wstring& caption) override;
+    void SetClipboardText(WindowHandle window, const std::wstring& text) override;
+    void RequestClipboardText(WindowHandle window) override;
+    std::optional<std::wstring> TakeClipboardText(WindowHandle window) override;
+
+    // The clipboard of these windows, for tests to fill and read.
+    std::wstring& Clipboard() { return m_clipboard; }
 
 private:
     Rect m_workArea;
@@ -39,6 +46,8 @@ private:
     std::condition_variable m_cv;
     bool m_woken = false;
     int m_errorBoxes = 0;
+    std::wstring m_clipboard;
+    std::map<WindowHandle, std::wstring> m_pasted;
 };
 
 }  // namespace toolkit

@@ -67,6 +67,10 @@ private:
 namespace wm {
 constexpr uint32_t TimerTick = 0x8002;
 constexpr uint32_t Paint = 0x8003;
+// From the backend: the clipboard's text it was asked for has arrived, and
+// the text an input method composes has changed.
+constexpr uint32_t ClipboardText = 0x8004;
+constexpr uint32_t Composition = 0x8005;
 }  // namespace wm
 
 }  // namespace toolkit

@@ -251,4 +251,24 @@ Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned
     return {w, h};
 }
 
+std::vector<int> Painter::CaretStops(std::wstring_view text, const FontInfo& font) {
+    // One layout for the whole text: each position is looked up by the byte
+    // offset its character starts at in the UTF-8 the layout holds.
+    const std::string utf8 = ToUtf8(text);
+    auto layout = MakeLayout(MeasuringContext(), L"", font, kTextSingleLine, 0);
+    pango_layout_set_text(layout.get(), utf8.c_str(), static_cast<int>(utf8.size()));
+    std::vector<int> stops{0};
+    stops.reserve(text.size() + 1);
+    int offset = 0;
+    for (wchar_t c : text) {
+        const auto u = static_cast<uint32_t>(c);
+        const bool invalid = u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF);  // written as U+FFFD
+        offset += u < 0x80 ? 1 : u < 0x800 ? 2 : (u < 0x10000 || invalid) ? 3 : 4;
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout.get(), offset, &pos);
+        stops.push_back(std::max(stops.back(), PANGO_PIXELS(pos.x)));
+    }
+    return stops;
+}
+
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/geometry.h"
 #include "toolkit/image_desc.h"
@@ -46,6 +47,10 @@ public:
     // Width and height of a text in a font; multi-line texts wrap at maxWidth
     // when it is positive.
     static Size MeasureText(std::wstring_view text, const FontInfo& font, unsigned style, int maxWidth = 0);
+
+    // The x of every caret position in a one-line text (size + 1 of them,
+    // the first 0), as drawn in the font.
+    static std::vector<int> CaretStops(std::wstring_view text, const FontInfo& font);
 
     static void AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry);
 

@@ -19,7 +19,8 @@ MessageLoop& Loop() { return MessageLoop::Instance(); }
 
 bool IsInput(uint32_t id) {
     return id == wm::MouseMove || id == wm::LButtonDown || id == wm::LButtonUp || id == wm::KeyDown ||
-           id == wm::SysKeyDown || id == wm::Char || id == wm::MouseLeave;
+           id == wm::SysKeyDown || id == wm::Char || id == wm::MouseLeave || id == wm::ClipboardText ||
+           id == wm::Composition;
 }
 
 }  // namespace
@@ -48,6 +49,12 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
     m_manager.SetClock([] { return Loop().Now(); });
     WindowHandle self = m_handle;
     m_manager.SetWakeUp([self] { Loop().Post(self, wm::AsyncNotify, 0, 0); });
+    m_manager.SetClipboard({[self](const std::wstring& text) {
+                                if (Loop().HasBackend()) Loop().GetBackend().SetClipboardText(self, text);
+                            },
+                            [self] {
+                                if (Loop().HasBackend()) Loop().GetBackend().RequestClipboardText(self);
+                            }});
 
     bool built = LoadSkin();
     Size size = built ? m_manager.GetWindowInfo().size : kEmptyWindowSize;
@@ -160,6 +167,8 @@ void Window::Paint() {
         ShowWindow(true);
     }
     if (m_native && !dirty.Empty()) m_native->Present(m_surface.get(), dirty);
+    if (m_native)
+        if (std::optional<Rect> input = m_manager.GetTextInputRect()) m_native->SetTextInputRect(*input);
 }
 
 void Window::Destroy() {
@@ -206,6 +215,18 @@ bool Window::HandleInput(uint32_t id, uintptr_t wParam, intptr_t lParam) {
             return true;
         case wm::Char:
             m_manager.OnChar(static_cast<char32_t>(wParam));
+            return true;
+        case wm::ClipboardText:
+            if (Loop().HasBackend())
+                if (std::optional<std::wstring> text = Loop().GetBackend().TakeClipboardText(m_handle))
+                    m_manager.OnPaste(std::move(*text));
+            return true;
+        case wm::Composition:
+            if (m_native) {
+                size_t caret = 0;
+                std::wstring text = m_native->GetComposition(caret);
+                m_manager.OnComposition(std::move(text), caret);
+            }
             return true;
         case wm::KeyDown:
             m_manager.OnKeyDown(static_cast<uint32_t>(wParam & 0xFFFFFFFF), keyState);

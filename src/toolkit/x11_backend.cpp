@@ -6,13 +6,16 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <cairo-xlib.h>
+#include <langinfo.h>
 #include <pango/pangocairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -115,6 +118,32 @@ wchar_t KeySymChar(KeySym key) {
     return 0;
 }
 
+// Input methods speak the locale they are opened in, and the program runs in
+// the "C" locale: the method is opened in the desktop's locale when that is
+// UTF-8 (else C.UTF-8), then the program's own locale is put back. Without a
+// method of the desktop's, Xlib's built-in one still composes accented keys.
+XIM OpenInputMethod(Display* display) {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current ? current : "C";
+    bool utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (!utf8) utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    XIM im = nullptr;
+    if (utf8 && XSupportsLocale()) {
+        if (XSetLocaleModifiers("")) im = XOpenIM(display, nullptr, nullptr, nullptr);
+        if (!im && XSetLocaleModifiers("@im=none")) im = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
+    return im;
+}
+
+// Text of an input method's callback: UTF-8 (the method's locale) or wide.
+std::wstring PreeditText(const XIMText* text) {
+    if (!text || text->length == 0) return {};
+    if (text->encoding_is_wchar)
+        return text->string.wide_char ? std::wstring(text->string.wide_char, text->length) : std::wstring();
+    return text->string.multi_byte ? FromUtf8(text->string.multi_byte) : std::wstring();
+}
+
 }  // namespace
 
 class X11Window final : public NativeWindow {
@@ -205,17 +234,74 @@ public:
     }
     bool IsShown() const override { return m_shown; }
 
+    std::wstring GetComposition(size_t& caret) const override {
+        caret = std::min(m_preeditCaret, m_preedit.size());
+        return m_preedit;
+    }
+
+    void SetTextInputRect(const Rect& rc) override {
+        // Only a method that draws its own text beside ours wants the place.
+        if (!m_ic || !(m_style & XIMPreeditPosition) || rc == m_inputRect) return;
+        m_inputRect = rc;
+        XPoint spot{static_cast<short>(rc.left), static_cast<short>(rc.bottom)};
+        XVaNestedList list = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+        XSetICValues(m_ic, XNPreeditAttributes, list, nullptr);
+        XFree(list);
+    }
+
     ::Window Id() const { return m_window; }
 
     // Text arrives through the desktop's input method once the window has
     // the keyboard; it is made then, not at start-up, where opening it would
-    // cost the first frame several milliseconds.
-    XIC InputContext() {
-        if (!m_ic && m_backend.GetInputMethod())
-            m_ic = XCreateIC(m_backend.GetInputMethod(), XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                             XNClientWindow, m_window, XNFocusWindow, m_window, nullptr);
+    // cost the first frame several milliseconds. The method draws what it
+    // composes in our field when it can (its text comes through the
+    // callbacks below), else at the caret's place, else where it likes.
+    XIC InputContext(WindowHandle handle) {
+        XIM im = m_backend.GetInputMethod();
+        if (m_ic || !im) return m_ic;
+        m_handle = handle;
+        XIMStyles* styles = nullptr;
+        if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr) styles = nullptr;
+        auto offers = [&](XIMStyle style) {
+            for (unsigned short i = 0; styles && i < styles->count_styles; ++i)
+                if (styles->supported_styles[i] == style) return true;
+            return false;
+        };
+        const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing,
+                                      XIMPreeditPosition | XIMStatusNothing,
+                                      XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
+        m_style = XIMPreeditNothing | XIMStatusNothing;
+        for (XIMStyle style : preferred)
+            if (offers(style)) {
+                m_style = style;
+                break;
+            }
+        if (styles) XFree(styles);
+        XVaNestedList preedit = nullptr;
+        XPoint spot{0, 0};
+        if (m_style & XIMPreeditCallbacks) {
+            const auto self = reinterpret_cast<XPointer>(this);
+            m_callbacks[0] = {self, &PreeditStart};
+            m_callbacks[1] = {self, &PreeditDone};
+            m_callbacks[2] = {self, &PreeditDraw};
+            m_callbacks[3] = {self, &PreeditCaret};
+            preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &m_callbacks[0], XNPreeditDoneCallback,
+                                          &m_callbacks[1], XNPreeditDrawCallback, &m_callbacks[2],
+                                          XNPreeditCaretCallback, &m_callbacks[3], nullptr);
+        } else if (m_style & XIMPreeditPosition) {
+            preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+        }
+        if (preedit) {
+            m_ic = XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window,
+                             XNPreeditAttributes, preedit, nullptr);
+            XFree(preedit);
+        } else {
+            m_ic = XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window,
+                             nullptr);
+        }
         return m_ic;
     }
+    XIC ExistingInputContext() const { return m_ic; }
 
     // The desktop moves the window while the button is held, as it does
     // with a title bar.
@@ -225,6 +311,41 @@ public:
     }
 
 private:
+    // The method composes: its text replaces part of what it showed before.
+    static Bool PreeditStart(XIC, XPointer self, XPointer) {
+        reinterpret_cast<X11Window*>(self)->SetPreedit({}, 0);
+        return -1;  // no limit on its length
+    }
+    static Bool PreeditDone(XIC, XPointer self, XPointer) {
+        reinterpret_cast<X11Window*>(self)->SetPreedit({}, 0);
+        return True;
+    }
+    static Bool PreeditDraw(XIC, XPointer self, XPointer data) {
+        auto* w = reinterpret_cast<X11Window*>(self);
+        auto* d = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(data);
+        if (!d) return True;
+        std::wstring text = w->m_preedit;
+        const size_t first = std::min<size_t>(static_cast<size_t>(std::max(0, d->chg_first)), text.size());
+        const size_t length =
+            std::min<size_t>(static_cast<size_t>(std::max(0, d->chg_length)), text.size() - first);
+        text.replace(first, length, PreeditText(d->text));
+        w->SetPreedit(std::move(text), static_cast<size_t>(std::max(0, d->caret)));
+        return True;
+    }
+    static Bool PreeditCaret(XIC, XPointer self, XPointer data) {
+        auto* w = reinterpret_cast<X11Window*>(self);
+        auto* d = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
+        if (d && d->direction == XIMAbsolutePosition)
+            w->SetPreedit(w->m_preedit, static_cast<size_t>(std::max(0, d->position)));
+        return True;
+    }
+    void SetPreedit(std::wstring text, size_t caret) {
+        if (text == m_preedit && caret == m_preeditCaret) return;
+        m_preedit = std::move(text);
+        m_preeditCaret = caret;
+        MessageLoop::Instance().PostInput({m_handle, wm::Composition, 0, 0});
+    }
+
     void SendToRoot(unsigned long type, std::array<long, 5> data) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -268,6 +389,12 @@ private:
     Size m_size;
     cairo_surface_t* m_target = nullptr;
     XIC m_ic = nullptr;
+    XIMStyle m_style = 0;
+    XICCallback m_callbacks[4] = {};
+    WindowHandle m_handle = 0;
+    std::wstring m_preedit;
+    size_t m_preeditCaret = 0;
+    Rect m_inputRect;
     bool m_shown = false;
 };
 
@@ -318,8 +445,10 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
     attrs.background_pixmap = None;  // nothing is drawn before the first frame
     attrs.border_pixel = 0;
     attrs.bit_gravity = NorthWestGravity;
+    // Property changes carry the parts of a large pasted text.
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                       LeaveWindowMask | KeyPressMask | FocusChangeMask | StructureNotifyMask;
+                       LeaveWindowMask | KeyPressMask | FocusChangeMask | StructureNotifyMask |
+                       PropertyChangeMask;
     ::Window window =
         XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(size.cx),
                       static_cast<unsigned>(size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -369,6 +498,12 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
 }
 
 void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
+    // A changed keyboard (another layout, or a tool typing characters that
+    // no key had) must be read again before the next key is looked up.
+    if (e.type == MappingNotify) {
+        XRefreshKeyboardMapping(&e.xmapping);
+        return;
+    }
     auto it = m_windows.find(e.xany.window);
     if (it == m_windows.end()) return;
     const WindowHandle h = it->second.first;
@@ -379,6 +514,7 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
             break;
         case ButtonPress:
         case ButtonRelease: {
+            m_lastInputTime = e.xbutton.time;
             if (e.xbutton.button != Button1) break;
             const Point p{e.xbutton.x, e.xbutton.y};
             if (e.type == ButtonPress) {
@@ -393,14 +529,21 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
             break;
         }
         case KeyPress: {
-            char text[64] = {};
+            m_lastInputTime = e.xkey.time;
+            char text[256] = {};
             KeySym key = NoSymbol;
             std::wstring chars;
-            if (XIC ic = native.InputContext()) {
+            if (XIC ic = native.InputContext(h)) {
                 Status status = 0;
-                const int n = Xutf8LookupString(ic, &e.xkey, text, sizeof text - 1, &key, &status);
-                if (status == XLookupChars || status == XLookupBoth)
-                    chars = FromUtf8(std::string(text, n > 0 ? n : 0));
+                int n = Xutf8LookupString(ic, &e.xkey, text, sizeof text - 1, &key, &status);
+                std::string committed(text, n > 0 && status != XBufferOverflow ? n : 0);
+                if (status == XBufferOverflow) {
+                    // A long commit from the input method: ask again with room for it.
+                    std::string more(static_cast<size_t>(n) + 1, '\0');
+                    n = Xutf8LookupString(ic, &e.xkey, more.data(), n + 1, &key, &status);
+                    committed.assign(more.data(), n > 0 ? static_cast<size_t>(n) : 0);
+                }
+                if (status == XLookupChars || status == XLookupBoth) chars = FromUtf8(committed);
                 if (status == XLookupChars) key = NoSymbol;
             } else {
                 XLookupString(&e.xkey, text, sizeof text - 1, &key, nullptr);
@@ -421,14 +564,11 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
             break;
         }
         case FocusIn:
-            if (!m_im) {
-                XSetLocaleModifiers("");
-                m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
-            }
-            if (XIC ic = native.InputContext()) XSetICFocus(ic);
+            if (!m_im) m_im = OpenInputMethod(m_display);
+            if (XIC ic = native.InputContext(h)) XSetICFocus(ic);
             break;
         case FocusOut:
-            if (XIC ic = native.InputContext()) XUnsetICFocus(ic);
+            if (XIC ic = native.ExistingInputContext()) XUnsetICFocus(ic);
             break;
         case LeaveNotify:
             if (e.xcrossing.mode == NotifyNormal && e.xcrossing.detail != NotifyInferior)
@@ -451,6 +591,37 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
     }
 }
 
+void X11Backend::Forget(unsigned long xid) {
+    m_windows.erase(xid);
+    if (m_clipboard) m_clipboard->Forget(xid);
+}
+
+X11Clipboard& X11Backend::Clipboard() {
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<X11Clipboard>(m_display, [](WindowHandle window) {
+            MessageLoop::Instance().PostInput({window, wm::ClipboardText, 0, 0});
+        });
+    return *m_clipboard;
+}
+
+void X11Backend::SetClipboardText(WindowHandle /*window*/, const std::wstring& text) {
+    Clipboard().Copy(text, m_lastInputTime);
+    XFlush(m_display);
+}
+
+void X11Backend::RequestClipboardText(WindowHandle window) {
+    for (const auto& [xid, ours] : m_windows)
+        if (ours.first == window) {
+            Clipboard().Request(xid, window, m_lastInputTime, Now());
+            XFlush(m_display);
+            return;
+        }
+}
+
+std::optional<std::wstring> X11Backend::TakeClipboardText(WindowHandle window) {
+    return m_clipboard ? m_clipboard->Take(window) : std::nullopt;
+}
+
 bool X11Backend::WaitReadable(std::optional<uint64_t> timeoutMs) {
     XFlush(m_display);
     pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -459,16 +630,24 @@ bool X11Backend::WaitReadable(std::optional<uint64_t> timeoutMs) {
 }
 
 void X11Backend::Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) {
-    if (XPending(m_display) == 0 && !WaitReadable(timeoutMs)) return;
-    uint64_t drained = 0;
-    while (read(m_wakeFd, &drained, sizeof drained) > 0) {
+    // A paste that runs has its own bound.
+    if (std::optional<uint64_t> deadline = m_clipboard ? m_clipboard->Deadline() : std::nullopt) {
+        const uint64_t now = Now(), left = *deadline > now ? *deadline - now : 0;
+        timeoutMs = timeoutMs ? std::min(*timeoutMs, left) : left;
     }
-    while (XPending(m_display) > 0) {
-        XEvent e;
-        XNextEvent(m_display, &e);
-        if (XFilterEvent(&e, None)) continue;  // taken by the input method
-        Translate(loop, e);
+    if (XPending(m_display) > 0 || WaitReadable(timeoutMs)) {
+        uint64_t drained = 0;
+        while (read(m_wakeFd, &drained, sizeof drained) > 0) {
+        }
+        while (XPending(m_display) > 0) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (XFilterEvent(&e, None)) continue;  // taken by the input method
+            if (m_clipboard && m_clipboard->Handle(e)) continue;
+            Translate(loop, e);
+        }
     }
+    if (m_clipboard) m_clipboard->Expire(Now());
 }
 
 void X11Backend::Wake() {

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "toolkit/backend.h"
+#include "toolkit/x11_clipboard.h"
 
 struct _XDisplay;
 struct _XIM;
@@ -35,22 +37,29 @@ public:
     uint64_t Now() override;
     Rect WorkArea(const Rect& near) override;
     void ShowErrorBox(const std::wstring& text, const std::wstring& caption) override;
+    void SetClipboardText(WindowHandle window, const std::wstring& text) override;
+    void RequestClipboardText(WindowHandle window) override;
+    std::optional<std::wstring> TakeClipboardText(WindowHandle window) override;
 
     _XDisplay* GetDisplay() const { return m_display; }
     _XIM* GetInputMethod() const { return m_im; }
     unsigned long Intern(const char* name);
-    void Forget(unsigned long xid) { m_windows.erase(xid); }
+    void Forget(unsigned long xid);
 
 private:
     X11Backend(_XDisplay* display, int wakeFd);
     void Translate(MessageLoop& loop, _XEvent& event);
     bool WaitReadable(std::optional<uint64_t> timeoutMs);
+    // Made on first use: most runs never copy or paste.
+    X11Clipboard& Clipboard();
 
     _XDisplay* m_display;
     int m_wakeFd;
     _XIM* m_im = nullptr;
     std::map<std::string, unsigned long> m_atoms;
     std::map<unsigned long, std::pair<WindowHandle, X11Window*>> m_windows;  // X window → ours
+    std::unique_ptr<X11Clipboard> m_clipboard;
+    unsigned long m_lastInputTime = 0;  // of the user's last key or button, for the selection requests
 };
 
 }  // namespace toolkit

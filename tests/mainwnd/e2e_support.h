@@ -38,6 +38,8 @@ struct At {
     int y;
 };
 inline constexpr At kDefaultInstallBtn{300, 259};
+inline constexpr At kCustomeBtn{300, 310};
+inline constexpr At kInstallDirEdit{250, 183};
 inline constexpr At kMainCloseBtn{577, 18};
 inline constexpr At kExitTipYes{208, 146};
 inline constexpr At kNetworkTipClose{345, 15};
@@ -179,6 +181,22 @@ inline double ScreenDifference(const std::string& window, const fs::path& expect
         diff = lexivar::test::PngDifference(expected, shot);
     }
     return diff;
+}
+
+// Takes a picture of the window.
+inline void Screenshot(const std::string& window, const fs::path& out) {
+    RunProcess({"/usr/bin/import", "-window", window, out.string()});
+}
+
+// Waits (up to about 5 s) until the window no longer looks like `before`.
+inline bool WaitForChange(const std::string& window, const fs::path& before) {
+    const fs::path now = fs::path(before).replace_extension(".now.png");
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Screenshot(window, now);
+        if (lexivar::test::PngDifference(before, now) > 0.001) return true;
+    }
+    return false;
 }
 
 // Keys typed on the keyboard while the window has it (xdotool's names: "Return", "ctrl+v").

@@ -214,3 +214,96 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     EXPECT_EQ(WaitExit(setup, 10), 0);
     setupGuard.pid = -1;
 }
+
+namespace {
+
+// What the desktop's clipboard holds, as UTF-8 text.
+std::string ClipboardText() {
+    return RunProcess({"/usr/bin/timeout", "5", "/usr/bin/xclip", "-o", "-selection", "clipboard", "-t",
+                       "UTF8_STRING"})
+        .out;
+}
+
+bool IsValidShortText(const std::string& utf8, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < utf8.size(); ++chars) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size() || b < 0x20 || b == 0x7F) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return chars <= maxChars;
+}
+
+}  // namespace
+
+// The folder field and the desktop's clipboard: a clipboard of megabytes or of
+// binary data gives the field at most its 255 characters of valid text, what
+// the field copies is on the clipboard for other programs, characters outside
+// any keyboard's reach (as an input method commits them) are typed in, and a
+// pasted folder is where Enter installs.
+TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
+    if (!HaveDisplay() || !fs::exists("/usr/bin/xclip") || !fs::exists("/usr/bin/xmodmap"))
+        GTEST_SKIP() << "no display, xclip or xmodmap";
+    auto nginx = ServePackage();
+    UseScratchHome("e2e-clipboard");
+    UsePrivateRuntimeDir("e2e-clipboard-run");
+    UseLocale("en_US.UTF-8");
+    const fs::path scratch = ScratchDir("e2e-clipboard-files");
+    const fs::path log = scratch / "stderr.txt";
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t pid = StartLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    const std::string window = WaitForWindow("^Lexivar$", pid);
+    ASSERT_FALSE(window.empty()) << "no window";
+    ClickAt(window, kCustomeBtn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickAt(window, kInstallDirEdit);
+
+    // Offers the file's bytes as the clipboard's text and pastes them over the field's text.
+    auto paste = [&](const std::string& bytes) {
+        const fs::path file = scratch / "clipboard.bin";
+        lexivar::test::WriteFile(file, bytes);
+        const pid_t owner = StartLogged(
+            {"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()},
+            scratch / "xclip.txt");
+        ChildGuard ownerGuard{owner};
+        while (ClipboardText().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const fs::path before = scratch / "before.png";
+        Screenshot(window, before);
+        PressKeys(window, {"ctrl+a", "ctrl+v"});
+        EXPECT_TRUE(WaitForChange(window, before)) << "nothing pasted";
+    };
+    // What the field holds, as it copies it to the clipboard.
+    auto copied = [&] {
+        PressKeys(window, {"ctrl+a", "ctrl+c"});
+        return ClipboardText();
+    };
+
+    paste(std::string(3 << 20, 'a'));  // sent in parts
+    EXPECT_EQ(copied(), std::string(255, 'a'));
+
+    paste("bin" + lexivar::test::MakeTestBytes(2 << 20, 7));
+    const std::string binary = copied();
+    EXPECT_TRUE(binary.starts_with("bin")) << binary;
+    EXPECT_TRUE(IsValidShortText(binary, 255)) << binary;
+
+    // Keys for the characters, as a Chinese keyboard layout would have them:
+    // a tool that maps them only for the moment of typing races the window.
+    RunProcess({"/usr/bin/xmodmap", "-e", "keycode 200 = U4E2D", "-e", "keycode 201 = U6587", "-e",
+                "keycode 202 = U76EE", "-e", "keycode 203 = U5F55"});
+    PressKeys(window, {"ctrl+a", "U4E2D", "U6587", "space", "U76EE", "U5F55"});
+    EXPECT_EQ(copied(), "中文 目录");
+
+    const fs::path target = scratch / "下载 (2)";
+    paste(target.string() + "\n");
+    PressKeys(window, {"Return"});
+    ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("FINISHED_PAGE " + (target / "Lexivar").string()), std::string::npos)
+        << ReadFile(log);
+    EXPECT_TRUE(fs::exists(target / "Lexivar" / "lexivar.exe"));
+}

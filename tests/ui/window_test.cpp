@@ -296,3 +296,111 @@ TEST(Window, UtilsPumpRunsTheWindowLoopForAbout100ms) {
     EXPECT_FALSE(Utils::PumpMessages(&wnd));
     Utils::SetMessagePump({});
 }
+
+TEST(Edit, PastedTextIsTheFirstLineOfValidTextWithinTheLimit) {
+    const struct {
+        std::wstring text;
+        size_t room;
+        std::wstring taken;
+    } cases[] = {
+        {L"/tmp/x\ny", 255, L"/tmp/x"},
+        {L"/tmp/x\r\ny", 255, L"/tmp/x"},
+        {L"a\tb\x7F\x85\xFFFD"
+         L"c",
+         255, L"abc"},  // controls and undecodable bytes
+        {std::wstring(1000, L'a'), 255, std::wstring(255, L'a')},
+        {L"中文目录", 2, L"中文"},
+        {L"\nlater lines", 255, L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PastableText(c.text, c.room), c.taken) << ToUtf8(c.text);
+}
+
+// The folder field from keyboard and mouse: selections, the clipboard, the
+// length limit, and text an input method composes.
+TEST(Edit, SelectionClipboardAndComposition) {
+    TestMainWnd wnd;
+    wnd.Create(0, L"Lexivar", ws::Visible, 0);
+    auto& loop = MessageLoop::Instance();
+    auto& backend = uifixture::Backend();
+    auto* edit = static_cast<Edit*>(wnd.GetPaintManager().FindControl(L"dirEdit"));
+    const WindowHandle h = wnd.GetHWND();
+    auto key = [&](uint32_t k, unsigned state = 0) { uifixture::Key(h, k, state); };
+    auto selected = [&] {
+        auto [start, end] = edit->GetSelection();
+        return edit->GetText().substr(start, end - start);
+    };
+    auto xOf = [&](size_t index) {
+        const auto stops =
+            Painter::CaretStops(edit->GetText(), wnd.GetPaintManager().GetFontInfo(edit->GetFont()));
+        return edit->GetPos().left + edit->GetTextPadding().left + (stops[index] + stops[index + 1]) / 2;
+    };
+    std::vector<std::wstring> seen;
+    const int y = uifixture::CentreOf(wnd, L"dirEdit").y;
+    Script script;
+    script.Then([&] { Click(wnd, L"dirEdit"); })
+        .Then([&] {
+            edit->SetText(L"/home/me/my apps");
+            key(kKeyHome);
+            key(kKeyRight, kStateShift);
+            key(kKeyRight, kStateShift);
+            key(kKeyRight, kStateShift);  // "/ho"
+            key(kKeyC, kStateControl);
+        })
+        .Then([&] {
+            seen.push_back(backend.Clipboard());
+            key(kKeyRight);  // ends the selection at its end
+            key(kKeyEnd, kStateShift);
+            key(kKeyX, kStateControl);  // cuts all but the start
+        })
+        .Then([&] {
+            seen.push_back(edit->GetText());
+            seen.push_back(backend.Clipboard());
+            backend.Clipboard() = L"/opt/new\nsecond line";
+            key(kKeyA, kStateControl);
+            key(kKeyV, kStateControl);
+        })
+        .Then([&] {
+            seen.push_back(edit->GetText());
+            backend.Advance(1000);  // long after the click that gave the field the keyboard
+            // A double click selects the word under the pointer.
+            for (int i = 0; i < 2; ++i) {
+                loop.Post(h, wm::LButtonDown, 0, MakePointParam({xOf(6), y}));
+                loop.Post(h, wm::LButtonUp, 0, MakePointParam({xOf(6), y}));
+            }
+        })
+        .Then([&] {
+            seen.push_back(selected());
+            key(kKeyLeft);  // ends the selection at its start
+            key(kKeyLeft, kStateShift);
+            loop.Post(h, wm::Char, L'X', 0);  // replaces the selection
+        })
+        .Then([&] {
+            seen.push_back(edit->GetText());
+            // Dragging selects from the press to where the button is released.
+            loop.Post(h, wm::LButtonDown, 0, MakePointParam({xOf(0) - 2, y}));
+            loop.Post(h, wm::MouseMove, 0, MakePointParam({xOf(2), y}));
+            loop.Post(h, wm::LButtonUp, 0, MakePointParam({xOf(2), y}));
+        })
+        .Then([&] {
+            seen.push_back(selected());
+            backend.Clipboard() = std::wstring(300, L'z');
+            key(kKeyA, kStateControl);
+            key(kKeyV, kStateControl);
+        })
+        .Then([&] {
+            seen.push_back(std::to_wstring(edit->GetText().size()));
+            // Composed text shows at the caret until the method commits it.
+            edit->SetText(L"/opt/");
+            wnd.GetPaintManager().OnComposition(L"zhong", 5);
+            seen.push_back(edit->GetText());
+            wnd.GetPaintManager().OnComposition(L"", 0);
+            loop.Post(h, wm::Char, L'中', 0);
+        })
+        .Then([&] {
+            seen.push_back(edit->GetText());
+            wnd.Close(1);
+        });
+    wnd.ShowModal();
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"/ho", L"/ho", L"me/me/my apps", L"/opt/new", L"new",
+                                               L"/optXnew", L"/op", L"255", L"/opt/", L"/opt/中"}));
+}
