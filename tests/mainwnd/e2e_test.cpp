@@ -272,7 +272,10 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
             {"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.string()},
             scratch / "xclip.txt");
         ChildGuard ownerGuard{owner};
-        while (ClipboardText().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ClipboardText().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(ClipboardText().empty()) << "xclip offered nothing";
         const fs::path before = scratch / "before.png";
         Screenshot(window, before);
         PressKeys(window, {"ctrl+a", "ctrl+v"});
