@@ -3,11 +3,15 @@
 //    the same way (median of 5 each, ratio reported);
 //  - with INSTALLER (dist/lexivar-setup, say): the same for the installer
 //    itself, launch to its main window mapped, median of 9 against zenity;
+//  - the same at twice the scale (GDK_SCALE=2), against 1x (median of 9);
 //  - CPU time of the running 49-frame animation over 10 s;
-//  - resident memory with the skin loaded.
+//  - resident memory with the skin loaded;
+//  - with --vs OTHER_BUILD (an earlier build of the same tools): time to the
+//    visible window and the animation's CPU of both, taken in turns in one
+//    run, and their ratios.
 // The map state is polled every millisecond (XGetWindowAttributes), not
 // through a tool that looks only twice a second.
-// Usage: toolkit_window_bench BUILD_DIR [INSTALLER]
+// Usage: toolkit_window_bench BUILD_DIR [INSTALLER] [--vs OTHER_BUILD]
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -94,6 +98,12 @@ double Median(std::vector<double> v) {
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// The previewer showing the progress page (the animation running).
+std::vector<std::string> Previewer(const std::string& build) {
+    return {build + "/lexivar-skin-render", "mainWnd.xml", "/dev/null", "--archive",
+            build + "/skin/skin.7z",        "--window",    "--page",    "2"};
+}
+
 double CpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
@@ -115,11 +125,33 @@ long RssKiB(pid_t pid) {
     return -1;
 }
 
+// Share of one core the animation takes over 10 s, once it runs.
+double AnimationCpu(Display* d, const std::string& build) {
+    pid_t pid = -1;
+    TimeToVisible(d, Previewer(build), "mainWnd.xml", &pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double before = CpuSeconds(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = CpuSeconds(pid) - before;
+    Stop(pid);
+    return cpu / wall;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: toolkit_window_bench BUILD_DIR [INSTALLER]\n", stderr);
+    std::vector<std::string> positional;
+    std::string other;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--vs" && i + 1 < argc)
+            other = argv[++i];
+        else
+            positional.push_back(argv[i]);
+    }
+    if (positional.empty()) {
+        std::fputs("usage: toolkit_window_bench BUILD_DIR [INSTALLER] [--vs OTHER_BUILD]\n", stderr);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -127,9 +159,9 @@ int main(int argc, char** argv) {
         std::fputs("no display\n", stderr);
         return 1;
     }
-    std::string build = argv[1];
-    std::vector<std::string> ours = {build + "/lexivar-skin-render", "mainWnd.xml", "/dev/null", "--archive",
-                                     build + "/skin/skin.7z",        "--window",    "--page",    "2"};
+    const std::string build = positional[0];
+    const std::vector<std::string> ours = Previewer(build);
+    unsetenv("GDK_SCALE");
     std::vector<std::string> zenity = {"/usr/bin/zenity", "--info", "--title=lexivar-bench-peer",
                                        "--text=Lexivar"};
     std::vector<double> ourTimes, peerTimes;
@@ -141,7 +173,38 @@ int main(int argc, char** argv) {
     std::printf("visible: main window %.1f ms, zenity --info %.1f ms, ratio %.2f (median of 5)\n", our, peer,
                 our / peer);
 
-    if (argc > 2) {
+    // Twice the scale: four times the pixels to draw and to send.
+    std::vector<double> oneTimes, twoTimes;
+    for (int i = 0; i < 9; ++i) {
+        oneTimes.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
+        setenv("GDK_SCALE", "2", 1);
+        twoTimes.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
+        unsetenv("GDK_SCALE");
+    }
+    std::printf("visible at 2x: %.1f ms, at 1x %.1f ms, ratio %.2f (median of 9)\n", Median(twoTimes),
+                Median(oneTimes), Median(twoTimes) / Median(oneTimes));
+
+    if (!other.empty()) {
+        const std::vector<std::string> theirs = Previewer(other);
+        std::vector<double> ourTurns, theirTurns;
+        for (int i = 0; i < 9; ++i) {
+            ourTurns.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
+            theirTurns.push_back(TimeToVisible(d, theirs, "mainWnd.xml"));
+        }
+        std::printf("visible against %s: %.1f ms vs %.1f ms, ratio %.2f (median of 9, in turns)\n",
+                    other.c_str(), Median(ourTurns), Median(theirTurns),
+                    Median(ourTurns) / Median(theirTurns));
+        std::vector<double> ourCpu, theirCpu;
+        for (int i = 0; i < 3; ++i) {
+            ourCpu.push_back(AnimationCpu(d, build));
+            theirCpu.push_back(AnimationCpu(d, other));
+        }
+        std::printf(
+            "animation against %s: %.2f%% vs %.2f%% of one core, ratio %.2f (median of 3, in turns)\n",
+            other.c_str(), 100 * Median(ourCpu), 100 * Median(theirCpu), Median(ourCpu) / Median(theirCpu));
+    }
+
+    if (positional.size() > 1) {
         // The installer keeps its lock, records and usage state in a home of
         // its own, and never gets as far as the network.
         char home[] = "/tmp/lexivar-window-bench-XXXXXX";
@@ -150,7 +213,7 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", home, 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
-        std::vector<std::string> installer = {argv[2], "-downloadurl=http://127.0.0.1:9/software/364",
+        std::vector<std::string> installer = {positional[1], "-downloadurl=http://127.0.0.1:9/software/364",
                                               "-isenableappsensors=false"};
         std::vector<double> setupTimes, zenityTimes;
         for (int i = 0; i < 9; ++i) {
@@ -161,20 +224,16 @@ int main(int argc, char** argv) {
         std::printf(
             "installer %s: launch to mapped window %.1f ms (min %.1f, max %.1f), zenity --info %.1f ms, "
             "ratio %.2f (median of 9)\n",
-            argv[2], Median(setupTimes), setupTimes.front(), setupTimes.back(), Median(zenityTimes),
-            Median(setupTimes) / Median(zenityTimes));
+            positional[1].c_str(), Median(setupTimes), setupTimes.front(), setupTimes.back(),
+            Median(zenityTimes), Median(setupTimes) / Median(zenityTimes));
         std::filesystem::remove_all(home);
     }
 
+    if (other.empty())
+        std::printf("animation: %.2f%% of one core over 10 s\n", 100.0 * AnimationCpu(d, build));
     pid_t pid = -1;
     TimeToVisible(d, ours, "mainWnd.xml", &pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double before = CpuSeconds(pid);
-    auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    double cpu = CpuSeconds(pid) - before;
-    std::printf("animation: %.2f%% of one core over %.1f s\n", 100.0 * cpu / wall, wall);
     std::printf("resident memory with the skin loaded: %.1f MiB\n", RssKiB(pid) / 1024.0);
     Stop(pid);
     XCloseDisplay(d);

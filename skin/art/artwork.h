@@ -10,6 +10,7 @@ namespace skinart {
 
 using Path = std::filesystem::path;
 
+// The logo and the finished mark; the window icon too unless `icon` is empty.
 bool DrawBrand(const Path& res, const Path& icon);
 bool DrawBackgrounds(const Path& res);
 bool DrawButtons(const Path& res);

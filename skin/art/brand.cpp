@@ -74,9 +74,11 @@ void LogoMark(cairo_t* cr, double size) {
 bool DrawBrand(const Path& res, const Path& icon) {
     Canvas logo(64, 64);
     LogoMark(logo.cr(), 64);
+    if (!logo.Save(res / "mainWnd/logo.png") || !DrawFinished(res)) return false;
+    if (icon.empty()) return true;
     Canvas big(128, 128);
     LogoMark(big.cr(), 128);
-    return logo.Save(res / "mainWnd/logo.png") && big.Save(icon) && DrawFinished(res);
+    return big.Save(icon);
 }
 
 }  // namespace skinart

@@ -4,13 +4,22 @@
 #include <system_error>
 
 namespace skinart {
+namespace {
+
+int g_scale = 1;
+
+}  // namespace
+
+void SetDrawingScale(int scale) { g_scale = scale; }
 
 Canvas::Canvas(int width, int height)
     : m_width(width),
       m_height(height),
-      m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
+      m_scale(g_scale),
+      m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * g_scale, height * g_scale)),
       m_cr(cairo_create(m_surface)) {
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_BEST);
+    cairo_scale(m_cr, m_scale, m_scale);
 }
 
 Canvas::~Canvas() {
@@ -22,9 +31,13 @@ bool Canvas::Save(const std::filesystem::path& file) const {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) return false;
+    std::filesystem::path named = file;
+    if (m_scale > 1)
+        named.replace_filename(file.stem().string() + "@" + std::to_string(m_scale) + "x" +
+                               file.extension().string());
     cairo_surface_flush(m_surface);
     return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS &&
-           cairo_surface_write_to_png(m_surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+           cairo_surface_write_to_png(m_surface, named.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 void SetColor(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }

@@ -17,6 +17,11 @@ constexpr Rgba Hex(std::uint32_t rgb, double alpha = 1.0) {
     return Rgba{((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha};
 }
 
+// Images are drawn in their layout size and saved at the drawing scale: at 2
+// the canvas has twice the pixels each way and saves as "name@2x.png", the
+// version a window drawn at twice the size shows.
+void SetDrawingScale(int scale);
+
 class Canvas final {
 public:
     Canvas(int width, int height);
@@ -29,11 +34,13 @@ public:
     int height() const { return m_height; }
 
     // Creates the parent folders; false when cairo or the filesystem fails.
+    // `file` is the layout's name for the image; at scale 2 "@2x" joins it.
     bool Save(const std::filesystem::path& file) const;
 
 private:
     int m_width = 0;
     int m_height = 0;
+    int m_scale = 1;
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
 };

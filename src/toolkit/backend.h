@@ -10,6 +10,7 @@
 
 #include "toolkit/geometry.h"
 #include "toolkit/message.h"
+#include "toolkit/shadow.h"
 
 namespace toolkit {
 
@@ -20,8 +21,11 @@ class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
     virtual void Show(bool show) = 0;
+    // Where the window is on the screen, in screen pixels.
     virtual void Move(const Rect& rc) = 0;
     virtual Rect GetRect() const = 0;
+    // Shows the dirty part (in layout pixels) of the window's content, drawn
+    // at the backend's scale (the surface's device scale).
     virtual void Present(cairo_surface_t* surface, const Rect& dirty) = 0;
     virtual void SetOwner(NativeWindow* owner) = 0;
     virtual void Minimize() = 0;
@@ -39,19 +43,33 @@ public:
     virtual void SetTextInputRect(const Rect& /*rc*/) {}
 };
 
+// How a window meets the desktop: its size and corner rounding in screen
+// pixels, the scale its content is drawn at, and its layout's drop shadow
+// (in layout pixels), which a desktop that composites windows shows.
+struct WindowShape {
+    Size size;
+    Size roundCorner;
+    int scale = 1;
+    std::optional<Shadow> shadow;
+};
+
 // Where windows live: a real display, or an off-screen stand-in for tests.
 class Backend {
 public:
     virtual ~Backend() = default;
     // `client` lets the backend ask the window (caption drag) while it runs.
     virtual std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
-                                                             Size size, Size roundCorner) = 0;
+                                                             const WindowShape& shape) = 0;
     // Blocks until input arrived, the time is up (when given) or Wake() was
     // called; input is handed to the loop as messages.
     virtual void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) = 0;
     // Any thread: makes a Wait return.
     virtual void Wake() = 0;
     virtual uint64_t Now() = 0;
+    // Screen pixels per layout pixel (1 to 4): windows, their text and their
+    // pictures are drawn this many times larger, and input comes back in
+    // layout pixels.
+    virtual int Scale() const { return 1; }
     virtual Rect WorkArea(const Rect& near) = 0;
     virtual void ShowErrorBox(const std::wstring& text, const std::wstring& caption) = 0;
 

@@ -29,9 +29,9 @@ private:
 }  // namespace
 
 std::unique_ptr<NativeWindow> HeadlessBackend::CreateNativeWindow(WindowHandle /*handle*/,
-                                                                  const std::wstring& /*title*/, Size size,
-                                                                  Size /*roundCorner*/) {
-    return std::make_unique<HeadlessWindow>(size);
+                                                                  const std::wstring& /*title*/,
+                                                                  const WindowShape& shape) {
+    return std::make_unique<HeadlessWindow>(shape.size);
 }
 
 void HeadlessBackend::Wait(MessageLoop& /*loop*/, std::optional<uint64_t> timeoutMs) {

@@ -22,10 +22,12 @@ public:
     // handler posted something (a click, a key) and the loop goes on.
     void SetIdleHandler(std::function<bool()> handler) { m_idle = std::move(handler); }
     void Advance(uint64_t ms) { m_now += ms; }
+    void SetScale(int scale) { m_scale = scale; }
+    int Scale() const override { return m_scale; }
     int ErrorBoxes() const { return m_errorBoxes; }
 
     std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
-                                                     Size size, Size roundCorner) override;
+                                                     const WindowShape& shape) override;
     void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) override;
     void Wake() override;
     uint64_t Now() override { return m_now; }
@@ -46,6 +48,7 @@ private:
     std::condition_variable m_cv;
     bool m_woken = false;
     int m_errorBoxes = 0;
+    int m_scale = 1;
     std::wstring m_clipboard;
     std::map<WindowHandle, std::wstring> m_pasted;
 };

@@ -63,9 +63,43 @@ void ApplyMask(cairo_surface_t* surface, uint32_t rgb) {
     cairo_surface_mark_dirty(surface);
 }
 
+int ImageWidth(cairo_surface_t* image) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    return static_cast<int>(cairo_image_surface_get_width(image) / sx);
+}
+
+int ImageHeight(cairo_surface_t* image) {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(image, &sx, &sy);
+    return static_cast<int>(cairo_image_surface_get_height(image) / sy);
+}
+
 void ImageCache::SetArchive(std::shared_ptr<const SkinArchive> archive) {
     m_archive = std::move(archive);
     m_images.clear();
+}
+
+void ImageCache::SetScale(int scale) {
+    if (scale == m_scale) return;
+    m_scale = scale;
+    m_images.clear();
+}
+
+SurfacePtr ImageCache::Decode(const std::wstring& name) const {
+    if (!m_archive) return nullptr;
+    if (m_scale > 1) {
+        const size_t dot = name.rfind(L'.');
+        const std::wstring sharp =
+            dot == std::wstring::npos ? name + L"@2x" : name.substr(0, dot) + L"@2x" + name.substr(dot);
+        if (const auto* entry = m_archive->Find(sharp))
+            if (SurfacePtr surface = DecodePng(entry->bytes)) {
+                cairo_surface_set_device_scale(surface.get(), 2, 2);
+                return surface;
+            }
+    }
+    const auto* entry = m_archive->Find(name);
+    return entry ? DecodePng(entry->bytes) : nullptr;
 }
 
 cairo_surface_t* ImageCache::Get(const std::wstring& name, std::optional<uint32_t> mask) {
@@ -74,8 +108,7 @@ cairo_surface_t* ImageCache::Get(const std::wstring& name, std::optional<uint32_
     auto key = std::make_pair(ToLower(name), mask ? (*mask | 0xFF000000u) : 0u);
     auto it = m_images.find(key);
     if (it != m_images.end()) return it->second.get();
-    SurfacePtr surface;
-    if (const auto* entry = m_archive ? m_archive->Find(name) : nullptr) surface = DecodePng(entry->bytes);
+    SurfacePtr surface = Decode(name);
     if (surface && mask) ApplyMask(surface.get(), *mask);
     return m_images.emplace(key, std::move(surface)).first->second.get();
 }

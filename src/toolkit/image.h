@@ -25,17 +25,28 @@ SurfacePtr DecodePng(std::span<const uint8_t> bytes);
 // Turns every pixel of the given RGB into a transparent one.
 void ApplyMask(cairo_surface_t* surface, uint32_t rgb);
 
+// The size of a picture in layout pixels: a sharper picture, drawn at twice
+// the scale, carries that as its device scale.
+int ImageWidth(cairo_surface_t* image);
+int ImageHeight(cairo_surface_t* image);
+
 // Decoded pictures of one window, by archive name and mask colour. A name
-// that is missing or not decodable is remembered as missing.
+// that is missing or not decodable is remembered as missing. Drawn at a scale
+// above 1, a picture comes from its twice-as-large version "name@2x.png"
+// when the skin has one.
 class ImageCache final {
 public:
     explicit ImageCache(std::shared_ptr<const SkinArchive> archive) : m_archive(std::move(archive)) {}
     cairo_surface_t* Get(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
     void SetArchive(std::shared_ptr<const SkinArchive> archive);
+    void SetScale(int scale);
 
 private:
+    SurfacePtr Decode(const std::wstring& name) const;
+
     std::shared_ptr<const SkinArchive> m_archive;
     std::map<std::pair<std::wstring, uint32_t>, SurfacePtr> m_images;
+    int m_scale = 1;
 };
 
 }  // namespace toolkit

@@ -25,11 +25,13 @@ Rect RepaintDirty(PaintManager& manager, cairo_surface_t* backing) {
     return dirty;
 }
 
-SurfacePtr RenderWindow(PaintManager& manager) {
+SurfacePtr RenderWindow(PaintManager& manager, int scale) {
+    manager.SetScale(scale);
     manager.TakeDirty();
     Size client = manager.GetClientSize();
-    SurfacePtr surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, client.cx), std::max(1, client.cy)));
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, client.cx * scale),
+                                                  std::max(1, client.cy * scale)));
+    cairo_surface_set_device_scale(surface.get(), scale, scale);
     manager.Invalidate({0, 0, client.cx, client.cy});
     RepaintDirty(manager, surface.get());
     return surface;

@@ -48,6 +48,9 @@ public:
     WindowInfo& GetWindowInfo() { return m_info; }
     const WindowInfo& GetWindowInfo() const { return m_info; }
     void SetArchive(std::shared_ptr<const SkinArchive> archive);
+    // The scale the window is drawn at: pictures come in their sharper
+    // version ("name@2x.png") where the skin has one.
+    void SetScale(int scale) { m_images.SetScale(scale); }
     const std::shared_ptr<const SkinArchive>& GetArchive() const { return m_archive; }
 
     void AddFont(int id, FontInfo font, bool isDefault);

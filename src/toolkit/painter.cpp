@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "toolkit/image.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -181,7 +182,12 @@ void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst,
     cairo_matrix_translate(&m, -dst.left, -dst.top);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, (desc.xtiled || desc.ytiled) ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, (sx == 1.0 && sy == 1.0) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    // Pixel for pixel only when the picture has the target's own scale.
+    double imageScale = 1, targetScale = 1, unused = 1;
+    cairo_surface_get_device_scale(image, &imageScale, &unused);
+    cairo_surface_get_device_scale(cairo_get_target(m_cr), &targetScale, &unused);
+    const bool exact = sx == 1.0 && sy == 1.0 && imageScale == targetScale;
+    cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_save(m_cr);
     cairo_rectangle(m_cr, dst.left, dst.top, dst.Width(), dst.Height());
     cairo_clip(m_cr);
@@ -197,7 +203,7 @@ void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst,
 
 void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc) {
     if (!image || desc.fade == 0) return;
-    Rect whole{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+    Rect whole{0, 0, ImageWidth(image), ImageHeight(image)};
     Rect src = desc.source ? desc.source->Intersect(whole) : whole;
     Rect dst = desc.dest ? desc.dest->Offset(control.left, control.top) : control;
     if (src.Empty() || dst.Empty()) return;

@@ -56,18 +56,27 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
                                 if (Loop().HasBackend()) Loop().GetBackend().RequestClipboardText(self);
                             }});
 
+    const int scale = Loop().HasBackend() ? Loop().GetBackend().Scale() : 1;
+    m_manager.SetScale(scale);
     bool built = LoadSkin();
     Size size = built ? m_manager.GetWindowInfo().size : kEmptyWindowSize;
     if (cx != kUseDefault && cy != kUseDefault && cx > 0 && cy > 0) size = {cx, cy};
     m_manager.SetClientSize(size);
-    m_surface.reset(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx), std::max(1, size.cy)));
+    // Drawn in layout pixels onto a surface of screen pixels.
+    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx * scale),
+                                               std::max(1, size.cy * scale)));
+    cairo_surface_set_device_scale(m_surface.get(), scale, scale);
     if (Loop().HasBackend()) {
-        m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, size,
-                                                          m_manager.GetWindowInfo().roundCorner);
+        const WindowInfo& info = m_manager.GetWindowInfo();
+        WindowShape shape{{size.cx * scale, size.cy * scale},
+                          {info.roundCorner.cx * scale, info.roundCorner.cy * scale},
+                          scale,
+                          Shadow::FromWindow(info)};
+        m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, shape);
         if (Window* owner = Loop().Find(parent); owner && owner->m_native)
             m_native->SetOwner(owner->m_native.get());
-        if (x != kUseDefault && y != kUseDefault) m_native->Move({x, y, x + size.cx, y + size.cy});
+        if (x != kUseDefault && y != kUseDefault)
+            m_native->Move({x, y, x + size.cx * scale, y + size.cy * scale});
     }
     if (built) {
         m_manager.AddNotifier(this);

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <vector>
 
+#include "toolkit/desktop_scale.h"
 #include "toolkit/event.h"
 #include "toolkit/image.h"
 #include "toolkit/message_loop.h"
@@ -144,19 +146,81 @@ std::wstring PreeditText(const XIMText* text) {
     return text->string.multi_byte ? FromUtf8(text->string.multi_byte) : std::wstring();
 }
 
+// What a window is made of on the display.
+struct Frame {
+    bool translucent = false;  // an ARGB window with its shadow around it
+    Rect margins;              // of the shadow, in screen pixels
+    Visual* visual = nullptr;
+    Colormap colormap = 0;  // made for an ARGB visual; 0 for the screen's own
+};
+
+// The resolution of the primary monitor from its physical size, when the
+// display tells it.
+std::optional<double> PrimaryDpi(Display* d) {
+    int count = 0;
+    std::optional<double> dpi;
+    if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &count)) {
+        for (int i = 0; i < count; ++i)
+            if ((m[i].primary || !dpi) && m[i].mwidth > 0) dpi = m[i].width * 25.4 / m[i].mwidth;
+        XRRFreeMonitors(m);
+    }
+    const int screen = DefaultScreen(d);
+    if (!dpi && DisplayWidthMM(d, screen) > 0)
+        dpi = DisplayWidth(d, screen) * 25.4 / DisplayWidthMM(d, screen);
+    return dpi;
+}
+
+// "Xft.dpi" of the desktop's resource database, as text.
+std::optional<std::string> ResourceDpi(Display* d) {
+    const char* resources = XResourceManagerString(d);
+    if (!resources) return std::nullopt;
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    if (!db) return std::nullopt;
+    char* type = nullptr;
+    XrmValue value{};
+    std::optional<std::string> dpi;
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi = std::string(value.addr, strnlen(value.addr, value.size));
+    XrmDestroyDatabase(db);
+    return dpi;
+}
+
 }  // namespace
 
 class X11Window final : public NativeWindow {
 public:
-    X11Window(X11Backend& backend, ::Window window, Size size, Size roundCorner)
-        : m_backend(backend), m_display(backend.GetDisplay()), m_window(window), m_size(size) {
-        if (roundCorner.cx > 0 && roundCorner.cy > 0) ApplyShape(roundCorner);
+    // `frame` is the window with the shadow's margins when the desktop
+    // composites, and `visual` the one it was made with.
+    X11Window(X11Backend& backend, ::Window window, const WindowShape& shape, const Frame& frame)
+        : m_backend(backend),
+          m_display(backend.GetDisplay()),
+          m_window(window),
+          m_size(shape.size),
+          m_scale(shape.scale),
+          m_margins(frame.margins),
+          m_visual(frame.visual),
+          m_colormap(frame.colormap) {
+        const Size round = shape.roundCorner;
+        if (frame.translucent) {
+            // The corners are see-through in the content itself; clicks on the
+            // shadow go to whatever is beneath it.
+            m_shadow = RenderShadow(*shape.shadow, {m_size.cx / m_scale, m_size.cy / m_scale},
+                                    {round.cx / m_scale, round.cy / m_scale}, m_scale);
+            ApplyShape(ShapeInput, round);
+            const long extents[4] = {m_margins.left, m_margins.right, m_margins.top, m_margins.bottom};
+            XChangeProperty(m_display, m_window, m_backend.Intern("_GTK_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+        } else if (round.cx > 0 && round.cy > 0) {
+            ApplyShape(ShapeBounding, round);
+        }
     }
     ~X11Window() override {
         if (m_ic) XDestroyIC(m_ic);
         if (m_target) cairo_surface_destroy(m_target);
         m_backend.Forget(m_window);
         XDestroyWindow(m_display, m_window);
+        if (m_colormap) XFreeColormap(m_display, m_colormap);
         XFlush(m_display);
     }
 
@@ -168,30 +232,56 @@ public:
             XWithdrawWindow(m_display, m_window, DefaultScreen(m_display));
         XFlush(m_display);
     }
+    // Positions are the window's own, without the shadow around it.
     void Move(const Rect& rc) override {
-        XMoveWindow(m_display, m_window, rc.left, rc.top);
+        XMoveWindow(m_display, m_window, rc.left - m_margins.left, rc.top - m_margins.top);
         XFlush(m_display);
     }
     Rect GetRect() const override {
         int x = 0, y = 0;
         ::Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), m_margins.left,
+                              m_margins.top, &x, &y, &child);
         return {x, y, x + m_size.cx, y + m_size.cy};
     }
     void Present(cairo_surface_t* surface, const Rect& dirty) override {
-        if (!m_target)
-            m_target = cairo_xlib_surface_create(m_display, m_window,
-                                                 DefaultVisual(m_display, DefaultScreen(m_display)),
-                                                 m_size.cx, m_size.cy);
+        if (!m_target) {
+            m_target = cairo_xlib_surface_create(m_display, m_window, m_visual,
+                                                 m_size.cx + m_margins.left + m_margins.right,
+                                                 m_size.cy + m_margins.top + m_margins.bottom);
+            cairo_surface_set_device_scale(m_target, m_scale, m_scale);
+        }
         cairo_surface_flush(surface);
         cairo_t* cr = cairo_create(m_target);
+        // The content is in layout pixels; the shadow's margins are whole
+        // layout pixels too.
+        cairo_translate(cr, m_margins.left / m_scale, m_margins.top / m_scale);
+        Rect area = dirty;
+        if (m_frameDirty && m_shadow) {
+            area = {-m_margins.left / m_scale, -m_margins.top / m_scale,
+                    (m_size.cx + m_margins.right) / m_scale, (m_size.cy + m_margins.bottom) / m_scale};
+            m_frameDirty = false;
+        }
+        cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+        cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        if (m_shadow) {
+            cairo_set_source_surface(cr, m_shadow.get(), -m_margins.left / m_scale, -m_margins.top / m_scale);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        }
         cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_rectangle(cr, dirty.left, dirty.top, dirty.Width(), dirty.Height());
-        cairo_fill(cr);
+        cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(m_target);
         XFlush(m_display);
+    }
+    // The next frame paints the shadow too (the desktop lost the window's pixels).
+    void MarkFrameDirty() { m_frameDirty = true; }
+    // A point of the X window in layout pixels of the content.
+    Point ToLayout(int x, int y) const {
+        auto down = [this](int v) { return v >= 0 ? v / m_scale : -((-v + m_scale - 1) / m_scale); };
+        return {down(x - m_margins.left), down(y - m_margins.top)};
     }
     void SetOwner(NativeWindow* owner) override {
         if (auto* o = dynamic_cast<X11Window*>(owner)) XSetTransientForHint(m_display, m_window, o->m_window);
@@ -243,7 +333,9 @@ public:
         // Only a method that draws its own text beside ours wants the place.
         if (!m_ic || !(m_style & XIMPreeditPosition) || rc == m_inputRect) return;
         m_inputRect = rc;
-        XPoint spot{static_cast<short>(rc.left), static_cast<short>(rc.bottom)};
+        // In pixels of the X window, which holds the shadow's margins too.
+        XPoint spot{static_cast<short>(m_margins.left + rc.left * m_scale),
+                    static_cast<short>(m_margins.top + rc.bottom * m_scale)};
         XVaNestedList list = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
         XSetICValues(m_ic, XNPreeditAttributes, list, nullptr);
         XFree(list);
@@ -358,9 +450,9 @@ private:
         XFlush(m_display);
     }
 
-    // The window region: a rounded rectangle, everything outside it
-    // see-through, set through the X shape extension row by row.
-    void ApplyShape(Size round) {
+    // The window region (or the part that takes input): a rounded
+    // rectangle, set through the X shape extension row by row.
+    void ApplyShape(int kind, Size round) {
         const int w = m_size.cx, h = m_size.cy;
         SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
         cairo_t* cr = cairo_create(mask.get());
@@ -379,14 +471,20 @@ private:
                 rows.push_back({static_cast<short>(left), static_cast<short>(y),
                                 static_cast<unsigned short>(right - left), 1});
         }
-        XShapeCombineRectangles(m_display, m_window, ShapeBounding, 0, 0, rows.data(),
+        XShapeCombineRectangles(m_display, m_window, kind, m_margins.left, m_margins.top, rows.data(),
                                 static_cast<int>(rows.size()), ShapeSet, YXBanded);
     }
 
     X11Backend& m_backend;
     Display* m_display;
     ::Window m_window;
-    Size m_size;
+    Size m_size;  // without the shadow's margins
+    int m_scale;
+    Rect m_margins;
+    Visual* m_visual;
+    Colormap m_colormap;
+    SurfacePtr m_shadow;  // only where the desktop composites
+    bool m_frameDirty = true;
     cairo_surface_t* m_target = nullptr;
     XIC m_ic = nullptr;
     XIMStyle m_style = 0;
@@ -398,7 +496,13 @@ private:
     bool m_shown = false;
 };
 
-X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wakeFd(wakeFd) {}
+X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wakeFd(wakeFd) {
+    const char* gdkScale = std::getenv("GDK_SCALE");
+    const std::optional<std::string> xftDpi = ResourceDpi(display);
+    m_scale = ChooseDesktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt,
+                                 xftDpi ? std::optional<std::string_view>(*xftDpi) : std::nullopt,
+                                 PrimaryDpi(display));
+}
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
     XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
@@ -434,15 +538,64 @@ unsigned long X11Backend::Intern(const char* name) {
     return it->second;
 }
 
-std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle, const std::wstring& title,
-                                                             Size size, Size roundCorner) {
-    size = {std::max(1, size.cx), std::max(1, size.cy)};
-    const Rect monitor = Monitors(m_display).front();
-    const int x = monitor.left + (monitor.Width() - size.cx) / 2;
-    const int y = monitor.top + (monitor.Height() - size.cy) / 2;
+bool X11Backend::Composited() {
+    // A compositing manager owns this selection; the X server of a Wayland
+    // desktop always composites.
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(m_display));
+    if (XGetSelectionOwner(m_display, Intern(manager.c_str())) != None) return true;
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error)) return true;
+    bool wayland = false;
+    int count = 0;
+    if (XRRMonitorInfo* m = XRRGetMonitors(m_display, DefaultRootWindow(m_display), True, &count)) {
+        for (int i = 0; i < count && !wayland; ++i)
+            if (char* name = XGetAtomName(m_display, m[i].name)) {
+                wayland = std::strncmp(name, "XWAYLAND", 8) == 0;
+                XFree(name);
+            }
+        XRRFreeMonitors(m);
+    }
+    return wayland;
+}
 
+std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle, const std::wstring& title,
+                                                             const WindowShape& requested) {
+    WindowShape shape = requested;
+    const Size size = shape.size = {std::max(1, shape.size.cx), std::max(1, shape.size.cy)};
+    shape.scale = std::max(1, shape.scale);
+
+    // With a desktop that composites, the window is an ARGB one carrying its
+    // shadow and truly see-through corners; elsewhere the window region
+    // rounds the corners and there is no shadow.
+    Frame frame;
+    frame.visual = DefaultVisual(m_display, DefaultScreen(m_display));
+    XVisualInfo argb{};
     XSetWindowAttributes attrs{};
-    attrs.background_pixmap = None;  // nothing is drawn before the first frame
+    unsigned long mask = CWBorderPixel | CWBitGravity | CWEventMask;
+    int depth = CopyFromParent;
+    if (shape.shadow && Composited() &&
+        XMatchVisualInfo(m_display, DefaultScreen(m_display), 32, TrueColor, &argb)) {
+        frame.translucent = true;
+        const Rect m = shape.shadow->Margins();
+        frame.margins = {m.left * shape.scale, m.top * shape.scale, m.right * shape.scale,
+                         m.bottom * shape.scale};
+        frame.visual = argb.visual;
+        frame.colormap = XCreateColormap(m_display, DefaultRootWindow(m_display), argb.visual, AllocNone);
+        attrs.colormap = frame.colormap;
+        attrs.background_pixel = 0;  // see-through until the first frame
+        mask |= CWColormap | CWBackPixel;
+        depth = 32;
+    } else {
+        attrs.background_pixmap = None;  // nothing is drawn before the first frame
+        mask |= CWBackPixmap;
+        shape.shadow.reset();
+    }
+    const Size outer{size.cx + frame.margins.left + frame.margins.right,
+                     size.cy + frame.margins.top + frame.margins.bottom};
+    const Rect monitor = Monitors(m_display).front();
+    const int x = monitor.left + (monitor.Width() - size.cx) / 2 - frame.margins.left;
+    const int y = monitor.top + (monitor.Height() - size.cy) / 2 - frame.margins.top;
+
     attrs.border_pixel = 0;
     attrs.bit_gravity = NorthWestGravity;
     // Property changes carry the parts of a large pasted text.
@@ -450,10 +603,12 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
                        LeaveWindowMask | KeyPressMask | FocusChangeMask | StructureNotifyMask |
                        PropertyChangeMask;
     ::Window window =
-        XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(size.cx),
-                      static_cast<unsigned>(size.cy), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attrs);
-    if (!window) return nullptr;
+        XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, static_cast<unsigned>(outer.cx),
+                      static_cast<unsigned>(outer.cy), 0, depth, InputOutput, frame.visual, mask, &attrs);
+    if (!window) {
+        if (frame.colormap) XFreeColormap(m_display, frame.colormap);
+        return nullptr;
+    }
 
     // Name, fixed size and place, class, and the process it belongs to, as
     // desktops and tools that look windows up expect them.
@@ -465,8 +620,8 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
     sizeHints->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
     sizeHints->x = x;
     sizeHints->y = y;
-    sizeHints->width = sizeHints->min_width = sizeHints->max_width = size.cx;
-    sizeHints->height = sizeHints->min_height = sizeHints->max_height = size.cy;
+    sizeHints->width = sizeHints->min_width = sizeHints->max_width = outer.cx;
+    sizeHints->height = sizeHints->min_height = sizeHints->max_height = outer.cy;
     XWMHints* wmHints = XAllocWMHints();
     wmHints->flags = InputHint | StateHint;
     wmHints->input = True;
@@ -492,7 +647,7 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
     ::Atom protocols[] = {Intern("WM_DELETE_WINDOW")};
     XSetWMProtocols(m_display, window, protocols, 1);
 
-    auto native = std::make_unique<X11Window>(*this, window, size, roundCorner);
+    auto native = std::make_unique<X11Window>(*this, window, shape, frame);
     m_windows[window] = {handle, native.get()};
     return native;
 }
@@ -510,13 +665,13 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
     X11Window& native = *it->second.second;
     switch (e.type) {
         case MotionNotify:
-            loop.PostInput({h, wm::MouseMove, 0, MakePointParam({e.xmotion.x, e.xmotion.y})});
+            loop.PostInput({h, wm::MouseMove, 0, MakePointParam(native.ToLayout(e.xmotion.x, e.xmotion.y))});
             break;
         case ButtonPress:
         case ButtonRelease: {
             m_lastInputTime = e.xbutton.time;
             if (e.xbutton.button != Button1) break;
-            const Point p{e.xbutton.x, e.xbutton.y};
+            const Point p = native.ToLayout(e.xbutton.x, e.xbutton.y);
             if (e.type == ButtonPress) {
                 Window* window = loop.Find(h);
                 if (window && window->IsEnabled() && window->GetPaintManager().IsCaptionDrag(p)) {
@@ -575,6 +730,7 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
                 loop.PostInput({h, wm::MouseLeave, 0, 0});
             break;
         case Expose:
+            native.MarkFrameDirty();
             if (e.xexpose.count == 0)
                 if (Window* w = loop.Find(h)) {
                     Size s = w->GetPaintManager().GetClientSize();
@@ -722,7 +878,7 @@ void X11Backend::ShowErrorBox(const std::wstring& text, const std::wstring& capt
     g_object_unref(layout);
     cairo_destroy(cr);
 
-    auto box = CreateNativeWindow(0, caption, {kWidth, kHeight}, {});
+    auto box = CreateNativeWindow(0, caption, WindowShape{{kWidth, kHeight}, {}, 1, std::nullopt});
     if (!box) return;
     auto& native = static_cast<X11Window&>(*box);
     ::Window xid = native.Id();

@@ -31,10 +31,11 @@ public:
     ~X11Backend() override;
 
     std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,
-                                                     Size size, Size roundCorner) override;
+                                                     const WindowShape& shape) override;
     void Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) override;
     void Wake() override;
     uint64_t Now() override;
+    int Scale() const override { return m_scale; }
     Rect WorkArea(const Rect& near) override;
     void ShowErrorBox(const std::wstring& text, const std::wstring& caption) override;
     void SetClipboardText(WindowHandle window, const std::wstring& text) override;
@@ -52,9 +53,12 @@ private:
     bool WaitReadable(std::optional<uint64_t> timeoutMs);
     // Made on first use: most runs never copy or paste.
     X11Clipboard& Clipboard();
+    // Whether windows with an alpha channel blend with what is beneath them.
+    bool Composited();
 
     _XDisplay* m_display;
     int m_wakeFd;
+    int m_scale = 1;
     _XIM* m_im = nullptr;
     std::map<std::string, unsigned long> m_atoms;
     std::map<unsigned long, std::pair<WindowHandle, X11Window*>> m_windows;  // X window → ours

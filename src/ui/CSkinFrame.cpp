@@ -1,7 +1,5 @@
 #include "ui/CSkinFrame.h"
 
-#include "toolkit/text.h"
-
 using namespace toolkit;
 
 WindowDescriptor WindowDescriptor::ForLayout(const std::wstring& layoutFile) {
@@ -11,26 +9,9 @@ WindowDescriptor WindowDescriptor::ForLayout(const std::wstring& layoutFile) {
     return d;
 }
 
-ShadowSettings ShadowSettings::FromWindow(const WindowInfo& info) {
-    ShadowSettings s;
-    auto text = [&](const wchar_t* name) {
-        const std::wstring* v = info.Attribute(name);
-        return v ? *v : std::wstring();
-    };
-    s.enabled = IsTrue(text(L"showshadow"));
-    s.size = ToInt(text(L"shadowsize"));
-    s.sharpness = ToInt(text(L"shadowsharpness"));
-    s.darkness = ToInt(text(L"shadowdarkness"));
-    if (auto v = ParseIntList(text(L"shadowposition"), 2)) s.position = {(*v)[0], (*v)[1]};
-    s.colour = ParseColour(text(L"shadowcolor")).value_or(0);
-    s.image = text(L"shadowimage");
-    if (auto v = ParseIntList(text(L"shadowcorner"), 4)) s.corner = {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
-    return s;
-}
-
 void CSkinFrame::OnWindowReady() {
+    // The toolkit draws the layout's shadow where the desktop composites.
     SetStyle(GetStyle() & ~(ws::Caption | ws::MaximizeBox));
-    m_shadow = ShadowSettings::FromWindow(GetPaintManager().GetWindowInfo());
 }
 
 void CSkinFrame::Notify(Notification& msg) {

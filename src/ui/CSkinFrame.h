@@ -6,21 +6,6 @@
 #include "toolkit/window.h"
 #include "ui/WindowDescriptor.h"
 
-// Drop-shadow settings of a layout. They are read and kept so that a
-// shadow can be drawn around the window; the window itself does not need it.
-struct ShadowSettings {
-    bool enabled = false;
-    int size = 0;
-    int sharpness = 0;
-    int darkness = 0;
-    toolkit::Point position;
-    uint32_t colour = 0;
-    std::wstring image;
-    toolkit::Rect corner;
-
-    static ShadowSettings FromWindow(const toolkit::WindowInfo& info);
-};
-
 // Base of every installer window: the skin descriptor, click routing and
 // the behaviour all windows share (no caption, Escape ignored, title buttons).
 class CSkinFrame : public toolkit::Window {
@@ -34,7 +19,6 @@ public:
     int GetResourceID() const override { return m_descriptor.resourceId; }
 
     void Notify(toolkit::Notification& msg) override;
-    const ShadowSettings& GetShadow() const { return m_shadow; }
 
 protected:
     // Derived windows call this first from their own override.
@@ -45,5 +29,4 @@ protected:
 
 private:
     WindowDescriptor m_descriptor;
-    ShadowSettings m_shadow;
 };

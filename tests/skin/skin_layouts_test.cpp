@@ -114,13 +114,16 @@ TEST(SkinLayouts, EveryImageTheyNameIsInTheArchive) {
         }
     }
     // Every packed image is used: by a layout, as an animation frame, or as a page
-    // background that the main window switches to at run time.
+    // background that the main window switches to at run time (and so is its
+    // version for twice the scale).
     const std::set<std::string> setAtRunTime = {"res/mainWnd/bg2.png", "res/mainWnd/bg3.png",
                                                 "res/mainWnd/bg4.png"};
     for (const auto& [path, data] : Skin().files) {
         if (!path.starts_with("res/") || path.find("installBtnAnimate") != std::string::npos) continue;
-        if (setAtRunTime.contains(path)) continue;
-        EXPECT_TRUE(used.contains(skintest::FoldPath(path))) << path << " is packed but unused";
+        std::string plain = path;
+        if (plain.ends_with("@2x.png")) plain.replace(plain.size() - 7, 3, "");
+        if (setAtRunTime.contains(plain)) continue;
+        EXPECT_TRUE(used.contains(skintest::FoldPath(plain))) << path << " is packed but unused";
     }
 }
 

@@ -42,7 +42,7 @@ TEST(LinkedResources, FirstRegistrationWins) {
 // PNG decodes, and images that are drawn in place have the size the layouts give them.
 TEST(SkinArchive, HoldsLayoutsAndDecodableImages) {
     const skintest::Archive archive = skintest::ReadLinkedSkin();
-    EXPECT_EQ(archive.files.size(), 94u);
+    EXPECT_EQ(archive.files.size(), 181u);
     EXPECT_EQ(archive.folders, 5);
 
     int layouts = 0;
@@ -93,6 +93,30 @@ TEST(SkinArchive, HoldsLayoutsAndDecodableImages) {
         frameSizes.emplace(size->width, size->height);
     }
     EXPECT_EQ(frameSizes, (std::set<std::pair<int, int>>{{96, 96}}));
+}
+
+// Every picture has a version drawn at twice its size, for screens drawn at
+// twice the scale, and nothing else carries that name.
+TEST(SkinArchive, EveryImageHasItsSharpVersion) {
+    const skintest::Archive archive = skintest::ReadLinkedSkin();
+    int pairs = 0;
+    for (const auto& [name, data] : archive.files) {
+        if (!name.ends_with(".png")) continue;
+        if (name.ends_with("@2x.png")) {
+            EXPECT_NE(skintest::FindEntry(archive, name.substr(0, name.size() - 7) + ".png"), nullptr)
+                << name;
+            continue;
+        }
+        const std::string sharp = name.substr(0, name.size() - 4) + "@2x.png";
+        const skintest::Bytes* twice = skintest::FindEntry(archive, sharp);
+        ASSERT_NE(twice, nullptr) << sharp;
+        const auto one = skintest::DecodePng(data), two = skintest::DecodePng(*twice);
+        ASSERT_TRUE(one && two) << name;
+        EXPECT_EQ(two->width, 2 * one->width) << sharp;
+        EXPECT_EQ(two->height, 2 * one->height) << sharp;
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 87);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 
+#include "toolkit/desktop_scale.h"
 #include "toolkit/image_desc.h"
 #include "toolkit/text.h"
 
@@ -67,4 +68,31 @@ TEST(ImageDescription, BareAndKeyedForms) {
 
     for (const wchar_t* bad : {L"file='a.png", L"file='a.png' dest", L"='a.png'", L"file=a.png'"})
         EXPECT_FALSE(ParseImageDesc(bad)) << ToUtf8(bad);
+}
+
+TEST(DesktopScale, SettingsInTheirOrderAndWithinOneToFour) {
+    using std::nullopt;
+    const struct {
+        std::optional<std::string_view> gdkScale;
+        std::optional<std::string_view> xftDpi;
+        std::optional<double> displayDpi;
+        int scale;
+    } cases[] = {
+        {"2", "96", 96, 2},           // GDK_SCALE first
+        {"50", nullopt, nullopt, 4},  // absurd factors are clamped
+        {"0", "192", nullopt, 1},     {"-3", nullopt, nullopt, 1},
+        {"two", "192", 96, 2},                                  // not a number: the next setting decides
+        {"", "192", 96, 2},           {nullopt, "192", 96, 2},  // then Xft.dpi, 2x at 192 dpi
+        {nullopt, " 144.5 ", 96, 2},  {nullopt, "120", 192, 1},
+        {nullopt, "0", 192, 1},       {nullopt, "-96", 192, 1},
+        {nullopt, "1e9", nullopt, 4}, {nullopt, "nan", 192, 2},  // not a number
+        {nullopt, nullopt, 192, 2},                              // then the display's own resolution
+        {nullopt, nullopt, 100, 1},   {nullopt, nullopt, 400, 4},
+        {nullopt, nullopt, 0, 1},     {nullopt, nullopt, nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gdkScale.value_or("-")) + " / " + std::string(c.xftDpi.value_or("-")) +
+                     " / " + (c.displayDpi ? std::to_string(*c.displayDpi) : "-"));
+        EXPECT_EQ(toolkit::ChooseDesktopScale(c.gdkScale, c.xftDpi, c.displayDpi), c.scale);
+    }
 }

@@ -106,6 +106,10 @@ std::optional<Geometry> WaitForWindow(const std::string& name) {
     return std::nullopt;
 }
 
+// These windows are drawn at the scale the display asks for; none is asked
+// for unless a test says so.
+const bool kScaleOne = (unsetenv("GDK_SCALE"), true);
+
 toolkit::Rect ControlRect(const std::string& layout, const wchar_t* name) {
     std::ifstream in(kBuild + "/skin/skin.7z", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -189,4 +193,145 @@ TEST(RealWindow, ErrorBoxWaitsForItsButton) {
         Xdotool({"key", "--window", id.substr(0, id.find('\n')), "Escape"});
     }
     box.join();
+}
+
+namespace {
+
+// A window's depth and whether it says how far its shadow reaches.
+struct XInfo {
+    int depth = 0;
+    bool frameExtents = false;
+};
+
+XInfo Inspect(const std::string& name) {
+    const std::string id = Xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
+    const std::string first = id.substr(0, id.find('\n'));
+    XInfo info;
+    const std::string wininfo = RunProcess({"/usr/bin/xwininfo", "-id", first}).out;
+    if (auto at = wininfo.find("Depth: "); at != std::string::npos)
+        info.depth = std::atoi(wininfo.c_str() + at + 7);
+    info.frameExtents = RunProcess({"/usr/bin/xprop", "-id", first, "_GTK_FRAME_EXTENTS"}).out.find(" = ") !=
+                        std::string::npos;
+    return info;
+}
+
+// The grey level of one pixel of the screen.
+int ScreenGrey(int x, int y, const fs::path& dir) {
+    const fs::path pixel = dir / "pixel.png";
+    char crop[64];
+    std::snprintf(crop, sizeof crop, "1x1+%d+%d", x, y);
+    RunProcess({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", pixel.string()});
+    toolkit::SurfacePtr s(cairo_image_surface_create_from_png(pixel.c_str()));
+    if (cairo_surface_status(s.get())) return -1;
+    const uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.get()));
+    return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+}
+
+}  // namespace
+
+// The desktop's scale (GDK_SCALE, then Xft.dpi) makes the window that many
+// times larger, drawn at that size, with clicks landing on the same controls;
+// a desktop that composites gets the layout's shadow and see-through corners,
+// one that does not the rounded window region.
+TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
+    const char* display = std::getenv("DISPLAY");
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xrdb", "/usr/bin/xcompmgr",
+                             "/usr/bin/xsetroot", "/usr/bin/xwininfo", "/usr/bin/xprop"})
+        if (!display || !*display || !fs::exists(tool)) GTEST_SKIP() << "needs a display and " << tool;
+    const fs::path dir = fs::temp_directory_path() / ("lexivar-scale-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string layout = "exitTipWnd.xml";
+    RunProcess({"/usr/bin/xsetroot", "-solid", "#808080"});  // a plain desk to look through the corners at
+    Xdotool({"mousemove", "0", "0"});
+    const struct {
+        const char* what;
+        const char* gdkScale;  // nullptr: not set
+        const char* resources;
+        bool compositor;
+        int scale;
+    } cases[] = {
+        {"GDK_SCALE=2", "2", "", false, 2},
+        {"Xft.dpi 192", nullptr, "Xft.dpi: 192\n", false, 2},
+        {"Xft.dpi 0", nullptr, "Xft.dpi: 0\n", false, 1},
+        {"GDK_SCALE=50", "50", "", false, 4},
+        {"a compositing desktop", nullptr, "", true, 1},
+        {"a compositing desktop at 2x", "2", "", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.gdkScale)
+            setenv("GDK_SCALE", c.gdkScale, 1);
+        else
+            unsetenv("GDK_SCALE");
+        const fs::path resources = dir / "resources";
+        std::ofstream(resources) << c.resources;
+        RunProcess({"/usr/bin/xrdb", "-nocpp", "-load", resources.string()});
+        pid_t compositor = -1;
+        if (c.compositor) {
+            std::vector<std::string> argv{"/usr/bin/xcompmgr"};
+            std::vector<char*> args{argv[0].data(), nullptr};
+            posix_spawn(&compositor, args[0], nullptr, nullptr, args.data(), environ);
+            // It claims the compositing selection the moment it starts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        const std::string scale = std::to_string(c.scale);
+        RunProcess({kBuild + "/lexivar-skin-render", layout, (dir / "render.png").string(), "--archive",
+                    kBuild + "/skin/skin.7z", "--scale", scale});
+        {
+            Previewer preview(layout, (dir / "unused.png").string());
+            auto g = WaitForWindow(layout);
+            ASSERT_TRUE(g) << "window never appeared";
+            const XInfo info = Inspect(layout);
+            // The shadow's margins: 6 pixels, moved by 1 down and right.
+            const toolkit::Rect m = c.compositor ? toolkit::Rect{5, 5, 7, 7} : toolkit::Rect{};
+            EXPECT_EQ(g->w, (360 + m.left + m.right) * c.scale);
+            EXPECT_EQ(g->h, (180 + m.top + m.bottom) * c.scale);
+            EXPECT_EQ(info.depth, c.compositor ? 32 : 24);
+            EXPECT_EQ(info.frameExtents, c.compositor);
+            const int x = g->x + m.left * c.scale,
+                      y = g->y + m.top * c.scale;  // the window without its shadow
+            // At 4x the window outgrows the test screen: its size is the point.
+            if (c.scale > 2) continue;
+            double diff = 1.0;
+            for (int i = 0; i < 50 && diff > 0.01; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                char crop[64];
+                std::snprintf(crop, sizeof crop, "%dx%d+%d+%d", 360 * c.scale, 180 * c.scale, x, y);
+                RunProcess({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage",
+                            (dir / "screen.png").string()});
+                diff = lexivar::test::PngDifference(dir / "render.png", dir / "screen.png");
+            }
+            EXPECT_LT(diff, 0.01);
+            // The very corner is not the window's near-white: the desk's grey
+            // shows through it (darkened by the shadow where there is one),
+            // and just outside the bottom edge the shadow darkens the desk.
+            const int corner = ScreenGrey(x, y, dir);
+            const int below = ScreenGrey(x + 180 * c.scale, y + 180 * c.scale + c.scale, dir);
+            if (c.compositor) {
+                EXPECT_LT(corner, 235);
+                EXPECT_LT(below, 120);
+            } else {
+                EXPECT_NEAR(corner, 128, 2);
+                EXPECT_NEAR(below, 128, 2);
+            }
+            // A click on the layout's button, in screen pixels.
+            const toolkit::Rect ok = ControlRect(layout, L"okBtn");
+            Xdotool({"mousemove", std::to_string(x + (ok.left + ok.right) / 2 * c.scale),
+                     std::to_string(y + (ok.top + ok.bottom) / 2 * c.scale), "click", "1"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            const toolkit::Rect close = ControlRect(layout, L"closebtn");
+            Xdotool({"mousemove", std::to_string(x + (close.left + close.right) / 2 * c.scale),
+                     std::to_string(y + (close.top + close.bottom) / 2 * c.scale), "click", "1"});
+            int code = -1;
+            EXPECT_EQ(preview.Finish(code), "click okBtn\nclick closebtn\n");
+            Xdotool({"mousemove", "0", "0"});
+        }
+        if (compositor > 0) {
+            kill(compositor, SIGTERM);
+            waitpid(compositor, nullptr, 0);
+        }
+    }
+    unsetenv("GDK_SCALE");
+    RunProcess({"/usr/bin/xrdb", "-nocpp", "-load", "/dev/null"});
+    fs::remove_all(dir);
 }

@@ -1,10 +1,11 @@
 // Renders one window layout without a display:
 //   lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z]
-//                       [--language en-US|zh-CN|zh-TW] [--window]
+//                       [--language en-US|zh-CN|zh-TW] [--scale 1..4] [--window]
 // Without --archive, LAYOUT is a file and its folder stands in for the skin
 // archive; with it, LAYOUT names an entry of the archive. --language shows
 // the texts of that language from the skin's language file (without it, the
-// texts written in the layout). --window (which
+// texts written in the layout). --scale draws it that many times larger, as
+// on a desktop of that scale (its pictures from their "@2x" versions). --window (which
 // needs --archive) also shows the layout in a real window titled with the
 // layout's name, prints "click NAME" for every click and ends when the
 // window closes: a way to compare the screen with the rendering.
@@ -35,6 +36,7 @@ struct Args {
     std::string archive;
     std::string language;
     int page = -1;
+    int scale = 1;
     bool window = false;
 };
 
@@ -48,12 +50,14 @@ bool ParseArgs(int argc, char** argv, Args& args) {
             args.archive = argv[++i];
         else if (a == "--language" && i + 1 < argc)
             args.language = argv[++i];
+        else if (a == "--scale" && i + 1 < argc)
+            args.scale = toolkit::ToInt(toolkit::FromUtf8(argv[++i]));
         else if (a == "--window")
             args.window = true;
         else
             positional.push_back(a);
     }
-    if (positional.size() != 2) return false;
+    if (positional.size() != 2 || args.scale < 1 || args.scale > 4) return false;
     if (!args.language.empty()) {
         bool known = false;
         for (const auto& [index, locale] : Utils::LocaleTable()) known = known || locale == args.language;
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, args)) {
         std::fputs(
             "usage: lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z] "
-            "[--language en-US|zh-CN|zh-TW] [--window]\n",
+            "[--language en-US|zh-CN|zh-TW] [--scale 1..4] [--window]\n",
             stderr);
         return 2;
     }
@@ -163,7 +167,7 @@ int main(int argc, char** argv) {
     }
     manager.AttachRoot(std::move(root));
     if (args.page >= 0) SelectPage(manager, args.page);
-    auto surface = toolkit::RenderWindow(manager);
+    auto surface = toolkit::RenderWindow(manager, args.scale);
     if (!toolkit::WritePng(surface.get(), args.out)) {
         std::fprintf(stderr, "cannot write %s\n", args.out.c_str());
         return 1;
