@@ -50,7 +50,8 @@ SurfacePtr RenderShadow(const Shadow& shadow, Size body, Size roundCorner, int s
 
     std::vector<uint8_t> levels(256);
     for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(std::lround(i * alpha));
-    const uint32_t r = (shadow.colour >> 16) & 0xFF, g = (shadow.colour >> 8) & 0xFF, b = shadow.colour & 0xFF;
+    const uint32_t r = (shadow.colour >> 16) & 0xFF, g = (shadow.colour >> 8) & 0xFF,
+                   b = shadow.colour & 0xFF;
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());

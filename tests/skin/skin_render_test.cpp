@@ -31,7 +31,8 @@ Grey Crop(cairo_surface_t* s, Rect r) {
     const int stride = cairo_image_surface_get_stride(s);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
+            const uint32_t p =
+                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
             g.v.push_back(0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF));
         }
     return g;
@@ -130,6 +131,7 @@ TEST(SkinRendering, TwiceTheScaleIsDrawnNotEnlarged) {
         EXPECT_LT(same, 1.0);
         // ...but with detail that no enlargement of the small one has: each
         // is several times further from it than that.
-        for (bool blend : {false, true}) EXPECT_GT(MeanDifference(large, Enlarge(small, blend)), 3 * same + 0.5);
+        for (bool blend : {false, true})
+            EXPECT_GT(MeanDifference(large, Enlarge(small, blend)), 3 * same + 0.5);
     }
 }
