@@ -29,7 +29,9 @@ CCurlDownloader::~CCurlDownloader() {
     m_worker.Join();
 }
 
-void CCurlDownloader::Start() { m_worker.Start(); }
+void CCurlDownloader::Start() {
+    if (!m_worker.Start()) Report(DL_CODE_FAIL, 1.0, L"");
+}
 
 void CCurlDownloader::ProgressRelay(void* owner, double speed, double, double percent) {
     if (speed > 0.0 && percent <= 100.0)

@@ -80,7 +80,9 @@ CMTCurlDownloader::~CMTCurlDownloader() {
     DeletePartFiles();
 }
 
-void CMTCurlDownloader::Start() { m_worker.Start(); }
+void CMTCurlDownloader::Start() {
+    if (!m_worker.Start()) Report(DL_CODE_FAIL, 1.0, L"");
+}
 
 void CMTCurlDownloader::Report(std::int32_t code, double value, const wchar_t* text) {
     if (!m_stop.Raised() && m_statusCallback) m_statusCallback(code, value, text);

@@ -1,20 +1,22 @@
 #include "download/RestartableWorker.h"
 
-void RestartableWorker::Start() {
+bool RestartableWorker::Start() {
     if (std::this_thread::get_id() == m_workerId.load()) {
         std::lock_guard lock(m_mutex);
         if (!m_stopped) m_repeat = true;
-        return;
+        return true;
     }
     Join();
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopped) return;
+        if (m_stopped) return true;
         m_repeat = false;
     }
     m_thread = std::make_unique<Utils::Thread>(
         this, L"ABDEF", [](void* self) { static_cast<RestartableWorker*>(self)->Loop(); });
-    if (m_thread->IsValid()) m_thread->Resume();
+    if (!m_thread->IsValid()) return false;
+    m_thread->Resume();
+    return true;
 }
 
 void RestartableWorker::Join() {

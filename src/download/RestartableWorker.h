@@ -22,7 +22,8 @@ public:
     RestartableWorker(const RestartableWorker&) = delete;
     RestartableWorker& operator=(const RestartableWorker&) = delete;
 
-    void Start();
+    // False when no thread could be made for the run: it never begins.
+    bool Start();
     // Waits for the worker (and any run it was asked to repeat) to end.
     void Join();
     // After this, a start from the worker's own thread is ignored.

@@ -62,7 +62,9 @@ CWinDownloader::~CWinDownloader() {
     m_worker.Join();
 }
 
-void CWinDownloader::Start() { m_worker.Start(); }
+void CWinDownloader::Start() {
+    if (!m_worker.Start()) Report(DL_CODE_FAIL, 1.0, L"");
+}
 
 void CWinDownloader::Report(std::int32_t code, double value, const wchar_t* text) {
     if (!m_stop.Raised() && m_statusCallback) m_statusCallback(code, value, text);

@@ -160,7 +160,10 @@ void CDownloadInstaller::Start() {
             m_productWait = std::make_unique<Utils::Thread>(this, L"ProductWait", [](void* self) {
                 static_cast<CDownloadInstaller*>(self)->UninstallOnceProductEnded();
             });
-            if (m_productWait->IsValid()) m_productWait->Resume();
+            if (m_productWait->IsValid())
+                m_productWait->Resume();
+            else
+                OnUninstallEvent(UNIST_CODE_FAIL, 2.0, L"");  // the old version stays untouched
             return;
         }
         m_uninstaller->Start();

@@ -45,7 +45,10 @@ void CInstaller::Start() {
     if (m_worker) m_worker->Join();
     m_worker = std::make_unique<Utils::Thread>(this, L"ABDEF",
                                                [](void* self) { static_cast<CInstaller*>(self)->Run(); });
-    if (m_worker->IsValid()) m_worker->Resume();
+    if (m_worker->IsValid())
+        m_worker->Resume();
+    else
+        Send(IST_CODE_FAIL, 2.0);  // no worker, no child: the run ends here
 }
 
 int32_t CInstaller::Parse(const std::wstring& text) {

@@ -49,7 +49,10 @@ void CUnInstaller::Start() {
     if (m_worker) m_worker->Join();
     m_worker = std::make_unique<Utils::Thread>(this, L"UnInstaller",
                                                [](void* self) { static_cast<CUnInstaller*>(self)->Run(); });
-    if (m_worker->IsValid()) m_worker->Resume();
+    if (m_worker->IsValid())
+        m_worker->Resume();
+    else
+        Send(UNIST_CODE_FAIL, 2.0);  // no worker, no child: the run ends here
 }
 
 void CUnInstaller::Send(int32_t code, double value, const wchar_t* text) const {

@@ -1,14 +1,17 @@
 #include "common/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -105,6 +108,28 @@ int WaitExit(pid_t pid, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return -2;
+}
+
+int RunWithoutNewThreads(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The limit counts the processes of the user; root is exempt from it.
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(kThreadsStillStart);
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(kThreadsStillStart);
+        try {
+            std::thread([] {}).join();
+            _exit(kThreadsStillStart);
+        } catch (const std::system_error&) {
+        }
+        // _exit: the copy must not run the test's own exit handlers.
+        _exit(body());
+    }
+    if (pid < 0) return -1;
+    ChildGuard guard{pid};
+    return WaitExit(pid, 30);
 }
 
 ChildGuard::~ChildGuard() {

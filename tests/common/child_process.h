@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ pid_t StartProcess(const std::vector<std::string>& argv);
 // Exit code of the child, waiting at most `seconds`; -2 when it did not end
 // in time, -3 when a signal ended it.
 int WaitExit(pid_t pid, int seconds);
+
+// Runs `body` in a forked copy of the test that cannot start a single thread
+// (an unprivileged user held at a process limit of 0) and returns what `body`
+// returned; kThreadsStillStart when a thread could be started there all the
+// same, -3 when a signal ended the copy, -2 when it ran for more than 30 s.
+inline constexpr int kThreadsStillStart = 77;
+int RunWithoutNewThreads(const std::function<int()>& body);
 
 // Ends a child the test started, whatever happened to the test.
 struct ChildGuard {

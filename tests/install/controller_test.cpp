@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <iostream>
 
 #include "child_fixture.h"
+#include "common/child_process.h"
 #include "common/test_files.h"
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
+#include "install/CInstaller.h"
 #include "install/Records.h"
 #include "platform/Process.h"
 #include "scripted_downloader.h"
@@ -157,6 +161,64 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
               (std::vector<int32_t>{5006, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
     running.Wait();
     running.CloseAll();
+}
+
+// A job that cannot get a thread of its own ends at once with its one
+// failure, so that nobody waits for a run that never began.
+TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
+    const fs::path uninst = PlacePreviousVersion({"out State=Success\\n"});
+    struct Case {
+        std::string what;
+        std::function<void()> start;
+        Event outcome;
+    };
+    std::unique_ptr<CDownloadInstaller> controller;
+    std::unique_ptr<CInstaller> installer;
+    auto download = [&](int type) {
+        return [&, type] {
+            controller =
+                std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
+            DownloadInstallerEnvironment env;
+            env.downloadType = type;
+            controller->SetEnvironment(env);
+            Init(*controller);
+            controller->Start();
+        };
+    };
+    auto uninstall = [&](bool insNew) {
+        return [&, insNew] {
+            controller = Make({kDownloadOk}, kInstallOk, insNew);
+            Init(*controller, uninst.wstring());
+            controller->Start();
+        };
+    };
+    const Case cases[] = {
+        {"single-stream download", download(1), {1004, 1.0, L""}},
+        {"system-style download", download(2), {1004, 1.0, L""}},
+        {"two-part download", download(3), {1004, 1.0, L""}},
+        {"old version's uninstaller", uninstall(false), {5004, 2.0, L""}},
+        {"wait for the running product", uninstall(true), {5004, 2.0, L""}},
+        {"package installer",
+         [&] {
+             installer =
+                 std::make_unique<CInstaller>(m_log.Callback(), L"\"" + (m_dir / "p.exe").wstring() + L"\"",
+                                              m_folder.wstring(), true, true, false);
+             installer->Start();
+         },
+         {2004, 2.0, L""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int result = lexivar::test::RunWithoutNewThreads([&] {
+            c.start();
+            // Reported before the start returned: nothing is left to wait for.
+            const std::vector<Event> events = m_log.Events();
+            for (const Event& e : events) std::cerr << e << "\n";
+            return events == std::vector<Event>{c.outcome} ? 0 : 1;
+        });
+        if (result == lexivar::test::kThreadsStillStart) GTEST_SKIP() << "threads cannot be held back here";
+        EXPECT_EQ(result, 0);
+    }
 }
 
 // Destroying the controller (the window closing) ends a wait that may never end by itself.
