@@ -1,6 +1,17 @@
 #include "download/BackgroundMd5.h"
 
-BackgroundMd5::BackgroundMd5() : m_thread([this] { Run(); }) { m_pending.reserve(kBlockBytes); }
+#include <system_error>
+
+BackgroundMd5::BackgroundMd5() {
+    m_pending.reserve(kBlockBytes);
+    try {
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the blocks are hashed as they come, which costs
+        // speed, not the download.
+        m_inline = true;
+    }
+}
 
 BackgroundMd5::~BackgroundMd5() { Finish(); }
 
@@ -11,6 +22,10 @@ bool BackgroundMd5::UpdateFromFile(const std::string& path, std::uint64_t size) 
 }
 
 void BackgroundMd5::Update(const char* data, size_t size) {
+    if (m_inline) {
+        m_digest.Update(data, size);
+        return;
+    }
     while (size > 0) {
         const size_t n = std::min(size, kBlockBytes - m_pending.size());
         m_pending.insert(m_pending.end(), data, data + n);
@@ -36,6 +51,7 @@ void BackgroundMd5::HandOver() {
 }
 
 std::string BackgroundMd5::Finish() {
+    if (m_inline) return m_digest.Finish();  // spent afterwards, as below
     if (!m_thread.joinable()) return {};
     if (!m_pending.empty()) HandOver();
     {

@@ -42,5 +42,6 @@ private:
     std::deque<std::vector<char>> m_queue;
     std::vector<std::vector<char>> m_spare;
     bool m_closing = false;
+    bool m_inline = false;  // no hashing thread: Update hashes on the caller's thread
     std::thread m_thread;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "download/CurlCommon.h"
@@ -206,7 +207,13 @@ void CMTCurlDownloader::RunParts() {
         // Staggered starts keep the two connections from opening at the same instant.
         if (!threads.empty() && !m_stop.Pause(m_options.partStagger)) break;
         DownloadPartNode* part = node.get();
-        threads.emplace_back([this, part] { downloadThreadFun(*part); });
+        try {
+            threads.emplace_back([this, part] { downloadThreadFun(*part); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the part is fetched on this one, which costs
+            // speed, not the download.
+            downloadThreadFun(*part);
+        }
     }
     for (std::thread& thread : threads) thread.join();
 }

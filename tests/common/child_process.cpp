@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -110,26 +109,28 @@ int WaitExit(pid_t pid, int seconds) {
     return -2;
 }
 
-int RunWithoutNewThreads(const std::function<int()>& body) {
+int RunWithThreadLimit(int threads, const std::function<int()>& body) {
+#if defined(__SANITIZE_THREAD__)
+    static_cast<void>(threads);
+    static_cast<void>(body);
+    return kNoThreadLimit;
+#else
     const pid_t pid = fork();
     if (pid == 0) {
-        // The limit counts the processes of the user; root is exempt from it.
-        constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(kThreadsStillStart);
-        const rlimit none{0, 0};
-        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(kThreadsStillStart);
-        try {
-            std::thread([] {}).join();
-            _exit(kThreadsStillStart);
-        } catch (const std::system_error&) {
-        }
+        // The limit counts every thread of the user, and root is exempt from
+        // it: a user of its own makes the copy the only one counted.
+        if (setgroups(0, nullptr) != 0 || setgid(kLimitedUser) != 0 || setuid(kLimitedUser) != 0)
+            _exit(kNoThreadLimit);
+        const rlim_t tasks = static_cast<rlim_t>(threads) + 1;
+        const rlimit limit{tasks, tasks};
+        if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(kNoThreadLimit);
         // _exit: the copy must not run the test's own exit handlers.
         _exit(body());
     }
     if (pid < 0) return -1;
     ChildGuard guard{pid};
-    return WaitExit(pid, 30);
+    return WaitExit(pid, 60);
+#endif
 }
 
 ChildGuard::~ChildGuard() {

@@ -1,6 +1,7 @@
 // The client and the three downloaders against a server that misbehaves on purpose.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -312,6 +313,29 @@ TEST_F(FaultDownloadTest, MultiPartResumesPartsAfterRetry) {
     EXPECT_EQ(ranges["bytes=4194304-12582911"], 8);  // seven failures, then the resumed run
     EXPECT_EQ(ranges["bytes=16777216-25165823"], 8);
     EXPECT_EQ(Md5OfFile(Target()), m_md5);
+}
+
+// With no thread to spare beyond the downloader's own, the parts and the
+// digest are done on that one: the download still ends with the package.
+TEST_F(FaultDownloadTest, DownloadsNeedNoThreadBeyondTheirOwn) {
+    const std::string url = ServePackage(21 << 20);  // two parts for the two-part downloader
+    fs::permissions(m_dir, fs::perms::all);          // the limited user writes the package here
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        const int result = RunWithThreadLimit(1, [&] {
+            EventRecorder recorder;
+            auto downloader = CreateDownloader(type, recorder.Callback(), Utils::ToWide(url, 65001),
+                                               Target().wstring(), FastOptions());
+            downloader->Start();
+            const bool ended = recorder.WaitForEnd(std::chrono::seconds(50));
+            downloader.reset();
+            for (int code : recorder.Codes()) std::cerr << code << " ";
+            return ended && recorder.Codes() == Codes{1001, 1003} && Md5OfFile(Target()) == m_md5 ? 0 : 1;
+        });
+        if (result == kNoThreadLimit) GTEST_SKIP() << "threads cannot be held back here";
+        EXPECT_EQ(result, 0);
+        fs::remove(Target());
+    }
 }
 
 TEST_F(FaultDownloadTest, ServerThatIgnoresRangesStillYieldsTheFile) {

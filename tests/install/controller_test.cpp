@@ -209,14 +209,14 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int result = lexivar::test::RunWithoutNewThreads([&] {
+        const int result = lexivar::test::RunWithThreadLimit(0, [&] {
             c.start();
             // Reported before the start returned: nothing is left to wait for.
             const std::vector<Event> events = m_log.Events();
             for (const Event& e : events) std::cerr << e << "\n";
             return events == std::vector<Event>{c.outcome} ? 0 : 1;
         });
-        if (result == lexivar::test::kThreadsStillStart) GTEST_SKIP() << "threads cannot be held back here";
+        if (result == lexivar::test::kNoThreadLimit) GTEST_SKIP() << "threads cannot be held back here";
         EXPECT_EQ(result, 0);
     }
 }
