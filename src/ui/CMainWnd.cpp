@@ -418,7 +418,10 @@ void CMainWnd::StartNetworkCheck() {
         const uint32_t result = check();
         manager->SendNotify(root, L"checknet", result, 0, true);
     });
-    if (m_netCheckThread->IsValid()) m_netCheckThread->Resume();
+    if (m_netCheckThread->IsValid())
+        m_netCheckThread->Resume();
+    else
+        OnCheckNet(check());  // no thread to spare: the check, which is bounded, runs here
 }
 
 void CMainWnd::OnCheckNet(uintptr_t result) {

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <iostream>
 #include <mutex>
 
+#include "common/child_process.h"
 #include "common/fault_server.h"
 #include "common/nginx_server.h"
 #include "install/InstallCodes.h"
@@ -504,6 +506,50 @@ TEST_F(MainWndTest, RetryThatCannotStartReturnsToTheStartPage) {
     EXPECT_EQ(networkText, L"当前网络环境较差，请在网络通畅时进行安装");
     EXPECT_EQ(checks, 2);
     EXPECT_EQ(m_downloadStarts, 1);
+}
+
+// Without a thread to spare the network check runs on the window's own
+// thread: an offline result is still shown, and the window stays usable.
+TEST_F(MainWndTest, NetworkCheckWithoutAThread) {
+    UseIdleDownloader();
+    m_settings.IsCheckNet = true;
+    m_env.checkNetwork = []() -> uint32_t { return 0x10000u; };  // offline
+    const fs::path apps = ScratchDir("mainwnd-no-thread");
+    fs::permissions(apps, fs::perms::all);  // the limited user's default folder
+    m_env.defaultInstallDir = [apps] { return W(apps / "Lexivar"); };
+    {
+        // The text library starts a thread of its own once, for its fonts.
+        CMainWnd warmUp(m_settings, m_env);
+        Driver driver;
+        driver.Then([&] { warmUp.Close(1); });
+        Run(warmUp);
+    }
+    const int result = lexivar::test::RunWithThreadLimit(0, [&] {
+        CMainWnd wnd(m_settings, m_env);
+        std::wstring text;
+        int page = -1;
+        Driver driver(std::chrono::seconds(20));
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .OnBox(L"MessageBox2Wnd",
+                   [&](toolkit::Window& box) {
+                       text = TextOf(box, L"textLbl");
+                       Click(box, L"closebtn");
+                   })
+            .When([&] { return NewestWindow() == &wnd; },
+                  [&] {
+                      page = Page(wnd);
+                      wnd.Close(1);
+                  });
+        Run(wnd);
+        std::cerr << "page " << page << ", " << m_downloadStarts << " downloads, box "
+                  << Utils::ToNarrow(text, Utils::CP_UTF8) << "\n";
+        return driver.Done() && !wnd.IsWindow() && page == 0 && m_downloadStarts == 0 &&
+                       text == L"当前网络环境较差，请在网络通畅时进行安装"
+                   ? 0
+                   : 1;
+    });
+    if (result == lexivar::test::kNoThreadLimit) GTEST_SKIP() << "threads cannot be held back here";
+    EXPECT_EQ(result, 0);
 }
 
 // Clicks while a network check or an installation is under way start nothing.
