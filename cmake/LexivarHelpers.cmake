@@ -50,6 +50,39 @@ function(lexivar_wine_fixture)
   set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 endfunction()
 
+# Tests run in a private session of the build folder: their own home, XDG
+# folders, runtime folder and temporary folder, made empty by the setup test
+# "test_env" at the start of every run, so that no test reads the caller's
+# settings or leaves anything in the caller's home. (The display is private
+# too: scripts/test starts an Xvfb of its own.)
+set(LEXIVAR_TEST_ENV_DIR ${PROJECT_BINARY_DIR}/test-env)
+set(LEXIVAR_TEST_HOME ${LEXIVAR_TEST_ENV_DIR}/home)
+set(LEXIVAR_TEST_ENVIRONMENT
+  HOME=${LEXIVAR_TEST_HOME}
+  XDG_CONFIG_HOME=${LEXIVAR_TEST_HOME}/.config
+  XDG_DATA_HOME=${LEXIVAR_TEST_HOME}/.local/share
+  XDG_CACHE_HOME=${LEXIVAR_TEST_HOME}/.cache
+  XDG_DESKTOP_DIR=${LEXIVAR_TEST_HOME}/Desktop
+  XDG_RUNTIME_DIR=${LEXIVAR_TEST_ENV_DIR}/run
+  TMPDIR=${LEXIVAR_TEST_ENV_DIR}/tmp)
+function(lexivar_private_session)
+  get_property(done GLOBAL PROPERTY LEXIVAR_TEST_ENV_FIXTURE)
+  if(done)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY LEXIVAR_TEST_ENV_FIXTURE TRUE)
+  add_test(NAME test_env COMMAND sh -c
+    "rm -rf \"$0\" && mkdir -p \"$1\" \"$0/tmp\" && mkdir -m 0700 \"$0/run\""
+    ${LEXIVAR_TEST_ENV_DIR} ${LEXIVAR_TEST_HOME}/Desktop)
+  set_tests_properties(test_env PROPERTIES FIXTURES_SETUP test_env)
+endfunction()
+
+# Gives tests the private session above.
+function(lexivar_test_environment)
+  lexivar_private_session()
+  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED test_env ENVIRONMENT "${LEXIVAR_TEST_ENVIRONMENT}")
+endfunction()
+
 # lexivar_test(NAME LABEL unit|integration|ui|e2e|oracle SOURCES ... [LIBS ...] [TIMEOUT s] [DESKTOP] [WINE])
 # One GoogleTest binary; every test case becomes a CTest test carrying the label.
 # DESKTOP marks tests that share the machine's desktop: the test display, or
@@ -61,13 +94,20 @@ function(lexivar_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  set(lock "")
+  set(properties "")
+  set(fixtures "")
   if(A_DESKTOP OR A_LABEL STREQUAL "e2e")
-    set(lock RESOURCE_LOCK desktop)
+    set(properties RESOURCE_LOCK desktop)
   endif()
   if(A_WINE OR CMAKE_CROSSCOMPILING_EMULATOR)
     lexivar_wine_fixture()
-    list(APPEND lock FIXTURES_REQUIRED wine)
+    list(APPEND fixtures wine)
+  endif()
+  set(environment "")
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    lexivar_private_session()
+    list(APPEND fixtures test_env)
+    set(environment "${LEXIVAR_TEST_ENVIRONMENT}")
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -75,7 +115,21 @@ function(lexivar_test name)
   target_compile_definitions(${name} PRIVATE
     LEXIVAR_BUILD_DIR="${LEXIVAR_TEST_BUILD_DIR}" LEXIVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${lock})
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT} ${properties})
+  # Values that are lists do not survive the discovery script's own list
+  # handling, so a file CTest reads after the discovered tests sets them.
+  set(list_properties "")
+  if(fixtures)
+    string(APPEND list_properties " FIXTURES_REQUIRED [==[${fixtures}]==]")
+  endif()
+  if(environment)
+    string(APPEND list_properties " ENVIRONMENT [==[${environment}]==]")
+  endif()
+  if(list_properties)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_list_properties.cmake)
+    file(WRITE ${file} "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endif()
 endfunction()
 
 # lexivar_fuzzer(NAME SOURCES ... [LIBS ...]) — libFuzzer target, only with LEXIVAR_FUZZ.

@@ -1,6 +1,7 @@
 # Sourced by scripts: the desktop baseline, a clean Debian 12 root with only
-# what every desktop has, made once with mmdebstrap and kept outside the work
-# tree, keyed by its package list; and the check that an executable runs in
+# what every desktop has, made once with mmdebstrap and kept in the project's
+# build folder beside the other release inputs (never in the caller's home),
+# keyed by its package list; and the check that an executable runs in
 # it. Needs root (chroot, mounts in a private mount namespace).
 
 LEXIVAR_BASELINE_SUITE=bookworm
@@ -11,7 +12,7 @@ LEXIVAR_BASELINE_PACKAGES=libgtk-3-0,libssl3,libdbus-1-3,zlib1g,fonts-wqy-microh
 baseline_root() {
     local key cache dir tmp
     key="$(printf '%s minbase %s' "$LEXIVAR_BASELINE_SUITE" "$LEXIVAR_BASELINE_PACKAGES" | sha256sum | cut -c1-16)"
-    cache="${LEXIVAR_BASELINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/lexivar-baseline}"
+    cache="${LEXIVAR_BASELINE_CACHE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build/dist-deps/baseline}"
     dir="$cache/$key"
     if [[ ! -f "$dir/.complete" ]]; then
         if [[ $(id -u) -ne 0 ]]; then

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     const fs::path dir = lexivar::test::ScratchDir("demo-package");
     lexivar::test::ScopedEnv home("HOME", (dir / "home").string());
+    lexivar::test::ScopedEnv desktop("XDG_DESKTOP_DIR", (dir / "home/Desktop").string());
     const fs::path www = fs::path(LEXIVAR_BUILD_DIR) / "package/www";
     const std::string md5 =
         lexivar::test::ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package/package.md5").substr(0, 32);
