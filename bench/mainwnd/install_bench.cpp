@@ -169,6 +169,15 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
     const fs::path work = lexivar::test::ScratchDir("install-bench");
+    // The package, its copies and the rounds' homes are hundreds of MiB: gone
+    // however the bench ends (declared before the server, so it goes last).
+    struct RemovedAtEnd {
+        fs::path path;
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } workGuard{work};
     const fs::path package = PackPackage(work);
     if (package.empty()) {
         std::fprintf(stderr, "could not pack the package\n");

@@ -25,7 +25,10 @@ declare -A at=(
     [closebtn]="577 18"
 )
 
-"$build/lexivar-setup" "$@" &
+# The window names every page it turns to on its diagnostic output; the
+# clicks below wait for those lines rather than for fixed times.
+log="$out/setup-stderr.txt"
+LEXIVAR_DEBUG_OUTPUT=1 "$build/lexivar-setup" "$@" 2>"$log" &
 setup=$!
 
 fail() {
@@ -53,27 +56,46 @@ click() {
     # shellcheck disable=SC2086
     xdotool mousemove --window "$wid" ${at[$1]} click 1
 }
+pages_shown() { grep -c "page $1[[:space:]]*\$" "$log" || true; }
+# Clicks a control and waits (at most 20 s) until the window names page N once more.
+click_to_page() {
+    local before
+    before="$(pages_shown "$2")"
+    click "$1"
+    for _ in $(seq 1 200); do
+        (($(pages_shown "$2") > before)) && return 0
+        kill -0 "$setup" 2>/dev/null || fail "the installer ended on the way to page $2"
+        sleep 0.1
+    done
+    fail "page $2 did not appear after a click on $1"
+}
+# A screenshot once the window shows something (its first frame may still be
+# on the way when it is mapped).
 shot() {
-    sleep "${2:-0.4}"
-    import -window "$wid" "$out/page-$1.png"
+    for _ in $(seq 1 100); do
+        import -window "$wid" "$out/page-$1.png"
+        [[ "$(identify -format '%[fx:standard_deviation>0]' "$out/page-$1.png")" == 1 ]] && break
+        sleep 0.1
+    done
     echo "demo: $out/page-$1.png"
 }
 
 shot 0-default
-click customeBtn
+click_to_page customeBtn 1
 shot 1-custom
-click backBtn
-sleep 0.3
-click defaultInstallBtn
-shot 2-progress 0.6
+click_to_page backBtn 0
+click_to_page defaultInstallBtn 2
+shot 2-progress
 
-# The records are written the moment the finished page shows.
+# The finished page follows the installation (at most a minute here); the
+# records are written before it shows.
 for _ in $(seq 1 600); do
-    grep -q "^InstallPath" "$registry" 2>/dev/null && break
+    (($(pages_shown 3) > 0)) && break
     kill -0 "$setup" 2>/dev/null || fail "the installer ended before the installation finished"
     sleep 0.1
 done
-grep -q "^InstallPath" "$registry" 2>/dev/null || fail "the installation did not finish within a minute"
+(($(pages_shown 3) > 0)) || fail "the installation did not finish within a minute"
+grep -q "^InstallPath" "$registry" 2>/dev/null || fail "the finished page shows but nothing was recorded"
 shot 3-finished
 
 installed="$(sed -n 's/^InstallPath\tREG_SZ\t//p' "$registry")"

@@ -498,6 +498,8 @@ void CMainWnd::RunProduct() {
 // ---------------------------------------------------------------- helpers
 
 void CMainWnd::SelectMainPage(int page) {
+    // Scripts that drive the window wait for this line instead of guessing.
+    LEXIVAR_LOG(L"CMainWnd::SelectMainPage", L"page %d\r\n", page);
     if (m_mainTabLt) m_mainTabLt->SelectItem(page, true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/child_process.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 #include "utils/CommandLine.h"
 #include "utils/Process.h"
 #include "utils/Text.h"
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+namespace fs = std::filesystem;
 using lexivar::test::ScopedEnv;
 
 TEST(Entry, AttachmentPointsInOrder) {
@@ -62,8 +66,10 @@ TEST(Entry, SecondInstanceLeavesAtOnce) {
 }
 
 TEST(Entry, TwoProcessesStartedTogether) {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", lexivar::test::ScratchDir("EntryTwo").string());
-    ScopedEnv hold("LEXIVAR_TEST_HOLD_MS", "3000");
+    const fs::path dir = lexivar::test::ScratchDir("EntryTwo");
+    const fs::path release = dir / "release";
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir.string());
+    ScopedEnv hold("LEXIVAR_TEST_HOLD_UNTIL", release.string());
     const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost", Utils::CP_UTF8);
     Utils::Process a, b;
     for (Utils::Process* p : {&a, &b}) {
@@ -71,33 +77,26 @@ TEST(Entry, TwoProcessesStartedTogether) {
         p->m_outputPipe.Create();
         p->m_inputPipe.Create();
     }
-    auto start = std::chrono::steady_clock::now();
     a.Launch(exe);
     b.Launch(exe);
-    // Whichever lost the race ends first, with -1 and without a word on its streams.
-    std::vector<uint32_t> codes;
-    std::vector<double> seconds;
     std::string output;
-    while (codes.size() < 2) {
-        for (Utils::Process* p : {&a, &b}) {
-            if (p->m_processInformation.processId == 0) continue;
-            uint32_t code = p->GetExitCode();
-            if (code == Utils::STILL_ACTIVE) continue;
-            codes.push_back(code);
-            seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            char buffer[256];
-            size_t n = 0;
-            while (Utils::ReadFile(p->m_outputPipe.m_readEnd, buffer, sizeof buffer, n))
-                output.append(buffer, n);
-            p->CloseAll();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    // The loser does not wait for anything: it is gone while the winner still holds.
-    EXPECT_EQ(codes, (std::vector<uint32_t>{255, 0}));
-    EXPECT_LT(seconds[0], 2.5);
-    EXPECT_GE(seconds[1], 2.9);
+    const auto ended = [&output](Utils::Process& p) {
+        if (p.GetExitCode() == Utils::STILL_ACTIVE) return false;
+        char buffer[256];
+        size_t n = 0;
+        while (Utils::ReadFile(p.m_outputPipe.m_readEnd, buffer, sizeof buffer, n)) output.append(buffer, n);
+        return true;
+    };
+    // Whichever lost the race ends with -1 and without a word on its streams,
+    // while the winner still holds the lock: the loser waits for nothing.
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] { return ended(a) || ended(b); }));
+    Utils::Process& winner = a.GetExitCode() == Utils::STILL_ACTIVE ? a : b;
+    Utils::Process& loser = &winner == &a ? b : a;
+    EXPECT_EQ(loser.GetExitCode(), 255u);
+    EXPECT_EQ(winner.GetExitCode(), Utils::STILL_ACTIVE);
+    std::ofstream(release).put('\n');
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] { return ended(winner); }));
+    EXPECT_EQ(winner.GetExitCode(), 0u);
     EXPECT_EQ(output, "");
 }
 
@@ -142,5 +141,5 @@ TEST(Entry, ShippedProgramCarriesNoTestSwitches) {
     const std::string host = lexivar::test::ReadFile(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost");
     ASSERT_FALSE(shipped.empty());
     EXPECT_EQ(shipped.find("LEXIVAR_TEST_"), std::string::npos);
-    EXPECT_NE(host.find("LEXIVAR_TEST_HOLD_MS"), std::string::npos);
+    EXPECT_NE(host.find("LEXIVAR_TEST_HOLD_UNTIL"), std::string::npos);
 }

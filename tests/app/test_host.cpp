@@ -1,10 +1,13 @@
 // The installer as it ships, plus two switches that only tests may have; the
 // shipped program reads neither.
-//   LEXIVAR_TEST_HOLD_MS=<ms>  the window step only waits that long, so a test
-//                              can start a second instance against a first one
-//                              that is still running;
+//   LEXIVAR_TEST_HOLD_UNTIL=<file>  the window step only waits until the file
+//                              exists (at most a minute), so a test can start
+//                              a second instance against a first one that is
+//                              still running and then let the first one end;
 //   LEXIVAR_TEST_CRASH=1       the window step crashes, so a test can watch the
 //                              crash report reach the statistics endpoint.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -20,11 +23,10 @@ void AttachTestWindowStep(EntryHooks& hooks) {
             std::raise(SIGSEGV);
             return nullptr;
         };
-    } else if (const char* hold = std::getenv("LEXIVAR_TEST_HOLD_MS")) {
-        const long ms = std::strtol(hold, nullptr, 10);
-        if (ms <= 0) return;
-        hooks.WindowStart = [ms]() -> std::shared_ptr<void> {
-            Platform::SleepMilliseconds(static_cast<uint32_t>(ms));
+    } else if (const char* release = std::getenv("LEXIVAR_TEST_HOLD_UNTIL")) {
+        const std::string path = release;
+        hooks.WindowStart = [path]() -> std::shared_ptr<void> {
+            for (int i = 0; i < 6000 && access(path.c_str(), F_OK) != 0; ++i) Platform::SleepMilliseconds(10);
             return nullptr;
         };
     }

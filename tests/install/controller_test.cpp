@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iostream>
 
 #include "child_fixture.h"
 #include "common/child_process.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
 #include "install/CInstaller.h"
@@ -19,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using lexivar::test::WaitUntil;
 
 namespace {
 
@@ -147,7 +150,7 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     running.m_outputPipe.Create();
     running.m_inputPipe.Create();
     running.Launch(L"\"" + product.wstring() + L"\"");
-    while (FindProcessByName(L"lexivar.exe", true) == 0) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(WaitUntil([] { return FindProcessByName(L"lexivar.exe", true) != 0; }));
 
     auto c = Make({kDownloadOk}, kInstallOk, true);
     Init(*c, uninst.wstring());
@@ -264,9 +267,8 @@ TEST_F(ControllerTest, DownloadFailureThenRetryReusesTheDownloader) {
     Init(*c);
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({1004}));
-    // The partial package goes at once.
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    // The partial package goes with the failure, before any retry.
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_folder / "__Package_Lexivar.exe"); }));
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     c.reset();
@@ -299,16 +301,19 @@ TEST_F(ControllerTest, InstallFailureDeletesThePackage) {
 // lets it finish on its own: nothing waits for it, nothing starts after it,
 // and its writes to the output nobody reads any more do not end it halfway.
 TEST_F(ControllerTest, GoingAwayLeavesARunningPackageInstallerToFinish) {
-    auto c = Make({kDownloadOk}, {"out InstPath=/x\\n", "sleep 3000", "out Progress=0.9\\n", "mark"});
+    const fs::path goOn = m_dir / "go-on";
+    auto c =
+        Make({kDownloadOk}, {"out InstPath=/x\\n", "wait " + goOn.string(), "out Progress=0.9\\n", "mark"});
     Init(*c);
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({3000}));
-    const auto began = std::chrono::steady_clock::now();
+    // The child goes on only when told to, after the controller is gone: a
+    // controller that waited for it would have returned only after its wait
+    // ran out, with the script finished.
     c.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);  // not the child's 3 s
     EXPECT_EQ(m_log.Events().back().code, 3000);
-
     const fs::path done = m_folder / "__Package_Lexivar.exe.done";
-    for (int i = 0; i < 200 && !fs::exists(done); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(fs::exists(done));
+    EXPECT_FALSE(fs::exists(done));
+    std::ofstream(goOn).put('\n');
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(done); }));
 }

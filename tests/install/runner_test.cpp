@@ -6,6 +6,7 @@
 
 #include "child_fixture.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 #include "event_log.h"
 #include "install/CInstaller.h"
 #include "install/CUnInstaller.h"
@@ -87,11 +88,13 @@ TEST_F(InstallerRunnerTest, UnknownCodePageStillShowsTheFailure) {
     }
 }
 
+// Each piece is written and flushed on its own; whether they arrive in one
+// read or in several, the events are the same (the carrier's own test splits
+// them at exactly these places).
 TEST_F(InstallerRunnerTest, LinesAndCharactersSplitAcrossReadsArriveWhole) {
     const auto events =
-        Run({"out Encode=UTF8\\nProgress=0.", "sleep 50", "out 5\\nInstPath=/\\xE5\\xAE", "sleep 50",
-             "out \\x89\\xE8\\xA3\\x85\\r\\nStartupStyle=UserStartup\\nState=Succ", "sleep 50", "out ess\\n",
-             "sleep 50"});
+        Run({"out Encode=UTF8\\nProgress=0.", "out 5\\nInstPath=/\\xE5\\xAE",
+             "out \\x89\\xE8\\xA3\\x85\\r\\nStartupStyle=UserStartup\\nState=Succ", "out ess\\n"});
     EXPECT_EQ(events, (std::vector<Event>{kStart,
                                           kFirstProgress,
                                           {2002, 0.5, L""},
@@ -107,8 +110,7 @@ TEST_F(InstallerRunnerTest, NumberedCodePageDecodesLaterLines) {
 }
 
 TEST_F(InstallerRunnerTest, ErrorLineEndsTheRunWithOneFailure) {
-    const auto events =
-        Run({"out Progress=0.3\\nError=磁盘空间不足\\n", "sleep 50", "out State=Fail\\nProgress=0.9\\n"});
+    const auto events = Run({"out Progress=0.3\\nError=磁盘空间不足\\n", "out State=Fail\\nProgress=0.9\\n"});
     EXPECT_EQ(events, (std::vector<Event>{
                           kStart, kFirstProgress, {2002, 0.3, L""}, {2004, 1000.0, L"磁盘空间不足"}}));
 }
@@ -198,7 +200,7 @@ TEST_F(UninstallerRunnerTest, OutcomesAsTheChildReportsThem) {
         {{"out State=Success\\n", "exit 3"}, {{5002, 0.0, L""}, {5003, 0.0, L""}}},
         {{"out Encode=UTF8\\nProgress=0.5\\nState=Success\\r\\n"},
          {{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
-        {{"out Error=文件被占用\\n", "sleep 50", "out Progress=0.7\\nState=Fail\\n"},
+        {{"out Error=文件被占用\\n", "out Progress=0.7\\nState=Fail\\n"},
          {{5002, 0.0, L""}, {5005, 0.0, L"文件被占用"}, {5002, 0.7, L""}}},
         {{"out State=Fail\\n"}, {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
         {{"out State=Success\\n", "sleep 2000"}, {{5002, 0.0, L""}, {5003, 0.0, L""}}},
@@ -206,8 +208,7 @@ TEST_F(UninstallerRunnerTest, OutcomesAsTheChildReportsThem) {
     for (const auto& c : cases) EXPECT_EQ(RunUninstaller(&c.script), c.events);
     // The runner let the last child go; wait for it, so no later test finds a
     // running "Lexivar_un_asa.exe" that is not its own.
-    for (int i = 0; i < 100 && FindProcessByName(L"Lexivar_un_asa.exe") != 0; ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(lexivar::test::WaitUntil([] { return FindProcessByName(L"Lexivar_un_asa.exe") == 0; }));
 }
 
 TEST_F(UninstallerRunnerTest, MissingOrUnstartableProgram) {

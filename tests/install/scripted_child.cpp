@@ -4,6 +4,8 @@
 //   out TEXT    write TEXT to standard output (\n, \r, \\ and \xNN escapes) and flush
 //   err N       write N bytes to standard error
 //   sleep MS    pause
+//   wait PATH   pause until PATH exists (at most a minute), so a test decides
+//               when the script goes on
 //   exit CODE   end with that code
 //   mark        create "<program>.done", so a test sees the script got that far
 //   signal N    end by signal N (11: as a crash would)
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
             std::fflush(stderr);
         } else if (verb == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(arg)));
+        } else if (verb == "wait") {
+            for (int i = 0; i < 6000 && !std::ifstream(arg); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (verb == "exit") {
             return std::stoi(arg);
         } else if (verb == "mark") {

@@ -6,6 +6,7 @@
 
 #include "common/child_process.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 #include "utils/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ TEST_F(FolderBrowserTest, StopClosesADialogThatNeverAnswers) {
     std::stop_source stop;
     auto answer =
         std::async(std::launch::async, [&] { return Platform::BrowseForFolder(kTitle, stop.get_token()); });
-    while (ReadFile(pidFile).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] { return !ReadFile(pidFile).empty(); }));
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     stop.request_stop();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);

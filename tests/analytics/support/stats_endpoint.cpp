@@ -1,5 +1,7 @@
 #include "support/stats_endpoint.h"
 
+#include "common/wait.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -38,7 +40,7 @@ StatsEndpoint::StatsEndpoint() : m_server(std::make_unique<httplib::Server>()) {
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lexivar::test::WaitUntil([this] { return m_server->is_running(); });
 }
 
 StatsEndpoint::~StatsEndpoint() {
