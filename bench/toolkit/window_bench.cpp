@@ -3,7 +3,7 @@
 //    the same way (median of 5 each, ratio reported);
 //  - with INSTALLER (dist/lexivar-setup, say): the same for the installer
 //    itself, launch to its main window mapped, median of 9 against zenity;
-//  - the same at twice the scale (GDK_SCALE=2), against 1x (median of 9);
+//  - the same at twice the scale (GDK_SCALE=2), against 1x (21 pairs);
 //  - CPU time of the running 49-frame animation over 10 s;
 //  - resident memory with the skin loaded;
 //  - with --vs OTHER_BUILD (an earlier build of the same tools): time to the
@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,18 +103,19 @@ std::vector<std::string> Previewer(const std::string& build) {
             build + "/skin/skin.7z",        "--window",    "--page",    "2"};
 }
 
+// CPU time of all the process's threads, from the scheduler's own
+// nanosecond count: the tick-based figures of /proc/PID/stat would make a
+// tenth of a second of CPU coarse by a tenth.
 double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string f;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stoull(f);
-        if (i == 15) stime = std::stoull(f);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    unsigned long long ns = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (in >> onCpu) ns += onCpu;
     }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return double(ns) / 1e9;
 }
 
 long RssKiB(pid_t pid) {
@@ -173,35 +173,42 @@ int main(int argc, char** argv) {
     std::printf("visible: main window %.1f ms, zenity --info %.1f ms, ratio %.2f (median of 5)\n", our, peer,
                 our / peer);
 
-    // Twice the scale: four times the pixels to draw and to send.
-    std::vector<double> oneTimes, twoTimes;
-    for (int i = 0; i < 9; ++i) {
-        oneTimes.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
-        setenv("GDK_SCALE", "2", 1);
-        twoTimes.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
-        unsetenv("GDK_SCALE");
+    // Twice the scale: four times the pixels to draw and to send. Taken in
+    // turns and compared pair by pair, so that the load of a shared machine
+    // drifting during the run moves both sides alike.
+    std::vector<double> oneTimes, twoTimes, scaleRatios;
+    for (int i = 0; i < 21; ++i) {
+        // Each side goes first every other time: the one that follows
+        // another window's teardown is a little slower.
+        for (int scale : i % 2 ? std::vector{2, 1} : std::vector{1, 2}) {
+            if (scale == 2) setenv("GDK_SCALE", "2", 1);
+            (scale == 2 ? twoTimes : oneTimes).push_back(TimeToVisible(d, ours, "mainWnd.xml"));
+            unsetenv("GDK_SCALE");
+        }
+        scaleRatios.push_back(twoTimes.back() / oneTimes.back());
     }
-    std::printf("visible at 2x: %.1f ms, at 1x %.1f ms, ratio %.2f (median of 9)\n", Median(twoTimes),
-                Median(oneTimes), Median(twoTimes) / Median(oneTimes));
+    std::printf("visible at 2x: %.1f ms, at 1x %.1f ms, ratio %.2f (medians of 21 pairs)\n", Median(twoTimes),
+                Median(oneTimes), Median(scaleRatios));
 
     if (!other.empty()) {
         const std::vector<std::string> theirs = Previewer(other);
-        std::vector<double> ourTurns, theirTurns;
-        for (int i = 0; i < 9; ++i) {
+        std::vector<double> ourTurns, theirTurns, ratios;
+        for (int i = 0; i < 21; ++i) {
+            if (i % 2) theirTurns.push_back(TimeToVisible(d, theirs, "mainWnd.xml"));
             ourTurns.push_back(TimeToVisible(d, ours, "mainWnd.xml"));
-            theirTurns.push_back(TimeToVisible(d, theirs, "mainWnd.xml"));
+            if (i % 2 == 0) theirTurns.push_back(TimeToVisible(d, theirs, "mainWnd.xml"));
+            ratios.push_back(ourTurns.back() / theirTurns.back());
         }
-        std::printf("visible against %s: %.1f ms vs %.1f ms, ratio %.2f (median of 9, in turns)\n",
-                    other.c_str(), Median(ourTurns), Median(theirTurns),
-                    Median(ourTurns) / Median(theirTurns));
-        std::vector<double> ourCpu, theirCpu;
-        for (int i = 0; i < 3; ++i) {
+        std::printf("visible against %s: %.1f ms vs %.1f ms, ratio %.2f (medians of 21 pairs)\n",
+                    other.c_str(), Median(ourTurns), Median(theirTurns), Median(ratios));
+        std::vector<double> ourCpu, theirCpu, cpuRatios;
+        for (int i = 0; i < 5; ++i) {
             ourCpu.push_back(AnimationCpu(d, build));
             theirCpu.push_back(AnimationCpu(d, other));
+            cpuRatios.push_back(ourCpu.back() / theirCpu.back());
         }
-        std::printf(
-            "animation against %s: %.2f%% vs %.2f%% of one core, ratio %.2f (median of 3, in turns)\n",
-            other.c_str(), 100 * Median(ourCpu), 100 * Median(theirCpu), Median(ourCpu) / Median(theirCpu));
+        std::printf("animation against %s: %.2f%% vs %.2f%% of one core, ratio %.2f (medians of 5 pairs)\n",
+                    other.c_str(), 100 * Median(ourCpu), 100 * Median(theirCpu), Median(cpuRatios));
     }
 
     if (positional.size() > 1) {

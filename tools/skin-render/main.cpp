@@ -10,11 +10,10 @@
 // layout's name, prints "click NAME" for every click and ends when the
 // window closes: a way to compare the screen with the rendering.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "toolkit/container.h"
 #include "toolkit/layout_builder.h"
@@ -85,10 +84,13 @@ std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& l
         layoutName = toolkit::FromUtf8(path.filename().string());
         return toolkit::SkinArchive::FromDirectory(path.has_parent_path() ? path.parent_path() : ".");
     }
-    std::ifstream in(args.archive, std::ios::binary);
-    static std::vector<uint8_t> bytes;  // registered as the linked skin, so it lives on
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    Platform::RegisterResource("ZIPRES", 147, bytes);
+    // Read in one piece: the time the previewer takes to its first frame is
+    // what the window benchmark measures.
+    static std::string bytes;  // registered as the linked skin, so it lives on
+    auto whole = Platform::ReadWholeFile(args.archive, 256u << 20);
+    if (!whole) return nullptr;
+    bytes = std::move(*whole);
+    Platform::RegisterResource("ZIPRES", 147, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     layoutName = toolkit::FromUtf8(args.layout);
     return toolkit::SkinArchive::FromMemory(std::as_bytes(std::span(bytes)));
 }
