@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view rest(reinterpret_cast<const char*>(data + 1 + sizeof dpi), size - 1 - sizeof dpi);
     const size_t split = rest.find('\n');
     const std::string_view gdk = rest.substr(0, split);
-    const std::string_view xft = split == std::string_view::npos ? std::string_view() : rest.substr(split + 1);
+    const std::string_view xft =
+        split == std::string_view::npos ? std::string_view() : rest.substr(split + 1);
     const int scale = toolkit::ChooseDesktopScale((present & 1) ? std::optional(gdk) : std::nullopt,
                                                   (present & 2) ? std::optional(xft) : std::nullopt,
                                                   (present & 4) ? std::optional(dpi) : std::nullopt);
