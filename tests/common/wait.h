@@ -7,6 +7,14 @@
 
 namespace lexivar::test {
 
+// Sanitized builds run several times slower: a bound a test puts on the
+// program's own timing grows with them (the program's bounds do not).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowdown = 3;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+
 template <typename Condition>
 bool WaitUntil(Condition&& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
