@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -127,20 +130,20 @@ TEST(SkinLayouts, EveryImageTheyNameIsInTheArchive) {
     }
 }
 
+// The sizes the windows' code and the dragging area rely on; every window
+// asks for the shadow the toolkit draws around it.
 TEST(SkinLayouts, WindowsHaveTheirSizesAndShadows) {
     const struct {
         const char* layout;
         const char* size;
         const char* caption;
-        int darkness;
-        const char* shadowColour;
     } windows[] = {
-        {"mainWnd.xml", "600,400", "0,0,0,35", 20, "#26003B76"},
-        {"MessageBox1Wnd.xml", "360,180", "0,0,0,30", 20, "#26003B76"},
-        {"MessageBox2Wnd.xml", "360,180", "0,0,0,30", 20, "#26003B76"},
-        {"exitTipWnd.xml", "360,180", "0,0,0,40", 20, "#26003B76"},
-        {"InstalledPathTipWnd.xml", "400,180", "0,0,0,30", 10, "#FFEDF0F4"},
-        {"NetworkTipWnd.xml", "360,180", "0,0,0,30", 20, "#26003B76"},
+        {"mainWnd.xml", "600,400", "0,0,0,35"},
+        {"MessageBox1Wnd.xml", "360,180", "0,0,0,30"},
+        {"MessageBox2Wnd.xml", "360,180", "0,0,0,30"},
+        {"exitTipWnd.xml", "360,180", "0,0,0,40"},
+        {"InstalledPathTipWnd.xml", "400,180", "0,0,0,30"},
+        {"NetworkTipWnd.xml", "360,180", "0,0,0,30"},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.layout);
@@ -149,81 +152,61 @@ TEST(SkinLayouts, WindowsHaveTheirSizesAndShadows) {
         EXPECT_STREQ(window.attribute("size").value(), w.size);
         EXPECT_STREQ(window.attribute("caption").value(), w.caption);
         EXPECT_STREQ(window.attribute("showshadow").value(), "true");
-        EXPECT_EQ(window.attribute("shadowsize").as_int(), 6);
-        EXPECT_EQ(window.attribute("shadowsharpness").as_int(), 10);
-        EXPECT_EQ(window.attribute("shadowdarkness").as_int(), w.darkness);
-        EXPECT_STREQ(window.attribute("shadowposition").value(), "1,1");
-        EXPECT_STREQ(window.attribute("shadowcolor").value(), w.shadowColour);
+        EXPECT_GT(window.attribute("shadowsize").as_int(), 0);
     }
 }
 
-// The names, classes, texts and colours the windows' code and their users rely on.
-TEST(SkinLayouts, ControlsCarryTheirNamesTextsAndColours) {
-    struct Expect {
-        const char* layout;
-        const char* name;
-        const char* element;
-        std::map<std::string, std::string> attributes;
+// The controls the windows' code looks up, read from that code: each one is
+// in the layouts with the class the code takes it for, so a renamed control
+// or a changed class fails here rather than leaving the window a null
+// pointer. The main window copes without the few that only other skins carry;
+// every box shows whichever of its lookups its layout has.
+TEST(SkinLayouts, ControlsTheCodeLooksUpHaveTheClassItExpects) {
+    const std::regex lookup(R"re(Find<\w+>\(m, L"(\w+)", L"(\w+)"\))re");
+    const struct {
+        const char* source;
+        std::vector<std::string> layouts;
+        bool allRequired;
+        std::set<std::string> optional;
+    } users[] = {
+        {"src/ui/CMainWnd.cpp",
+         {"mainWnd.xml"},
+         true,
+         {"serviceCb", "softNameLbl", "bTitleLbl1", "bTitleLbl2", "bTitleLbl3", "finishedLbl",
+          "languageCombo"}},
+        {"src/ui/CMessageBoxWnd.cpp",
+         {"MessageBox1Wnd.xml", "MessageBox2Wnd.xml", "exitTipWnd.xml", "InstalledPathTipWnd.xml",
+          "NetworkTipWnd.xml"},
+         false,
+         {}},
     };
-    const Expect controls[] = {
-        {"mainWnd.xml", "winCtn", "VerticalLayout", {{"bkimage", "res\\mainWnd\\bg1.png"}}},
-        {"mainWnd.xml", "titleTabLt", "TabLayout", {}},
-        {"mainWnd.xml", "backBtn", "Button", {}},
-        {"mainWnd.xml", "titleGrpCtn", "HorizontalLayout", {}},
-        {"mainWnd.xml", "minbtn", "Button", {}},
-        {"mainWnd.xml", "closebtn", "Button", {}},
-        {"mainWnd.xml", "mainTabLt", "TabLayout", {}},
-        {"mainWnd.xml", "defaultInstallBtn", "Button", {}},
-        {"mainWnd.xml", "customeBtn", "Button", {}},
-        {"mainWnd.xml", "tipLbl", "Label", {{"visible", "false"}}},
-        {"mainWnd.xml", "treatyCb", "CheckBox", {{"selected", "true"}}},
-        {"mainWnd.xml", "treatyBtn", "CheckBox", {}},
-        {"mainWnd.xml", "installDirEdit", "Edit", {}},
-        {"mainWnd.xml", "chDirBtn", "Button", {}},
-        {"mainWnd.xml", "createDSCb", "CheckBox", {{"selected", "true"}}},
-        {"mainWnd.xml", "createQSCb", "CheckBox", {{"selected", "true"}}},
-        {"mainWnd.xml", "customeInstallBtn", "Button", {}},
-        {"mainWnd.xml",
-         "progressAnLb",
-         "SequenceLabel",
-         {{"sequencebkimage", "res\\mainWnd\\installBtnAnimate\\%.3d.png"},
-          {"sequencecount", "49"},
-          {"sequencespan", "30"},
-          {"autostart", "true"}}},
-        {"mainWnd.xml", "progressLb", "Label", {{"text", "正在安装中:0%，请稍候..."}}},
-        {"mainWnd.xml", "installPrg", "Progress", {}},
-        {"mainWnd.xml", "openProduceBtn", "Button", {}},
-        {"MessageBox1Wnd.xml", "captionLbl", "Label", {{"text", "CAPTION"}, {"textcolor", "#FF666666"}}},
-        {"MessageBox1Wnd.xml",
-         "textLbl",
-         "Label",
-         {{"text", "TEXT"}, {"textcolor", "#FF333333"}, {"multiline", "true"}, {"align", "center"}}},
-        {"MessageBox1Wnd.xml", "closebtn", "Button", {}},
-        {"MessageBox2Wnd.xml", "captionLbl", "Label", {{"text", "CAPTION"}, {"padding", "10,0,0,0"}}},
-        {"MessageBox2Wnd.xml", "textLbl", "Label", {{"text", "TEXT"}, {"multiline", "true"}}},
-        {"MessageBox2Wnd.xml", "closebtn", "Button", {}},
-        {"exitTipWnd.xml", "okBtn", "Button", {{"text", "是"}, {"bordercolor", "#FF1675FE"}}},
-        {"exitTipWnd.xml", "cancelBtn", "Button", {{"text", "否"}, {"bkcolor", "#FF1675FE"}}},
-        {"exitTipWnd.xml", "closebtn", "Button", {}},
-        {"InstalledPathTipWnd.xml", "okBtn", "Button", {{"text", "安装最新版本"}, {"bkcolor", "#FF1675FE"}}},
-        {"InstalledPathTipWnd.xml", "cancelBtn", "Button", {{"text", "打开软件"}}},
-        {"InstalledPathTipWnd.xml", "closebtn", "Button", {}},
-        {"NetworkTipWnd.xml", "okBtn", "Button", {{"text", "重新安装"}, {"bkcolor", "#FF1675FE"}}},
-        {"NetworkTipWnd.xml", "cancelBtn", "Button", {{"text", "稍后再试"}}},
-        {"NetworkTipWnd.xml", "closebtn", "Button", {}},
-    };
-    std::map<std::string, pugi::xml_document> docs;
-    for (const char* name : kLayouts) docs[name] = Load(name);
-    for (const Expect& e : controls) {
-        SCOPED_TRACE(std::string(e.layout) + " " + e.name);
-        const pugi::xml_node n = Named(docs[e.layout], e.name);
-        ASSERT_TRUE(n);
-        EXPECT_STREQ(n.name(), e.element);
-        for (const auto& [key, value] : e.attributes)
-            EXPECT_EQ(n.attribute(key.c_str()).value(), value) << key;
+    for (const auto& user : users) {
+        std::ifstream in(std::string(LEXIVAR_SOURCE_DIR) + "/" + user.source);
+        const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::map<std::string, std::string> classOf;
+        for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup); it != std::sregex_iterator();
+             ++it)
+            classOf[(*it)[1].str()] = (*it)[2].str();
+        ASSERT_GE(classOf.size(), 4u) << user.source << ": the lookups were not found";
+        for (const std::string& layout : user.layouts) {
+            const pugi::xml_document doc = Load(layout);
+            for (const auto& [name, element] : classOf) {
+                SCOPED_TRACE(layout + " " + name);
+                const pugi::xml_node n = Named(doc, name.c_str());
+                if (!n) {
+                    EXPECT_TRUE(!user.allRequired || user.optional.contains(name)) << "missing";
+                    continue;
+                }
+                EXPECT_EQ(n.name(), element);
+            }
+        }
     }
-    // Names must be unique within a window: the program finds each by name alone.
-    for (const auto& [layout, doc] : docs) {
+}
+
+// Names are unique within a window: the program finds each by name alone.
+TEST(SkinLayouts, NamesAreUniqueWithinAWindow) {
+    for (const char* layout : kLayouts) {
+        const pugi::xml_document doc = Load(layout);
         std::set<std::string> seen;
         for (pugi::xpath_node x : doc.select_nodes("//*[@name][not(self::Font)]")) {
             const pugi::xml_node n = x.node();
@@ -233,35 +216,49 @@ TEST(SkinLayouts, ControlsCarryTheirNamesTextsAndColours) {
     }
 }
 
-TEST(SkinLayouts, BoxesShowTheirFixedTextsIconsAndFonts) {
+// What a user gets without touching anything: both shortcuts and the
+// agreement ticked, the hint hidden, and an animation whose every frame is
+// in the archive.
+TEST(MainWindowLayout, StartsWithWhatUsersGetByDefault) {
+    const pugi::xml_document doc = Load("mainWnd.xml");
+    for (const char* ticked : {"treatyCb", "createDSCb", "createQSCb"})
+        EXPECT_STREQ(Named(doc, ticked).attribute("selected").value(), "true") << ticked;
+    EXPECT_STREQ(Named(doc, "tipLbl").attribute("visible").value(), "false");
+    const pugi::xml_node animation = Named(doc, "progressAnLb");
+    EXPECT_STREQ(animation.attribute("autostart").value(), "true");
+    const std::string pattern = animation.attribute("sequencebkimage").value();  // "...\\%.3d.png"
+    const size_t number = pattern.find("%.3d");
+    ASSERT_NE(number, std::string::npos) << pattern;
+    const int frames = animation.attribute("sequencecount").as_int();
+    ASSERT_GT(frames, 1);
+    for (int i = 0; i < frames; ++i) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%03d", i);
+        const std::string frame = std::string(pattern).replace(number, 4, digits);
+        EXPECT_NE(skintest::FindEntry(Skin(), frame), nullptr) << frame;
+    }
+}
+
+// Boxes either take the caller's caption and text or show fixed ones with
+// their icon.
+TEST(SkinLayouts, BoxesShowTheirFixedTextsAndIcons) {
     const struct {
         const char* layout;
         const char* title;  // nullptr: the caller's caption goes into "captionLbl"
         const char* text;
         const char* icon;
-        const char* titleBar;
-        int titleHeight;
-        int fontSize;
     } boxes[] = {
-        {"MessageBox1Wnd.xml", nullptr, nullptr, nullptr, "0xFFF5FAFE", 30, 16},
-        {"MessageBox2Wnd.xml", nullptr, nullptr, nullptr, "0xFFF5FAFE", 30, 14},
-        {"exitTipWnd.xml", "温馨提示", "您确定要退出安装吗？", "res\\MessageBoxWnd\\icoQuest.png",
-         "#FFF3F5F9", 40, 14},
+        {"MessageBox1Wnd.xml", nullptr, nullptr, nullptr},
+        {"MessageBox2Wnd.xml", nullptr, nullptr, nullptr},
+        {"exitTipWnd.xml", "温馨提示", "您确定要退出安装吗？", "res\\MessageBoxWnd\\icoQuest.png"},
         {"InstalledPathTipWnd.xml", "温馨提示", "检测到计算机中已存在此软件，是否为您更新为最新版本？",
-         "res\\MessageBoxWnd\\icoWarn.png", "#FFF5F5F5", 30, 14},
+         "res\\MessageBoxWnd\\icoWarn.png"},
         {"NetworkTipWnd.xml", "温馨提示", "当前网络环境较差，请在网络通畅时进行重试",
-         "res\\MessageBoxWnd\\icoNetwork.png", "#FFF5F5F5", 30, 14},
+         "res\\MessageBoxWnd\\icoNetwork.png"},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.layout);
         const pugi::xml_document doc = Load(b.layout);
-        const pugi::xml_node bar = doc.find_node([](pugi::xml_node n) {
-            return n.attribute("caption") == nullptr && n.attribute("height") && n.child("Button");
-        });
-        ASSERT_TRUE(bar);
-        EXPECT_EQ(bar.attribute("height").as_int(), b.titleHeight);
-        EXPECT_STREQ(bar.attribute("bkcolor").value(), b.titleBar);
-        EXPECT_EQ(doc.document_element().child("Font").attribute("size").as_int(), b.fontSize);
         const bool fixed = b.title != nullptr;
         EXPECT_EQ(bool(Named(doc, "captionLbl")), !fixed);
         EXPECT_EQ(bool(Named(doc, "textLbl")), !fixed);

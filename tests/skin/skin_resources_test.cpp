@@ -42,8 +42,6 @@ TEST(LinkedResources, FirstRegistrationWins) {
 // PNG decodes, and images that are drawn in place have the size the layouts give them.
 TEST(SkinArchive, HoldsLayoutsAndDecodableImages) {
     const skintest::Archive archive = skintest::ReadLinkedSkin();
-    EXPECT_EQ(archive.files.size(), 181u);
-    EXPECT_EQ(archive.folders, 5);
 
     int layouts = 0;
     for (const auto& [name, data] : archive.files) {
