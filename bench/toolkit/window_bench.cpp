@@ -231,8 +231,10 @@ int main(int argc, char** argv) {
         std::printf(
             "installer %s: launch to mapped window %.1f ms (min %.1f, max %.1f), zenity --info %.1f ms, "
             "ratio %.2f (median of 9)\n",
-            positional[1].c_str(), Median(setupTimes), setupTimes.front(), setupTimes.back(),
-            Median(zenityTimes), Median(setupTimes) / Median(zenityTimes));
+            positional[1].c_str(), Median(setupTimes),
+            *std::min_element(setupTimes.begin(), setupTimes.end()),
+            *std::max_element(setupTimes.begin(), setupTimes.end()), Median(zenityTimes),
+            Median(setupTimes) / Median(zenityTimes));
         std::filesystem::remove_all(home);
     }
 
