@@ -36,6 +36,12 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 
 if(LEXIVAR_BENCH)
+  # The release build scripts/bootstrap makes from the distribution's source
+  # comes first; the distribution's own library runs with its checks on.
+  set(release_benchmark ${PROJECT_SOURCE_DIR}/build/deps/benchmark/lib/cmake/benchmark)
+  if(EXISTS ${release_benchmark}/benchmarkConfig.cmake)
+    set(benchmark_DIR ${release_benchmark} CACHE PATH "Google Benchmark's CMake package" FORCE)
+  endif()
   find_package(benchmark REQUIRED)
 endif()
 
