@@ -3,10 +3,31 @@
 #include "console.h"
 #include "manifest.h"
 #include "options.h"
+#include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "setup.h"
 
 namespace lexivar::package {
 namespace fs = std::filesystem;
+namespace {
+
+constexpr const wchar_t* kRegistryKey = L"Software\\ZeRinSoft\\Lexivar";
+
+// The installer's record of this installation goes with it, so that nothing
+// offers to open or update a product that is no longer there. A record of
+// another folder belongs to another installation and stays.
+void ForgetRecord(const fs::path& folder) {
+    const auto recorded = Platform::QueryRegistryValue(kRegistryKey, L"InstallPath");
+    if (!recorded) return;
+    const fs::path a = (fs::path(Platform::WideToMultiByte(recorded->data, Platform::kCodePageUtf8)) / "")
+                           .lexically_normal();
+    const fs::path b = (folder / "").lexically_normal();
+    if (a != b) return;
+    Platform::DeleteRegistryValue(kRegistryKey, L"UnInstallEp");
+    Platform::DeleteRegistryValue(kRegistryKey, L"InstallPath");
+}
+
+}  // namespace
 
 int RunUninstall(const std::vector<std::string>& args) {
     const Options opts = ParseOptions(args, "_?=");
@@ -38,6 +59,7 @@ int RunUninstall(const std::vector<std::string>& args) {
     std::sort(dirs.begin(), dirs.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     for (const auto& d : dirs) fs::remove(d, ec);
     fs::remove(folder, ec);  // only goes when nothing of the user's is left in it
+    ForgetRecord(folder);
 
     console.Progress(1.0);
     console.Line("State", "Success");

@@ -61,14 +61,20 @@ CDownloadInstaller::~CDownloadInstaller() {
     // The window is going (closed, or the program was asked to end): a package
     // installer or uninstaller that runs is left to finish on its own, and
     // nothing waits for it or starts after it.
-    if (m_uninstaller) m_uninstaller->Abandon();
-    if (m_installer) m_installer->Abandon();
+    {
+        std::lock_guard<std::mutex> lock(m_chainMutex);
+        m_stop.Raise();
+        if (m_uninstaller) m_uninstaller->Abandon();
+        if (m_installer) m_installer->Abandon();
+    }
     // Each job may start the next from its own thread: end them in the order they chain.
-    m_stop.Raise();
+    m_downloader.reset();
     if (m_productWait) m_productWait->Join();
     m_uninstaller.reset();
-    m_downloader.reset();
     m_installer.reset();
+    // Nobody is left to retry with a package kept for that.
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
 }
 
 void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment) {
@@ -115,11 +121,13 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
 void CDownloadInstaller::Start() {
     // A wait for the product from an earlier start has ended with that run.
     if (m_productWait) m_productWait->Join();
+    m_productWait.reset();
     // Another folder since the last start: the jobs were made for the old
     // package path and would go on downloading and running it there. They are
     // made again; ending them first also waits for the clean-up of their last
     // run, which still uses the old path.
     if (std::wstring packagePath = GetPackagePath(); packagePath != m_packagePath) {
+        DiscardKeptPackage();
         m_downloader.reset();
         m_installer.reset();
         m_packagePath = std::move(packagePath);
@@ -139,19 +147,45 @@ void CDownloadInstaller::Start() {
     m_installer->SetInstallLanguage(m_installLanguage);
     m_installer->SetInstCmd(m_environment.instCmd);
     m_installer->SetExitGrace(m_environment.exitGrace);
+    // The runner of an earlier start has reported its outcome; the next one is
+    // made when the package is there.
+    m_uninstaller.reset();
 
-    if (IsFile(m_previousUninstaller)) {
-        const std::wstring copy = GetCopiedUninstallerPath();
-        // Unlink first: an earlier copy may still be mapped by a running process.
-        // A failed copy shows up as a missing program in the runner's report.
-        std::error_code ec;
-        fs::remove(NativePath(copy), ec);
-        fs::copy_file(NativePath(m_previousUninstaller), NativePath(copy),
-                      fs::copy_options::overwrite_existing, ec);
+    if (TakeKeptPackage()) {
+        LEXIVAR_LOG(L"CDownloadInstaller::Start", L"the downloaded package is used again\r\n");
+        AfterDownload();
+        return;
+    }
+    if (m_downloader) m_downloader->Start();
+}
+
+bool CDownloadInstaller::StartNext(const std::function<void()>& start) {
+    std::lock_guard<std::mutex> lock(m_chainMutex);
+    if (m_stop.Raised()) return false;
+    start();
+    return true;
+}
+
+// The package is on disk and verified: only now may the previous version go.
+void CDownloadInstaller::AfterDownload() {
+    if (!IsFile(m_previousUninstaller)) {
+        StartNext([this] { m_installer->Start(); });
+        return;
+    }
+    SetPackageKept(true);
+    const std::wstring copy = GetCopiedUninstallerPath();
+    // Unlink first: an earlier copy may still be mapped by a running process.
+    // A failed copy shows up as a missing program in the runner's report.
+    std::error_code ec;
+    fs::remove(NativePath(copy), ec);
+    fs::copy_file(NativePath(m_previousUninstaller), NativePath(copy), fs::copy_options::overwrite_existing,
+                  ec);
+    StartNext([this, &copy] {
         m_uninstaller = std::make_unique<CUnInstaller>(
             [this](int32_t code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); },
             copy, FolderPart(m_previousUninstaller));
         m_uninstaller->SetExitGrace(m_environment.exitGrace);
+        m_uninstaller->SetSilenceLimit(m_environment.uninstallSilence);
         // The window checked both just before this start.
         const bool admin = m_adminAccount, authorization = m_authorization;
         m_uninstaller->SetAdminQueries([admin] { return admin; }, [authorization] { return authorization; });
@@ -164,12 +198,10 @@ void CDownloadInstaller::Start() {
                 m_productWait->Resume();
             else
                 OnUninstallEvent(UNIST_CODE_FAIL, 2.0, L"");  // the old version stays untouched
-            return;
+        } else {
+            m_uninstaller->Start();
         }
-        m_uninstaller->Start();
-        return;
-    }
-    if (m_downloader) m_downloader->Start();
+    });
 }
 
 // Only the user's own product holds the files about to be replaced; another
@@ -184,10 +216,58 @@ void CDownloadInstaller::UninstallOnceProductEnded() {
         while (find(L"lexivar.exe") != 0)
             if (!m_stop.Pause(std::chrono::milliseconds(100))) return;
     }
-    m_uninstaller->Start();
+    StartNext([this] { m_uninstaller->Start(); });
+}
+
+void CDownloadInstaller::RememberVerifiedPackage() {
+    std::error_code sizeError, timeError;
+    const fs::path path = NativePath(m_packagePath);
+    VerifiedPackage verified{m_packagePath, fs::file_size(path, sizeError),
+                             fs::last_write_time(path, timeError)};
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    if (sizeError || timeError)
+        m_verifiedPackage.reset();
+    else
+        m_verifiedPackage = std::move(verified);
+    m_packageKept = false;
+}
+
+void CDownloadInstaller::SetPackageKept(bool kept) {
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_packageKept = kept && m_verifiedPackage.has_value();
+}
+
+// True when a package kept for a retry is still the file that was verified;
+// a kept package that changed since is deleted and downloaded again.
+bool CDownloadInstaller::TakeKeptPackage() {
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    if (!m_packageKept || !m_verifiedPackage) return false;
+    m_packageKept = false;
+    std::error_code sizeError, timeError;
+    const fs::path path = NativePath(m_verifiedPackage->path);
+    const uintmax_t size = fs::file_size(path, sizeError);
+    const fs::file_time_type written = fs::last_write_time(path, timeError);
+    if (m_verifiedPackage->path == m_packagePath && !sizeError && !timeError &&
+        size == m_verifiedPackage->size && written == m_verifiedPackage->written)
+        return true;
+    DeleteQuietly(m_verifiedPackage->path);
+    m_verifiedPackage.reset();
+    return false;
+}
+
+void CDownloadInstaller::DiscardKeptPackage() {
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
+    m_packageKept = false;
+    m_verifiedPackage.reset();
 }
 
 void CDownloadInstaller::DeletePackages() {
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_packageKept = false;
+        m_verifiedPackage.reset();
+    }
     DeleteQuietly(m_packagePath);
     std::lock_guard<std::mutex> lock(g_lastPackageMutex);
     DeleteQuietly(g_lastPackagePath);
@@ -207,7 +287,8 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
         case DL_CODE_SUCCESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DOWNLOAD_SUCCESS\r\n");
             MakeRunnable(m_packagePath);
-            m_installer->Start();
+            RememberVerifiedPackage();
+            AfterDownload();
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_SUCCESS\r\n");
             break;
         case DL_CODE_FAIL:
@@ -216,7 +297,7 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
             break;
         case DL_CODE_RETRY:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_RETRY\r\n");
-            m_downloader->Start();
+            StartNext([this] { m_downloader->Start(); });
             break;
         default:
             break;
@@ -234,7 +315,9 @@ void CDownloadInstaller::OnUninstallEvent(int32_t code, double value, const wcha
             break;
         case UNIST_CODE_SUCCESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_SUCCESS\r\n");
-            if (m_installer && m_downloader) m_downloader->Start();
+            // The old version is gone: the package goes into the installer now.
+            SetPackageKept(false);
+            if (m_installer) StartNext([this] { m_installer->Start(); });
             break;
         case UNIST_CODE_FAIL:
             LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_FAIL\r\n");

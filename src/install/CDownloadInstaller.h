@@ -1,11 +1,16 @@
 #pragma once
-// Chains the jobs of one installation: uninstall the previous version (when
-// one is recorded), download the package, run the package installer. Every
-// event of every job reaches the window's callback first, unchanged.
+// Chains the jobs of one installation: download and verify the package, then
+// uninstall the previous version (when one is recorded), then run the package
+// installer. The old version goes only once its replacement is on disk, so a
+// download that fails leaves the user with the product they had. Every event
+// of every job reaches the window's callback first, unchanged.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "download/DownloadOptions.h"
@@ -30,6 +35,7 @@ struct DownloadInstallerEnvironment {
     std::function<uint32_t(const std::wstring& imageName)> findProcess;
     std::function<std::wstring()> tempFolder;  // empty: Utils::GetTempFolder
     std::chrono::milliseconds exitGrace = CInstaller::kDefaultExitGrace;
+    std::chrono::milliseconds uninstallSilence = CUnInstaller::kDefaultSilenceLimit;
 };
 
 class CDownloadInstaller final {
@@ -46,10 +52,16 @@ public:
               std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount,
               bool authorization, std::wstring installLanguage);
     // Runs the sequence on the jobs' worker threads and returns at once. With
-    // InsNew and a running product, the window first gets UNIST_CODE_WAIT_PRODUCT
-    // and the uninstaller starts when the product has ended.
+    // InsNew and a running product, the window gets UNIST_CODE_WAIT_PRODUCT
+    // once the package is downloaded, and the uninstaller starts when the
+    // product has ended. A package kept after a failed uninstallation is used
+    // again instead of being downloaded anew.
     void Start();
     std::wstring GetPackagePath() const;
+
+    // The user gave up retrying after the previous version's uninstaller
+    // failed: the package kept for the retry goes.
+    void DiscardKeptPackage();
 
     // Where the previous version's uninstaller is copied before it runs.
     std::wstring GetCopiedUninstallerPath() const;
@@ -59,7 +71,13 @@ private:
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
     void OnInstallEvent(int32_t code, double value, const wchar_t* text);
     void DeletePackages();
+    void RememberVerifiedPackage();
+    bool TakeKeptPackage();
+    void SetPackageKept(bool kept);
+    void AfterDownload();
     void UninstallOnceProductEnded();
+    // Starts the next job unless the controller is going away; false then.
+    bool StartNext(const std::function<void()>& start);
     std::unique_ptr<CDownloader> MakeDownloader();
 
     std::unique_ptr<CUnInstaller> m_uninstaller;
@@ -78,5 +96,19 @@ private:
     StatusCallback m_windowCallback;
     DownloadInstallerEnvironment m_environment;
     StopSignal m_stop;
+    // Held while a job starts the next one, so none starts after the destructor began.
+    std::mutex m_chainMutex;
     std::unique_ptr<Utils::Thread> m_productWait;
+    // The verified package as it was when its download ended (size and
+    // time). It is kept from the start of the previous version's
+    // uninstallation until the package installer starts, so a failed
+    // uninstallation can be retried without a second download.
+    struct VerifiedPackage {
+        std::wstring path;
+        uintmax_t size = 0;
+        std::filesystem::file_time_type written;
+    };
+    std::mutex m_keptMutex;
+    std::optional<VerifiedPackage> m_verifiedPackage;
+    bool m_packageKept = false;
 };

@@ -85,13 +85,23 @@ void CUnInstaller::Run() {
         }
         Send(code, value, text);
     };
+    m_child.StopReadingAt(std::chrono::steady_clock::now() + m_silenceLimit);
     const auto end = m_child.Follow([&](std::string_view lines) {
+        if (!finalSeen) m_child.StopReadingAt(std::chrono::steady_clock::now() + m_silenceLimit);
         return Install::DecodeLines(lines, m_protocol.codePage, [&](std::wstring_view line) {
             Install::ParseLine(Install::Dialect::Uninstaller, line, m_protocol, filtered);
             return false;
         });
     });
+    const bool hung = !finalSeen && end == Install::ChildSession::End::Stopped && !m_child.IsAbandoned();
+    // A hung uninstaller is ended, so that a retry does not find it still
+    // running; the old version stays as far as it had got.
+    if (hung) m_child.Terminate();
     m_child.Finish(m_exitGrace);
+    if (hung) {
+        Send(UNIST_CODE_FAIL, 0.0, L"卸载程序无响应");
+        return;
+    }
     // An abandoned child reports nothing, as nobody waits for its outcome any more.
     if (finalSeen || end != Install::ChildSession::End::ChildExited) return;
     // Without a final line the child's own exit decides: only a clean 0 removed the old version.

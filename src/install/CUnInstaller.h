@@ -14,6 +14,9 @@
 class CUnInstaller final {
 public:
     static constexpr std::chrono::milliseconds kDefaultExitGrace{30000};
+    // An uninstaller that writes nothing for this long before its final line
+    // is taken for hung: it is ended and the run fails.
+    static constexpr std::chrono::milliseconds kDefaultSilenceLimit{120000};
     // The two administrator checks, asked at each start: whether the console
     // user has an administrator account, whether this process is elevated.
     using AdminQuery = std::function<bool()>;
@@ -32,6 +35,7 @@ public:
 
     void SetAdminQueries(AdminQuery consoleUserIsAdmin, AdminQuery processIsAdmin);
     void SetExitGrace(std::chrono::milliseconds grace) { m_exitGrace = grace; }
+    void SetSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
     const std::wstring& GetCommandLine() const { return m_commandLine; }
 
 private:
@@ -48,4 +52,5 @@ private:
     AdminQuery m_consoleUserIsAdmin;
     AdminQuery m_processIsAdmin;
     std::chrono::milliseconds m_exitGrace = kDefaultExitGrace;
+    std::chrono::milliseconds m_silenceLimit = kDefaultSilenceLimit;
 };

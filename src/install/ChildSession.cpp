@@ -66,6 +66,10 @@ ChildSession::End ChildSession::Follow(const LineReader& reader) {
     }
 }
 
+void ChildSession::Terminate() {
+    if (m_process) Platform::Terminate(m_process->m_processInformation.child);
+}
+
 bool ChildSession::Finish(std::chrono::milliseconds grace) {
     if (!m_process) return true;
     const auto deadline = std::chrono::steady_clock::now() + grace;

@@ -49,6 +49,10 @@ public:
     // more. The child is not stopped: whatever it is doing (installing the
     // product) runs to its end on its own, while we stop watching.
     void Abandon() { m_abandoned.store(true); }
+    bool IsAbandoned() const { return m_abandoned.load(); }
+
+    // Ends a child that has stopped answering; Finish then collects it.
+    void Terminate();
 
     // Waits for the child to end, at most `grace`, then closes everything. A
     // child still running then is left to finish on its own: it has already

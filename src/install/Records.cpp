@@ -64,6 +64,8 @@ InstallRecords ReadInstallRecords() {
     return records;
 }
 
+bool HoldsProduct(const std::wstring& folder) { return !folder.empty() && IsFile(folder + L"/lexivar.exe"); }
+
 std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin,
                                   bool processIsAdmin) {
     if (!records.registeredInstallPath.empty() && IsFile(records.registeredUninstEp))

@@ -21,6 +21,10 @@ struct InstallRecords {
 
 InstallRecords ReadInstallRecords();
 
+// Whether the folder still holds the product's program: a record may outlive
+// the product (removed by hand, a folder that is gone or now holds something else).
+bool HoldsProduct(const std::wstring& folder);
+
 // The recorded folder when its uninstaller still exists, else "Lexivar" in the
 // folder the flags choose: application data + "kavro" for an administrator in
 // an elevated process, the program-files folder otherwise.

@@ -91,7 +91,9 @@ std::optional<uint64_t> MessageLoop::NextTimeout() {
     return *next > now ? *next - now : 0;
 }
 
-bool MessageLoop::GetMessage(Message& msg) {
+bool MessageLoop::GetMessage(Message& msg) { return TakeMessage(msg, std::nullopt) == Taken::Message; }
+
+MessageLoop::Taken MessageLoop::TakeMessage(Message& msg, std::optional<uint64_t> deadline) {
     while (true) {
         {
             std::lock_guard lock(m_mutex);
@@ -100,14 +102,20 @@ bool MessageLoop::GetMessage(Message& msg) {
                 m_queue.pop_front();
                 if (msg.id == wm::Quit) {
                     m_quitCode = static_cast<int>(msg.wParam);
-                    return false;
+                    return Taken::Quit;
                 }
-                return true;
+                return Taken::Message;
             }
         }
-        if (TakeSynthetic(msg)) return true;
-        if (!m_backend) return false;  // nothing could ever arrive
-        m_backend->Wait(*this, NextTimeout());
+        if (TakeSynthetic(msg)) return Taken::Message;
+        if (!m_backend) return Taken::Quit;  // nothing could ever arrive
+        std::optional<uint64_t> timeout = NextTimeout();
+        if (deadline) {
+            const uint64_t now = Now();
+            if (now >= *deadline) return Taken::Nothing;
+            if (!timeout || *timeout > *deadline - now) timeout = *deadline - now;
+        }
+        m_backend->Wait(*this, timeout);
     }
 }
 
@@ -116,17 +124,21 @@ void MessageLoop::Dispatch(const Message& msg) {
 }
 
 bool MessageLoop::PumpFor(WindowHandle window, uint64_t budgetMs) {
-    uint64_t start = Now();
-    do {
+    const uint64_t deadline = Now() + budgetMs;
+    while (true) {
         if (window != 0 && !IsWindow(window)) return false;
         Message msg;
-        if (!GetMessage(msg)) {
-            PostQuit(m_quitCode);
-            return false;
+        switch (TakeMessage(msg, deadline)) {
+            case Taken::Quit:
+                PostQuit(m_quitCode);
+                return false;
+            case Taken::Nothing:
+                return true;
+            case Taken::Message:
+                Dispatch(msg);
+                break;
         }
-        Dispatch(msg);
-    } while (Now() - start <= budgetMs);
-    return true;
+    }
 }
 
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "toolkit/backend.h"
@@ -34,10 +35,15 @@ public:
 
     // Window thread. False when a quit message was taken (its code in `quitCode`).
     bool GetMessage(Message& msg);
+    // As GetMessage, but waits no later than `deadline` (the loop's clock):
+    // Nothing when none came by then.
+    enum class Taken { Message, Quit, Nothing };
+    Taken TakeMessage(Message& msg, std::optional<uint64_t> deadline);
     void Dispatch(const Message& msg);
-    // Takes and dispatches messages for about `budgetMs`, stopping early when
-    // the window is gone or a quit message arrives (which is posted again).
-    // True when it stopped because its time was up.
+    // Takes and dispatches messages for at most `budgetMs`, stopping early
+    // when the window is gone or a quit message arrives (which is posted
+    // again). It never waits past its budget for a message that does not
+    // come. True when it stopped because its time was up.
     bool PumpFor(WindowHandle window, uint64_t budgetMs);
     int QuitCode() const { return m_quitCode; }
 

@@ -94,7 +94,8 @@ void CMainWnd::OnWindowReady() {
     const InstallRecords records = ReadInstallRecords();
     m_registeredInstallPath = records.registeredInstallPath;
     m_registeredUninstEp = records.registeredUninstEp;
-    m_hasInstalledCopy = !m_registeredInstallPath.empty();
+    // Only a product that is still there can be opened or updated.
+    m_hasInstalledCopy = HoldsProduct(m_registeredInstallPath);
 
     // An update keeps the language the installed product already speaks,
     // unless the command line asks for another one.
@@ -292,6 +293,10 @@ void CMainWnd::OnClick(Notification& msg) {
     } else if (name == L"treatyBtn") {
         // The agreement has no address of its own; there is nothing to open.
     } else if (name == L"openProduceBtn") {
+        // Clicks that arrive while the product starts belong to the same
+        // request; the window closes right after it.
+        if (m_productRequested) return;
+        m_productRequested = true;
         ReportClick(L"立即体验");
         if (m_startupStyle == 2) RunProduct();
         Close(1);
@@ -392,6 +397,8 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
         return false;
     }
     m_installDir = folder;
+    m_desktopShortcut = desktopShortcut;
+    m_quickLaunch = quickLaunch;
     const std::wstring previous =
         KeepsPreviousVersion(m_registeredInstallPath, folder) ? std::wstring() : m_registeredUninstEp;
     m_installController->Init(m_settings.DownloadUrl, m_registeredInstallPath, previous, folder,
@@ -491,7 +498,8 @@ void CMainWnd::RunProduct() {
     if (IsFile(m_productExePath)) {
         // Let the finished page paint before the product's window covers it.
         Utils::PumpMessages(static_cast<Window*>(this));
-        m_env.startProgram(m_productExePath, L"");
+        // The product finds its data beside itself, wherever the installer was started.
+        m_env.startProgram(m_productExePath, m_productExePath.substr(0, m_productExePath.find_last_of(L'/')));
     }
 }
 

@@ -100,7 +100,7 @@ private:
     void OnDownloadFailed(const InstallerEventRecord& record);
     void OnInstallFailed(const InstallerEventRecord& record);
     void OnInstallSucceeded();
-    void OnUninstallFailed();
+    void OnUninstallFailed(const InstallerEventRecord& record);
     void OnWaitingForProduct();
     void WriteSetIni();
     std::wstring DefaultInstallDir();
@@ -146,6 +146,10 @@ private:
     std::wstring m_productExePath;
     std::wstring m_uninstallerEpPath;
     std::wstring m_installDir;
+    // The shortcut choices of the last installation, for its retry.
+    bool m_desktopShortcut = true;
+    bool m_quickLaunch = true;
+    bool m_productRequested = false;  // "立即体验" was clicked
     std::wstring m_registeredUninstEp;
     std::wstring m_registeredInstallPath;
     std::wstring m_startUrl;

@@ -85,7 +85,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             break;
         case UNIST_CODE_FAIL:
         case UNIST_CODE_ERROR:
-            OnUninstallFailed();
+            OnUninstallFailed(record);
             break;
         case UNIST_CODE_WAIT_PRODUCT:
             OnWaitingForProduct();
@@ -132,10 +132,15 @@ void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
     SelectMainPage(0);
 }
 
-void CMainWnd::OnUninstallFailed() {
-    ShowRunningProductBox();
-    SelectMainPage(m_startPage);
-    if (m_hasInstalledCopy) Close(1);
+// The new package is already downloaded and stays for a retry, which goes
+// straight to the removal of the old version again; the old version stays
+// as far as its uninstaller had got.
+void CMainWnd::OnUninstallFailed(const InstallerEventRecord& record) {
+    LEXIVAR_LOG(L"CMainWnd::OnUninstallFailed", L"%d %s\r\n", record.code, record.text.c_str());
+    const int answer = ShowBox(L"NetworkTipWnd.xml", ui_text::kOldVersionNotRemoved);
+    const bool restarted = answer == 0 && StartInstall(m_installDir, m_desktopShortcut, m_quickLaunch);
+    if (!restarted) m_installController->DiscardKeptPackage();
+    if (!restarted || CurrentPage() != 2) SelectMainPage(m_startPage);
 }
 
 void CMainWnd::OnWaitingForProduct() {

@@ -109,7 +109,9 @@ TEST_F(ControllerTest, WithoutPreviousVersionDownloadsAndInstalls) {
     EXPECT_EQ(args.back(), d.substr(d.rfind(' ') + 1));
 }
 
-TEST_F(ControllerTest, PreviousVersionIsUninstalledFromATemporaryCopyFirst) {
+// The previous version goes only once its replacement is downloaded and
+// verified, and from a temporary copy of its uninstaller.
+TEST_F(ControllerTest, PreviousVersionIsUninstalledAfterTheDownload) {
     const fs::path uninst = PlacePreviousVersion({"out Progress=0.5\\nState=Success\\n"});
     auto c = Make({kDownloadOk});
     Init(*c, uninst.wstring());
@@ -118,25 +120,75 @@ TEST_F(ControllerTest, PreviousVersionIsUninstalledFromATemporaryCopyFirst) {
     EXPECT_EQ(m_downloader->Started(), 1u);  // the controller owns the downloader
     c.reset();
     EXPECT_EQ(m_log.Codes(),
-              (std::vector<int32_t>{5002, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
+              (std::vector<int32_t>{1001, 1002, 1003, 5002, 5002, 5003, 2001, 2002, 2002, 2003}));
     const auto args = RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe");
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.back(), "version");  // "_?=<old folder>" last, split at its blank
 }
 
-TEST_F(ControllerTest, UninstallFailureStopsTheChain) {
-    for (const auto& script :
-         std::vector<std::vector<std::string>>{{"out State=Fail\\n"}, {"out Error=busy\\n"}}) {
-        const fs::path uninst = PlacePreviousVersion(script);
+// A download that fails never reaches the installed version: its uninstaller
+// does not run, and the partial package goes.
+TEST_F(ControllerTest, FailedDownloadLeavesThePreviousVersionAlone) {
+    const fs::path uninst = PlacePreviousVersion({"out State=Success\\n"});
+    auto c = Make({kDownloadFails});
+    Init(*c, uninst.wstring());
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({1004}));
+    c.reset();
+    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1004}));
+    EXPECT_TRUE(RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe").empty());
+    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+}
+
+// An uninstaller that fails, or stays silent past its bound (and is then
+// ended), stops the chain before the package installer; the verified package
+// stays, and the retry uses it instead of downloading again. Given up
+// instead, the package goes.
+TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
+    const struct {
+        const char* what;
+        std::vector<std::string> script;
+        int32_t code;
+        const wchar_t* text;
+    } cases[] = {
+        {"State=Fail", {"out State=Fail\\n"}, 5005, L"安装包卸载失败"},
+        {"Error=", {"out Error=busy\\n"}, 5005, L"busy"},
+        {"silent", {"out Progress=0.1\\n", "sleep 60000", "mark"}, 5004, L"卸载程序无响应"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_log.Clear();
+        const fs::path uninst = PlacePreviousVersion(k.script);
         auto c = Make({kDownloadOk});
+        DownloadInstallerEnvironment env = Environment({kDownloadOk});
+        env.uninstallSilence = 1s;
+        c->SetEnvironment(env);
         Init(*c, uninst.wstring());
+        const auto began = std::chrono::steady_clock::now();
         c->Start();
-        ASSERT_TRUE(m_log.WaitFor({5005}));
-        EXPECT_EQ(m_downloader->Started(), 0u);
+        ASSERT_TRUE(m_log.WaitFor({k.code}));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
+        EXPECT_EQ(m_log.Events().back(), (Event{k.code, 0.0, k.text}));
+        EXPECT_EQ(FindProcessByName(L"Lexivar_un_asa.exe", true), 0u) << "the silent uninstaller runs on";
+        EXPECT_TRUE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+
+        // The retry: the old version's uninstaller now succeeds.
+        PlacePreviousVersion({"out State=Success\\n"});
+        c->Start();
+        ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
+        EXPECT_EQ(m_downloader->Started(), 1u);
+        EXPECT_EQ(m_log.Events().back(), (Event{2003, 0.0, L""}));
+        EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
         c.reset();
     }
-    auto codes = m_log.Codes();
-    EXPECT_TRUE(std::none_of(codes.begin(), codes.end(), [](int32_t code) { return code < 5000; }));
+    // Given up: nothing is left in the product's folder.
+    const fs::path uninst = PlacePreviousVersion({"out State=Fail\\n"});
+    auto c = Make({kDownloadOk});
+    Init(*c, uninst.wstring());
+    c->Start();
+    ASSERT_TRUE(m_log.WaitFor({5005}));
+    c->DiscardKeptPackage();
+    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 }
 
 // The wait for a running product happens on a worker: the caller (the window
@@ -156,12 +208,13 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     Init(*c, uninst.wstring());
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({5006}));
-    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{5006}));  // nothing else starts while it runs
+    // The download goes on; nothing of the installed version is touched while it runs.
+    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1002, 1003, 5006}));
     Platform::Terminate(running.m_processInformation.child);
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     c.reset();
     EXPECT_EQ(m_log.Codes(),
-              (std::vector<int32_t>{5006, 5002, 5003, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
+              (std::vector<int32_t>{1001, 1002, 1003, 5006, 5002, 5003, 2001, 2002, 2002, 2003}));
     running.Wait();
     running.CloseAll();
 }
@@ -235,7 +288,9 @@ TEST_F(ControllerTest, InsNewWaitEndsWithTheController) {
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({5006}));
     c.reset();
-    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{5006}));
+    EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1002, 1003, 5006}));
+    // The downloaded package had not reached the installer: it goes with the window.
+    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 }
 
 // After a failure the user picks another folder: the retry downloads and runs

@@ -51,6 +51,10 @@ public:
             return n >= count;
         });
     }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
     std::vector<Event> Events() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_events;

@@ -79,11 +79,29 @@ protected:
         };
     }
 
-    // An earlier installation recorded in the registry store.
+    // An earlier installation recorded in the registry store, its product in place.
     fs::path RecordInstalledCopy() {
         fs::path folder = ScratchDir("mainwnd-installed");
+        WriteFile(folder / "lexivar.exe", "");
         Utils::WriteRegString(L"InstallPath", W(folder));
         return folder;
+    }
+
+    // A controller whose downloads succeed at once, placing the scripted
+    // package that follows `packageScript`.
+    void UseDownloadsThatSucceed(std::vector<std::string> packageScript,
+                                 std::function<void(DownloadInstallerEnvironment&)> more = {}) {
+        m_env.adjustController = [this, packageScript, more](DownloadInstallerEnvironment& e) {
+            e.makeDownloader = [this, packageScript](int32_t, StatusCallback callback, const std::wstring&,
+                                                     const std::wstring& path) {
+                const std::vector<Event> ok = {{1001, 1.0, L""}, {1003, 0.0, L"LibCurl"}};
+                std::vector<std::vector<Event>> runs(4, ok);
+                auto d = std::make_unique<ScriptedDownloader>(std::move(callback), path, runs, packageScript);
+                m_lastDownloader = d.get();
+                return d;
+            };
+            if (more) more(e);
+        };
     }
 
     // Runs the window modally while the driver's steps act on it.
@@ -98,6 +116,7 @@ protected:
     std::wstring m_running;
     std::vector<std::wstring> m_started;
     std::atomic<int> m_downloadStarts{0};
+    ScriptedDownloader* m_lastDownloader = nullptr;
 };
 
 }  // namespace
@@ -279,10 +298,13 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp) {
         {"close the prompt", Answer::Close, false, L"", false, false},
         {"-insnew=true", Answer::None, true, L"", true, false},
         {"product running", Answer::None, false, L"lexivar.exe", false, false},
+        {"record of a folder without the product", Answer::None, false, L"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path installed = RecordInstalledCopy();
+        const bool stale = c.answer == Answer::None && !c.insNew && !*c.running;
+        if (stale) fs::remove(installed / "lexivar.exe");
         m_settings.InsNew = c.insNew;
         m_running = c.running;
         m_started.clear();
@@ -304,6 +326,11 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp) {
         if (c.installs)
             driver.When([&] { return NewestWindow() == &wnd && Page(wnd) == 2; },
                         [&] { LeavePageTwoAndClose(wnd); });
+        if (stale)
+            driver.Then([&] {
+                EXPECT_EQ(NewestWindow(), &wnd) << "a prompt for a product that is gone";
+                wnd.Close(1);
+            });
         Run(wnd);
         EXPECT_TRUE(driver.Done());
         EXPECT_EQ(m_downloadStarts, c.installs ? 1 : 0);
@@ -589,9 +616,10 @@ TEST_F(MainWndTest, SecondInstallClickStartsNothing) {
     EXPECT_EQ(m_downloadStarts, 1);
 }
 
-// An update started while the product runs waits for it on a worker: the
-// window goes on working, says what it waits for and may still be closed, and
-// the old version is removed once the product has ended.
+// An update started while the product runs downloads first, then waits for
+// the product on a worker: the window goes on working, says what it waits for
+// and may still be closed, and the old version is removed only once the
+// product has ended.
 TEST_F(MainWndTest, UpdateWaitsForTheProductWithoutBlockingTheWindow) {
     const fs::path installed = RecordInstalledCopy();
     PlaceScriptedChild(installed / "uninst.ep", {});  // prints nothing, exits 0
@@ -599,38 +627,81 @@ TEST_F(MainWndTest, UpdateWaitsForTheProductWithoutBlockingTheWindow) {
     m_settings.InsNew = true;
     for (bool closeWhileWaiting : {false, true}) {
         SCOPED_TRACE(closeWhileWaiting ? "closed while waiting" : "product ends");
-        m_downloadStarts = 0;
+        fs::remove(temp / "Lexivar_un_asa.exe.args");
         std::atomic<bool> productRuns{true};
-        m_env.adjustController = [&](DownloadInstallerEnvironment& e) {
-            e.makeDownloader = [this](int32_t, StatusCallback, const std::wstring&, const std::wstring&) {
-                return std::make_unique<IdleDownloader>(m_downloadStarts);
-            };
+        UseDownloadsThatSucceed({"out State=Success\\n"}, [&](DownloadInstallerEnvironment& e) {
             e.findProcess = [&productRuns](const std::wstring& name) -> uint32_t {
                 return name == L"lexivar.exe" && productRuns ? 4242 : 0;
             };
             e.tempFolder = [temp] { return W(temp); };
-        };
+        });
+        {
+            CMainWnd wnd(m_settings, m_env);
+            int idleTurns = 0;
+            Driver driver;
+            driver
+                .When(
+                    [&] { return Page(wnd) == 2 && TextOf(wnd, L"progressLb") == L"正在等待Lexivar退出..."; },
+                    [] {})
+                // The window thread is free: these steps run while the product still runs.
+                .When([&] { return ++idleTurns == 20; },
+                      [&] {
+                          EXPECT_TRUE(RecordedArguments(temp / "Lexivar_un_asa.exe").empty());
+                          if (closeWhileWaiting)
+                              wnd.Close(1);
+                          else
+                              productRuns = false;
+                      });
+            if (!closeWhileWaiting) driver.When([&] { return Page(wnd) == 3; }, [&] { wnd.Close(1); });
+            Run(wnd);
+            EXPECT_TRUE(driver.Done());
+            EXPECT_FALSE(wnd.IsWindow());
+        }
+        // The window and its controller are gone.
+        EXPECT_EQ(RecordedArguments(temp / "Lexivar_un_asa.exe").empty(), closeWhileWaiting);
+        EXPECT_FALSE(fs::exists(installed / "__Package_Lexivar.exe"));
+    }
+}
+
+// The old version's uninstaller fails after the new package was downloaded:
+// the box says so and offers the retry, which uses the kept package; "later"
+// instead returns to the start page and leaves no package behind.
+TEST_F(MainWndTest, FailedUninstallationOffersTheRetry) {
+    const fs::path installed = RecordInstalledCopy();
+    const fs::path temp = ScratchDir("mainwnd-uninstall-temp");
+    // The copy the controller runs reads its script beside itself.
+    const auto placeUninstaller = [&](const std::string& line) {
+        PlaceScriptedChild(installed / "uninst.ep", {line});
+        fs::copy_file(installed / "uninst.ep.script", temp / "Lexivar_un_asa.exe.script",
+                      fs::copy_options::overwrite_existing);
+    };
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "later");
+        RecordInstalledCopy();
+        placeUninstaller("out Error=busy\\n");
+        UseDownloadsThatSucceed({"out State=Success\\n"}, [temp](DownloadInstallerEnvironment& e) {
+            e.tempFolder = [temp] { return W(temp); };
+        });
         CMainWnd wnd(m_settings, m_env);
-        int idleTurns = 0;
+        std::wstring boxText;
         Driver driver;
-        driver
-            .When([&] { return Page(wnd) == 2 && TextOf(wnd, L"progressLb") == L"正在等待Lexivar退出..."; },
-                  [] {})
-            // The window thread is free: these steps run while the product still runs.
-            .When([&] { return ++idleTurns == 20; },
-                  [&] {
-                      EXPECT_EQ(m_downloadStarts, 0);
-                      if (closeWhileWaiting)
-                          wnd.Close(1);
-                      else
-                          productRuns = false;
-                  });
-        if (!closeWhileWaiting)
-            driver.When([&] { return m_downloadStarts == 1; }, [&] { LeavePageTwoAndClose(wnd); });
+        driver.OnBox(L"InstalledPathTipWnd", [](toolkit::Window& box) { Click(box, L"okBtn"); })
+            .OnBox(L"NetworkTipWnd", [&](toolkit::Window& box) {
+                boxText = TextOf(box, L"textLbl");
+                EXPECT_TRUE(fs::exists(installed / "__Package_Lexivar.exe"));
+                if (retry) placeUninstaller("out State=Success\\n");
+                Click(box, retry ? L"okBtn" : L"cancelBtn");
+            });
+        if (retry)
+            driver.When([&] { return NewestWindow() == &wnd && Page(wnd) == 3; }, [&] { wnd.Close(1); });
+        else
+            driver.When([&] { return NewestWindow() == &wnd && Page(wnd) == 0; }, [&] { wnd.Close(1); });
         Run(wnd);
         EXPECT_TRUE(driver.Done());
-        EXPECT_FALSE(wnd.IsWindow());
-        EXPECT_EQ(m_downloadStarts, closeWhileWaiting ? 0 : 1);
+        EXPECT_EQ(boxText, L"旧版本未能卸载，新版本已下载好，是否重新安装？");
+        ASSERT_NE(m_lastDownloader, nullptr);
+        EXPECT_EQ(m_lastDownloader->Started(), 1u);  // the retry downloaded nothing
+        EXPECT_FALSE(fs::exists(installed / "__Package_Lexivar.exe"));
     }
 }
 

@@ -261,7 +261,10 @@ TEST(SkinLayouts, BoxesShowTheirFixedTextsAndIcons) {
         const pugi::xml_document doc = Load(b.layout);
         const bool fixed = b.title != nullptr;
         EXPECT_EQ(bool(Named(doc, "captionLbl")), !fixed);
-        EXPECT_EQ(bool(Named(doc, "textLbl")), !fixed);
+        // A box with its own text may still name it, for the code to say something else there.
+        if (!fixed) {
+            EXPECT_TRUE(Named(doc, "textLbl"));
+        }
         if (!fixed) continue;
         EXPECT_TRUE(doc.select_node(("//Label[@text='" + std::string(b.title) + "']").c_str()));
         EXPECT_TRUE(doc.select_node(("//Label[@text='" + std::string(b.text) + "']").c_str()));

@@ -290,7 +290,13 @@ TEST(Window, UtilsPumpRunsTheWindowLoopForAbout100ms) {
     uint64_t spent = MessageLoop::Instance().Now() - start;
     EXPECT_GE(spent, 100u);
     EXPECT_LT(spent, 200u);
-    EXPECT_EQ(ticks, 4);
+    EXPECT_EQ(ticks, 3);
+    // With nothing to do the pump still ends when its time is up, instead of
+    // waiting for whatever input comes next.
+    m.KillTimer(m.GetRoot(), 11);
+    start = MessageLoop::Instance().Now();
+    EXPECT_TRUE(Utils::PumpMessages(&wnd));
+    EXPECT_EQ(MessageLoop::Instance().Now() - start, 100u);
     wnd.Close(1);
     EXPECT_FALSE(Utils::PumpMessages(&wnd));  // the close is handled, then the window is gone
     EXPECT_FALSE(Utils::PumpMessages(&wnd));
