@@ -43,6 +43,7 @@ inline constexpr At kInstallDirEdit{250, 183};
 inline constexpr At kMainCloseBtn{577, 18};
 inline constexpr At kExitTipYes{208, 146};
 inline constexpr At kNetworkTipClose{345, 15};
+inline constexpr At kOpenProductBtn{300, 299};  // "立即体验" on the finished page
 
 inline bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
@@ -216,6 +217,25 @@ inline bool StartHangingDownload(const std::string& window, lexivar::test::Silen
         if (server.WaitForConnection(5)) return true;
     }
     return false;
+}
+
+// Processes running the program at `program`.
+inline std::vector<pid_t> ProcessesOf(const fs::path& program) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == program) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// The folder of the installation the finished page names in the log.
+inline fs::path FinishedFolder(const fs::path& log) {
+    const std::string text = ReadFile(log);
+    const size_t at = text.find("FINISHED_PAGE ") + 14;
+    return text.substr(at, text.find_first_of("\r\n", at) - at);
 }
 
 }  // namespace mainwnd_e2e

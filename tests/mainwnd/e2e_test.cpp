@@ -6,6 +6,23 @@
 
 using namespace mainwnd_e2e;
 
+namespace {
+
+// The demo package installed into `folder` as an earlier version, recorded as
+// the installer records one.
+inline void InstallEarlierVersion(const fs::path& home, const fs::path& folder) {
+    const auto r = RunProcess({kBuild + "/package/LexivarSetup.exe", "/S", "-console=show", "-dsc=false",
+                               "-ssc=false", "/D=" + folder.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    fs::create_directories(home / ".config" / "ZeRinSoft");
+    lexivar::test::WriteFile(home / ".config" / "ZeRinSoft" / "Lexivar.reg",
+                             "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\nInstallPath\tREG_SZ\t" +
+                                 folder.string() + "\nUnInstallEp\tREG_SZ\t" +
+                                 (folder / "uninst.ep").string() + "\n");
+}
+
+}  // namespace
+
 TEST(MainWndE2E, DemoClicksThroughAFreshInstallation) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
     auto nginx = ServePackage();
@@ -163,9 +180,7 @@ TEST(MainWndE2E, EnterRightAfterStartInstalls) {
     PressKeys(window, {"Return"});
     ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
     EXPECT_NE(ReadFile(nginx->AccessLog()).find("GET /download_silent/"), std::string::npos);
-    const std::string text = ReadFile(log);
-    const size_t at = text.find("FINISHED_PAGE ") + 14;
-    const fs::path installed = text.substr(at, text.find_first_of("\r\n", at) - at);
+    const fs::path installed = FinishedFolder(log);
     EXPECT_NE(ReadFile(installed / "config.ini").find("Language=zh-TW"), std::string::npos) << installed;
 }
 
@@ -179,14 +194,11 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     auto nginx = ServePackage();
     const fs::path home = std::getenv("HOME");
     const fs::path folder = home / "apps" / "Lexivar";
-    // An earlier installation of the demo package, recorded as the installer records one.
-    const auto earlier = RunProcess({kBuild + "/package/LexivarSetup.exe", "/S", "-console=show",
-                                     "-dsc=false", "-ssc=false", "/D=" + folder.string()});
-    ASSERT_EQ(earlier.exitCode, 0) << earlier.out;
-    fs::create_directories(home / ".config" / "ZeRinSoft");
-    lexivar::test::WriteFile(
-        home / ".config" / "ZeRinSoft" / "Lexivar.reg",
-        "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\nInstallPath\tREG_SZ\t" + folder.string() + "\n");
+    InstallEarlierVersion(home, folder);
+    // A file only the earlier version has: the update removes it with that version.
+    lexivar::test::WriteFile(folder / "old.dat", "");
+    lexivar::test::WriteFile(folder / ".lexivar-installed", ReadFile(folder / ".lexivar-installed") + "F " +
+                                                                (folder / "old.dat").string() + "\n");
 
     const pid_t product = Start({(folder / "lexivar.exe").string()});
     ASSERT_GT(product, 0);
@@ -213,6 +225,88 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     ClickAt(window, kMainCloseBtn);  // the finished page closes without a question
     EXPECT_EQ(WaitExit(setup, 10), 0);
     setupGuard.pid = -1;
+    // The new version replaced the old one, and the record names it.
+    EXPECT_FALSE(fs::exists(folder / "old.dat"));
+    EXPECT_EQ(RunProcess({(folder / "lexivar.exe").string(), "--version"}).exitCode, 0);
+    const std::string record = ReadFile(home / ".config" / "ZeRinSoft" / "Lexivar.reg");
+    EXPECT_NE(record.find("InstallPath\tREG_SZ\t" + folder.string() + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("UnInstallEp\tREG_SZ\t" + (folder / "uninst.ep").string()), std::string::npos)
+        << record;
+}
+
+// "安装最新版本" with the download server down: the download fails before
+// anything of the installed version is touched, so the product still runs,
+// its record is as it was, and no package is left in its folder.
+TEST(MainWndE2E, UpdateAgainstAServerThatIsDownKeepsTheProduct) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    UseScratchHome("e2e-update-down");
+    UsePrivateRuntimeDir("e2e-update-down-run");
+    const fs::path home = std::getenv("HOME");
+    const fs::path folder = home / "apps" / "Lexivar";
+    InstallEarlierVersion(home, folder);
+    const fs::path store = home / ".config" / "ZeRinSoft" / "Lexivar.reg";
+    const std::string recordBefore = ReadFile(store);
+
+    const fs::path log = ScratchDir("e2e-update-down-log") / "stderr.txt";
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t setup = StartLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
+                                     "-downloadurl=http://127.0.0.1:9/software/364"},
+                                    log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    ASSERT_GT(setup, 0);
+    ChildGuard guard{setup};
+    const std::string prompt = WaitForOtherWindow({}, setup);
+    ASSERT_FALSE(prompt.empty()) << "no prompt for the installed copy\n" << ReadFile(log);
+    PressKeys(prompt, {"Return"});  // "安装最新版本" is the prompt's default
+    ASSERT_TRUE(WaitForLogLine(log, "DL_CODE_FAIL", 60)) << ReadFile(log);
+
+    EXPECT_EQ(ReadFile(log).find("UNIST_CODE"), std::string::npos) << "the old version's uninstaller ran";
+    EXPECT_EQ(RunProcess({(folder / "lexivar.exe").string(), "--version"}).out, "Lexivar 1.7.9\n");
+    EXPECT_TRUE(fs::exists(folder / "uninst.ep"));
+    EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
+    EXPECT_EQ(ReadFile(store), recordBefore);
+}
+
+// "立即体验" long after the finished page appeared (nothing moving on the
+// screen meanwhile) starts the product at once, once for a double click, in
+// the product's own folder.
+TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    auto nginx = ServePackage();
+    UseScratchHome("e2e-open-product");
+    UsePrivateRuntimeDir("e2e-open-product-run");
+    const fs::path log = ScratchDir("e2e-open-product-log") / "stderr.txt";
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t setup = StartLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
+                                     "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
+                                    log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    ASSERT_GT(setup, 0);
+    ChildGuard guard{setup};
+    const std::string window = WaitForWindow("^Lexivar$", setup);
+    ASSERT_FALSE(window.empty()) << "no window";
+    PressKeys(window, {"Return"});
+    ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+    const fs::path folder = FinishedFolder(log);
+    const fs::path product = folder / "lexivar.exe";
+
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    RunProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(kOpenProductBtn.x),
+                std::to_string(kOpenProductBtn.y), "click", "--repeat", "2", "--delay", "80", "1"});
+    std::vector<pid_t> started;
+    for (int i = 0; i < 20 && started.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        started = ProcessesOf(product);
+    }
+    ASSERT_EQ(started.size(), 1u) << "not started within 2 s";
+    EXPECT_EQ(WaitExit(setup, 10), 0);
+    guard.pid = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<pid_t> after = ProcessesOf(product);
+    EXPECT_EQ(after.size(), 1u) << "started more than once";
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(started[0]) + "/cwd", ec), folder);
+    for (pid_t pid : after) kill(pid, SIGKILL);
 }
 
 namespace {

@@ -20,7 +20,10 @@ protected:
                  ("setup test " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "home");
-        m_env = {{"HOME", (m_root / "home").string()}, {"XDG_DATA_HOME", ""}, {"XDG_DESKTOP_DIR", ""}};
+        m_env = {{"HOME", (m_root / "home").string()},
+                 {"XDG_DATA_HOME", ""},
+                 {"XDG_DESKTOP_DIR", ""},
+                 {"XDG_CONFIG_HOME", ""}};
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -89,6 +92,31 @@ TEST_F(SetupTest, InstallsIntoFolderWithBlanksAndUninstallRemovesExactlyThat) {
     std::vector<fs::path> left;
     for (const auto& e : fs::recursive_directory_iterator(m_root / "my apps")) left.push_back(e.path());
     EXPECT_EQ(left, std::vector<fs::path>({folder, folder / "notes.txt"}));
+}
+
+// The uninstaller takes the installer's record of its folder with it (and the
+// folder, now empty); a record of another folder is another installation's.
+TEST_F(SetupTest, UninstallForgetsTheRecordOfItsOwnFolder) {
+    const fs::path store = m_root / "home/.config/ZeRinSoft/Lexivar.reg";
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "its own folder" : "another folder");
+        const fs::path folder = m_root / "apps/Lexivar";
+        const fs::path recorded = own ? folder : m_root / "elsewhere/Lexivar";
+        ASSERT_EQ(Install(folder, false).m_exitCode, 0);
+        fs::create_directories(store.parent_path());
+        std::ofstream(store) << "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\n"
+                             << "InstallPath\tREG_SZ\t" << recorded.string() << "/\n"
+                             << "UnInstallEp\tREG_SZ\t" << (recorded / "uninst.ep").string() << "\n"
+                             << "Language\tREG_SZ\tzh-CN\n";
+        auto u = Uninstall(folder / "uninst.ep", folder);
+        ASSERT_EQ(u.m_exitCode, 0) << u.m_output;
+        EXPECT_FALSE(fs::exists(folder));
+        std::ifstream in(store);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.find("InstallPath") == std::string::npos, own) << text;
+        EXPECT_EQ(text.find("UnInstallEp") == std::string::npos, own) << text;
+        EXPECT_NE(text.find("Language\tREG_SZ\tzh-CN"), std::string::npos) << text;
+    }
 }
 
 TEST_F(SetupTest, ReinstallKeepsIsOverrideAndDefaultsTheLanguage) {
