@@ -46,7 +46,7 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     EXPECT_TRUE(fs::exists(dir / "home/Desktop/lexivar.desktop"));
     EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
 
-    // Reinstalling over it runs the installed uninstaller first.
+    // Reinstalling over it downloads first, then runs the installed uninstaller.
     EventLog second;
     {
         CDownloadInstaller controller(second.Callback(), L"", L"", L"", true, true, true);
@@ -61,8 +61,10 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     }
     const auto codes = second.Codes();
     ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), 5002);
-    EXPECT_NE(std::find(codes.begin(), codes.end(), 5003), codes.end());
+    EXPECT_EQ(codes.front(), 1001);
+    const auto uninstalled = std::find(codes.begin(), codes.end(), 5003);
+    EXPECT_LT(std::find(codes.begin(), codes.end(), 1003), uninstalled);
+    EXPECT_NE(uninstalled, codes.end());
     EXPECT_EQ(codes.back(), 2003);
     EXPECT_FALSE(fs::exists(dir / "home/Desktop/lexivar.desktop"));  // removed, and not asked for again
 
