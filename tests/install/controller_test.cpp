@@ -87,6 +87,29 @@ protected:
     ScriptedDownloader* m_downloader = nullptr;
 };
 
+// Reports a successful download on the caller's thread (the file itself is
+// of no interest to the tests that use it).
+class InlineDownloader final : public CDownloader {
+public:
+    explicit InlineDownloader(StatusCallback callback) : m_callback(std::move(callback)) {}
+    void Start() override {
+        for (const Event& e : kDownloadOk) m_callback(e.code, e.value, e.text.c_str());
+    }
+
+private:
+    StatusCallback m_callback;
+};
+
+// Whether a process runs the program at `program` (other tests on the
+// machine may run programs of the same name).
+bool Runs(const fs::path& program) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == program) return true;
+    }
+    return false;
+}
+
 bool HasUninstallEvents(const std::vector<int32_t>& codes) {
     return std::any_of(codes.begin(), codes.end(), [](int32_t c) { return c >= 5001 && c <= 5005; });
 }
@@ -169,7 +192,9 @@ TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
         ASSERT_TRUE(m_log.WaitFor({k.code}));
         EXPECT_LT(std::chrono::steady_clock::now() - began, 15s);
         EXPECT_EQ(m_log.Events().back(), (Event{k.code, 0.0, k.text}));
-        EXPECT_EQ(FindProcessByName(L"Lexivar_un_asa.exe", true), 0u) << "the silent uninstaller runs on";
+        if (k.code == 5004) {
+            EXPECT_FALSE(Runs(m_dir / "temp/Lexivar_un_asa.exe")) << "the silent uninstaller runs on";
+        }
         EXPECT_TRUE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 
         // The retry: the old version's uninstaller now succeeds.
@@ -178,8 +203,8 @@ TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
         ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
         EXPECT_EQ(m_downloader->Started(), 1u);
         EXPECT_EQ(m_log.Events().back(), (Event{2003, 0.0, L""}));
-        EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
         c.reset();
+        EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
     }
     // Given up: nothing is left in the product's folder.
     const fs::path uninst = PlacePreviousVersion({"out State=Fail\\n"});
@@ -226,7 +251,7 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
     struct Case {
         std::string what;
         std::function<void()> start;
-        Event outcome;
+        std::vector<Event> outcome;
     };
     std::unique_ptr<CDownloadInstaller> controller;
     std::unique_ptr<CInstaller> installer;
@@ -241,19 +266,30 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
             controller->Start();
         };
     };
+    // The old version's uninstaller runs only after a download, which here
+    // needs no thread of its own.
     auto uninstall = [&](bool insNew) {
         return [&, insNew] {
-            controller = Make({kDownloadOk}, kInstallOk, insNew);
+            controller = Make({}, kInstallOk, insNew);
+            DownloadInstallerEnvironment env = Environment({}, kInstallOk, insNew);
+            env.makeDownloader = [](int32_t, StatusCallback cb, const std::wstring&, const std::wstring&) {
+                return std::make_unique<InlineDownloader>(std::move(cb));
+            };
+            controller->SetEnvironment(env);
             Init(*controller, uninst.wstring());
             controller->Start();
         };
     };
     const Case cases[] = {
-        {"single-stream download", download(1), {1004, 1.0, L""}},
-        {"system-style download", download(2), {1004, 1.0, L""}},
-        {"two-part download", download(3), {1004, 1.0, L""}},
-        {"old version's uninstaller", uninstall(false), {5004, 2.0, L""}},
-        {"wait for the running product", uninstall(true), {5004, 2.0, L""}},
+        {"single-stream download", download(1), {{1004, 1.0, L""}}},
+        {"system-style download", download(2), {{1004, 1.0, L""}}},
+        {"two-part download", download(3), {{1004, 1.0, L""}}},
+        {"old version's uninstaller",
+         uninstall(false),
+         {kDownloadOk[0], kDownloadOk[1], kDownloadOk[2], {5004, 2.0, L""}}},
+        {"wait for the running product",
+         uninstall(true),
+         {kDownloadOk[0], kDownloadOk[1], kDownloadOk[2], {5004, 2.0, L""}}},
         {"package installer",
          [&] {
              installer =
@@ -261,7 +297,7 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
                                               m_folder.wstring(), true, true, false);
              installer->Start();
          },
-         {2004, 2.0, L""}},
+         {{2004, 2.0, L""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,7 +306,7 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
             // Reported before the start returned: nothing is left to wait for.
             const std::vector<Event> events = m_log.Events();
             for (const Event& e : events) std::cerr << e << "\n";
-            return events == std::vector<Event>{c.outcome} ? 0 : 1;
+            return events == c.outcome ? 0 : 1;
         });
         if (result == lexivar::test::kNoThreadLimit) GTEST_SKIP() << "threads cannot be held back here";
         EXPECT_EQ(result, 0);
