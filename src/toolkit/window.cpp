@@ -1,5 +1,6 @@
 #include "toolkit/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/Resources.h"
@@ -73,8 +74,10 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
                           scale,
                           Shadow::FromWindow(info)};
         m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, shape);
-        if (Window* owner = Loop().Find(parent); owner && owner->m_native)
+        if (Window* owner = Loop().Find(parent); owner && owner->m_native) {
             m_native->SetOwner(owner->m_native.get());
+            if (owner->m_iconResource != 0) SetIcon(owner->m_iconResource);
+        }
         if (x != kUseDefault && y != kUseDefault)
             m_native->Move({x, y, x + size.cx * scale, y + size.cy * scale});
     }
@@ -121,8 +124,13 @@ void Window::CenterWindow() {
     if (!m_native || !Loop().HasBackend()) return;
     Rect rc = m_native->GetRect();
     Rect work = Loop().GetBackend().WorkArea(rc);
-    int x = work.left + (work.Width() - rc.Width()) / 2;
-    int y = work.top + (work.Height() - rc.Height()) / 2;
+    // A dialog goes over the middle of its owner, kept on the owner's screen.
+    Rect around = work;
+    if (Window* owner = Loop().Find(m_parent); owner && owner->m_native) around = owner->m_native->GetRect();
+    int x = around.left + (around.Width() - rc.Width()) / 2;
+    int y = around.top + (around.Height() - rc.Height()) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - rc.Width()));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - rc.Height()));
     m_native->Move({x, y, x + rc.Width(), y + rc.Height()});
 }
 
@@ -159,6 +167,7 @@ intptr_t Window::SendMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
 }
 
 void Window::SetIcon(int resourceId) {
+    m_iconResource = resourceId;
     auto png = Platform::FindResourceBytes(Platform::kIconResourceType, resourceId);
     if (m_native && !png.empty()) m_native->SetIcon(png);
 }
@@ -242,7 +251,8 @@ bool Window::HandleInput(uint32_t id, uintptr_t wParam, intptr_t lParam) {
             return true;
         case wm::SysKeyDown:
             // Alt+F4 asks the window to close like the system menu's Close.
-            if ((wParam & 0xFFFFFFFF) == kKeyF4) OnSysCommand(sc::Close);
+            // Sent, so that the window sees it as it sees the desktop's close.
+            if ((wParam & 0xFFFFFFFF) == kKeyF4) SendMessage(wm::SysCommand, sc::Close, 0);
             return true;
         default:
             return false;

@@ -107,6 +107,7 @@ private:
     uint32_t m_style = 0;
     uint32_t m_exStyle = 0;
     int m_closeCode = 0;
+    int m_iconResource = 0;  // its dialogs show the same icon
     bool m_enabled = true;
     bool m_showPending = false;
 };

@@ -283,8 +283,19 @@ public:
         auto down = [this](int v) { return v >= 0 ? v / m_scale : -((-v + m_scale - 1) / m_scale); };
         return {down(x - m_margins.left), down(y - m_margins.top)};
     }
+    // A window with an owner is its dialog: kept above it, and no entry of
+    // its own in the taskbar or pager. Set before it is first mapped.
     void SetOwner(NativeWindow* owner) override {
-        if (auto* o = dynamic_cast<X11Window*>(owner)) XSetTransientForHint(m_display, m_window, o->m_window);
+        auto* o = dynamic_cast<X11Window*>(owner);
+        if (!o) return;
+        XSetTransientForHint(m_display, m_window, o->m_window);
+        const ::Atom type = m_backend.Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+        const ::Atom state[] = {static_cast<::Atom>(m_backend.Intern("_NET_WM_STATE_SKIP_TASKBAR")),
+                                static_cast<::Atom>(m_backend.Intern("_NET_WM_STATE_SKIP_PAGER"))};
+        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(state), 2);
     }
     void Minimize() override {
         XIconifyWindow(m_display, m_window, DefaultScreen(m_display));

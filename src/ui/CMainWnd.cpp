@@ -332,6 +332,13 @@ void CMainWnd::OnFolderChosen() {
 }
 
 intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
+    // Alt+F4 and the desktop's close on the choice pages ask what the close
+    // button asks.
+    if (id == wm::SysCommand && wParam == sc::Close && (CurrentPage() == 0 || CurrentPage() == 1)) {
+        handled = true;
+        OnCloseButton();
+        return 0;
+    }
     // The installation cannot be abandoned halfway: its page has no way out,
     // except while it only waits for the product to end.
     if (id == wm::Close && CurrentPage() == 2 && !m_waitingForProduct) {

@@ -21,6 +21,54 @@ inline void InstallEarlierVersion(const fs::path& home, const fs::path& folder) 
                                  (folder / "uninst.ep").string() + "\n");
 }
 
+// A display of the test's own with a window manager on it (openbox), for the
+// behaviour only a managed desktop shows. DISPLAY names it while it lives.
+class ManagedDesktop {
+public:
+    ManagedDesktop() {
+        const char* caller = std::getenv("DISPLAY");
+        if (caller) m_callerDisplay = caller;
+        const fs::path number = ScratchDir("e2e-managed-desktop") / "display";
+        m_xvfb =
+            Start({"/bin/sh", "-c",
+                   "exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>\"$0\" >/dev/null 2>&1",
+                   number.string()});
+        std::string n;
+        for (int i = 0; i < 200 && n.find('\n') == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            n = ReadFile(number);
+        }
+        if (n.find('\n') == std::string::npos) return;
+        setenv("DISPLAY", (":" + n.substr(0, n.find('\n'))).c_str(), 1);
+        m_wm = Start({"/usr/bin/openbox", "--sm-disable"});
+        for (int i = 0; i < 200 && !m_ready; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_ready =
+                RunProcess({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                std::string::npos;
+        }
+    }
+    ~ManagedDesktop() {
+        for (pid_t pid : {m_wm, m_xvfb})
+            if (pid > 0) ChildGuard{pid};
+        if (m_callerDisplay.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_callerDisplay.c_str(), 1);
+    }
+    bool Ready() const { return m_ready; }
+
+private:
+    std::string m_callerDisplay;
+    pid_t m_xvfb = -1;
+    pid_t m_wm = -1;
+    bool m_ready = false;
+};
+
+std::string Property(const std::string& window, const char* name) {
+    return RunProcess({"/usr/bin/xprop", "-id", window, name}).out;
+}
+
 }  // namespace
 
 TEST(MainWndE2E, DemoClicksThroughAFreshInstallation) {
@@ -403,4 +451,40 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
     EXPECT_NE(ReadFile(log).find("FINISHED_PAGE " + (target / "Lexivar").string()), std::string::npos)
         << ReadFile(log);
     EXPECT_TRUE(fs::exists(target / "Lexivar" / "lexivar.exe"));
+}
+
+// On a managed desktop the boxes are the main window's dialogs: dialog type,
+// transient for it, no taskbar entry, its icon, a UTF-8 title, over its
+// middle. Alt+F4 on the first page asks the exit question, as its close button does.
+TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
+    if (!HaveDisplay() || !fs::exists("/usr/bin/openbox")) GTEST_SKIP() << "no display or window manager";
+    ManagedDesktop desktop;
+    ASSERT_TRUE(desktop.Ready()) << "no window manager on a display of our own";
+    UseScratchHome("e2e-managed");
+    UsePrivateRuntimeDir("e2e-managed-run");
+    const pid_t setup =
+        Start({kSetup, "-isenableappsensors=false", "-downloadurl=http://127.0.0.1:9/software/364"});
+    ASSERT_GT(setup, 0);
+    ChildGuard guard{setup};
+    const std::string window = WaitForWindow("^Lexivar$", setup);
+    ASSERT_FALSE(window.empty()) << "no window";
+
+    RunProcess({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+    const std::string box = WaitForOtherWindow({window}, setup);
+    ASSERT_FALSE(box.empty()) << "Alt+F4 asked nothing";
+    EXPECT_NE(Property(box, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
+    char owner[32];
+    std::snprintf(owner, sizeof owner, "0x%lx", std::stoul(window));
+    EXPECT_NE(Property(box, "WM_TRANSIENT_FOR").find(owner), std::string::npos)
+        << Property(box, "WM_TRANSIENT_FOR");
+    EXPECT_NE(Property(box, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+    EXPECT_NE(Property(box, "_NET_WM_ICON").find("_NET_WM_ICON(CARDINAL) ="), std::string::npos);
+    EXPECT_NE(Property(box, "_NET_WM_NAME").find("_NET_WM_NAME(UTF8_STRING) ="), std::string::npos);
+    const Geometry main = WindowGeometry(window), dialog = WindowGeometry(box);
+    EXPECT_NEAR(dialog.x + dialog.w / 2, main.x + main.w / 2, 2);
+    EXPECT_NEAR(dialog.y + dialog.h / 2, main.y + main.h / 2, 2);
+
+    ClickAt(box, kExitTipYes);
+    EXPECT_EQ(WaitExit(setup, 10), 0);
+    guard.pid = -1;
 }
