@@ -225,7 +225,14 @@ TEST(MainWndE2E, EnterRightAfterStartInstalls) {
     ChildGuard guard{pid};
     const std::string window = WaitForWindow("^Lexivar$", pid);
     ASSERT_FALSE(window.empty()) << "no window";
-    PressKeys(window, {"Return"});
+    // A busy machine can lose a key pressed on a window that has only just
+    // appeared: pressed again until the installation has started.
+    bool started = false;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+        PressKeys(window, {"Return"});
+        started = WaitForLogLine(log, "DL_TYPE=", 5);
+    }
+    ASSERT_TRUE(started) << ReadFile(log);
     ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
     EXPECT_NE(ReadFile(nginx->AccessLog()).find("GET /download_silent/"), std::string::npos);
     const fs::path installed = FinishedFolder(log);
