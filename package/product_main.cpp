@@ -4,8 +4,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -47,6 +51,41 @@ void Present(SDL_Window* window) {
     cairo_surface_destroy(image);
 }
 
+// The icon the package installed beside the program; the desktop shows it
+// for the window (and its entries name the same one).
+void SetIcon(SDL_Window* window) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    const std::string png = (exe.parent_path() / "share/icons/lexivar.png").string();
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        // cairo keeps colours multiplied by their alpha; the window icon wants them straight.
+        unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
+                const uint32_t p = row[x], a = p >> 24;
+                if (a == 0 || a == 255) continue;
+                auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                row[x] = (a << 24) | (straight((p >> 16) & 0xFF) << 16) | (straight((p >> 8) & 0xFF) << 8) |
+                         straight(p & 0xFF);
+            }
+        }
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+            cairo_image_surface_get_height(image), 32, cairo_image_surface_get_stride(image),
+            SDL_PIXELFORMAT_ARGB8888);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    cairo_surface_destroy(image);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +93,8 @@ int main(int argc, char** argv) {
         std::puts("Lexivar 1.7.9");
         return 0;
     }
+    // The window's class, which the desktop entries name as StartupWMClass.
+    setenv("SDL_VIDEO_X11_WMCLASS", "Lexivar", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Lexivar needs a graphical display: %s\n", SDL_GetError());
         return 1;
@@ -65,6 +106,7 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    SetIcon(window);
     Present(window);
     for (SDL_Event ev; SDL_WaitEvent(&ev) && ev.type != SDL_QUIT;) {
         if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_EXPOSED) Present(window);

@@ -55,7 +55,19 @@ void WriteSettings(const fs::path& folder, const Options& opts, Manifest& manife
     manifest.m_files.insert(set.string());
 }
 
+// The entries name the icon by its theme name; it goes where the theme finds it.
+void InstallIcon(const fs::path& folder, Manifest& manifest) {
+    const fs::path dir = IconThemeFolder();
+    if (dir.empty()) return;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path icon = dir / (std::string(kIconName) + ".png");
+    if (fs::copy_file(folder / kIconInPackage, icon, fs::copy_options::overwrite_existing, ec))
+        manifest.m_files.insert(icon.string());
+}
+
 void WriteShortcuts(const fs::path& folder, const Options& opts, Manifest& manifest) {
+    if (opts.Flag("dsc") || opts.Flag("ssc")) InstallIcon(folder, manifest);
     fs::path written;
     if (opts.Flag("dsc") && WriteDesktopEntry(DesktopFolder(), folder, written))
         manifest.m_files.insert(written.string());

@@ -361,6 +361,19 @@ TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
     EXPECT_EQ(after.size(), 1u) << "started more than once";
     std::error_code ec;
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(started[0]) + "/cwd", ec), folder);
+    // Its window has the class its desktop entries name, and its icon.
+    ASSERT_FALSE(WaitForWindow("", started[0]).empty()) << "the product shows no window";
+    std::string productWindow, classes;
+    const std::string ids =
+        RunProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(started[0])}).out;
+    for (size_t at = 0, end; (end = ids.find('\n', at)) != std::string::npos && productWindow.empty();
+         at = end + 1) {
+        const std::string id = ids.substr(at, end - at), wmClass = Property(id, "WM_CLASS");
+        classes += wmClass;
+        if (wmClass.find("\"Lexivar\"") != std::string::npos) productWindow = id;
+    }
+    ASSERT_FALSE(productWindow.empty()) << classes;
+    EXPECT_NE(Property(productWindow, "_NET_WM_ICON").find("_NET_WM_ICON(CARDINAL) ="), std::string::npos);
     for (pid_t pid : after) kill(pid, SIGKILL);
 }
 

@@ -119,6 +119,41 @@ TEST_F(SetupTest, UninstallForgetsTheRecordOfItsOwnFolder) {
     }
 }
 
+// The entries carry the product's icon (installed into the user's icon theme)
+// and its window class; the desktop entry goes to the desktop folder the
+// user's user-dirs.dirs names, made when missing. The uninstaller takes them all.
+TEST_F(SetupTest, EntriesFindTheUsersDesktopAndTheProductsIcon) {
+    const fs::path home = m_root / "home";
+    fs::create_directories(home / ".config");
+    std::ofstream(home / ".config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                   << "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"
+                                                   << "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n";
+    const fs::path folder = m_root / "Lexivar";
+    auto r = Install(folder, true);
+    ASSERT_EQ(r.m_exitCode, 0) << r.m_output;
+    const fs::path desktop = home / "桌面/lexivar.desktop";
+    const fs::path menu = home / ".local/share/applications/lexivar.desktop";
+    const fs::path icon = home / ".local/share/icons/hicolor/128x128/apps/lexivar.png";
+    for (const fs::path& entry : {desktop, menu}) {
+        SCOPED_TRACE(entry.string());
+        std::ifstream in(entry);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("\nIcon=lexivar\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nStartupWMClass=Lexivar\n"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(home / "Desktop"));
+    std::ifstream png(icon, std::ios::binary);
+    std::string magic(8, '\0');
+    png.read(magic.data(), 8);
+    EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
+
+    auto u = Uninstall(folder / "uninst.ep", folder);
+    ASSERT_EQ(u.m_exitCode, 0) << u.m_output;
+    EXPECT_FALSE(fs::exists(desktop));
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(icon));
+}
+
 TEST_F(SetupTest, ReinstallKeepsIsOverrideAndDefaultsTheLanguage) {
     const fs::path folder = m_root / "Lexivar";
     fs::create_directories(folder);
