@@ -1,5 +1,7 @@
 #include "common/child_process.h"
 
+#include "common/wait.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -101,7 +103,7 @@ pid_t StartProcess(const std::vector<std::string>& argv) {
 }
 
 int WaitExit(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
+    for (int i = 0; i < seconds * kSlowdown * 20; ++i) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -27,7 +27,7 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
 // environment and output; -1 when it cannot be started.
 pid_t StartProcess(const std::vector<std::string>& argv);
 
-// Exit code of the child, waiting at most `seconds`; -2 when it did not end
+// Exit code of the child, waiting at most `seconds` (times kSlowdown); -2 when it did not end
 // in time, -3 when a signal ended it.
 int WaitExit(pid_t pid, int seconds);
 

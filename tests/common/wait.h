@@ -17,7 +17,7 @@ inline constexpr int kSlowdown = 1;
 
 template <typename Condition>
 bool WaitUntil(Condition&& done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

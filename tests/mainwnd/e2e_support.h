@@ -19,6 +19,7 @@
 #include "common/nginx_server.h"
 #include "common/png_compare.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 
 extern char** environ;
 
@@ -98,7 +99,7 @@ inline pid_t StartLogged(const std::vector<std::string>& argv, const fs::path& l
 
 // Whether `line` appears in the file within `seconds`.
 inline bool WaitForLogLine(const fs::path& log, const std::string& line, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
+    for (int i = 0; i < seconds * lexivar::test::kSlowdown * 10; ++i) {
         if (ReadFile(log).find(line) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -108,8 +109,9 @@ inline bool WaitForLogLine(const fs::path& log, const std::string& line, int sec
 // A visible window of the given process, so that windows other runs left
 // behind on the display are never clicked.
 inline std::string WaitForWindow(const char* name, pid_t pid) {
-    auto r = RunProcess({"/usr/bin/timeout", "20", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible",
-                         "--pid", std::to_string(pid), "--name", name});
+    auto r =
+        RunProcess({"/usr/bin/timeout", std::to_string(20 * lexivar::test::kSlowdown), "/usr/bin/xdotool",
+                    "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", name});
     return r.out.substr(0, r.out.find('\n'));
 }
 

@@ -193,7 +193,7 @@ TEST_F(UsageEventsE2E, EndRequestedFromOutsideKeepsTheRunsEvents) {
         ASSERT_TRUE(StartHangingDownload(window, download));  // the click was handled
 
         kill(setup, c.signo);
-        const int code = WaitExit(setup, 5 * lexivar::test::kSlowdown);
+        const int code = WaitExit(setup, 5);
         if (code != -2) guard.pid = -1;  // reaped
         EXPECT_EQ(code, 0);
         const auto labels = Labels(c.endpoint == "up" ? Received(*m_collector) : Staged());
