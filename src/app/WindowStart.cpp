@@ -39,7 +39,15 @@ std::shared_ptr<void> RunMainWindow() {
     const InstallerSettings& settings = InstallerSettings::Instance();
     MainWndEnvironment environment;
     if (settings.LanguageGiven) environment.languageOption = settings.LanguageIndex;
-    auto* wnd = new CMainWnd(settings, std::move(environment));
+    MainWndSettings windowSettings;
+    windowSettings.DownloadUrl = settings.DownloadUrl;
+    windowSettings.InstCmd = settings.InstCmd;
+    windowSettings.DownloadType = settings.DownloadType;
+    windowSettings.DownloadScale = settings.DownloadScale;
+    windowSettings.IsCheckNet = settings.IsCheckNet;
+    windowSettings.InsNew = settings.InsNew;
+    windowSettings.CurlUsable = settings.CurlUsable;
+    auto* wnd = new CMainWnd(std::move(windowSettings), std::move(environment));
     std::shared_ptr<CMainWnd> owner(wnd, [](CMainWnd* w) {
         delete w;
         toolkit::Shutdown();

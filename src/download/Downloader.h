@@ -1,21 +1,7 @@
 #pragma once
-// The one interface every downloader offers, the callback it reports through,
-// and the codes of a download run.
+// The one interface every downloader offers.
 
-#include <cstdint>
-#include <functional>
-
-// code, value, text: the text is never null and is valid only during the call.
-using StatusCallback = std::function<void(std::int32_t code, double value, const wchar_t* text)>;
-
-enum DownloadCode : std::int32_t {
-    DL_CODE_START = 1001,
-    DL_CODE_PROGRESS = 1002,
-    DL_CODE_SUCCESS = 1003,
-    DL_CODE_FAIL = 1004,
-    DL_CODE_RETRY = 1005,
-    DL_CODE_MESSAGE = 1006,
-};
+#include "utils/StatusCallback.h"
 
 class CDownloader {
 public:

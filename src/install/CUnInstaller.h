@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "download/Downloader.h"
 #include "install/ChildSession.h"
 #include "install/ConsoleProtocol.h"
+#include "utils/StatusCallback.h"
 #include "utils/Thread.h"
 
 class CUnInstaller final {

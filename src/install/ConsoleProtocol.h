@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "download/Downloader.h"
+#include "utils/StatusCallback.h"
 
 namespace Install {
 

@@ -66,9 +66,9 @@ WindowDescriptor Descriptor(const wchar_t* layout, int resourceId) {
 
 }  // namespace
 
-CMainWnd::CMainWnd(const InstallerSettings& settings, MainWndEnvironment environment)
+CMainWnd::CMainWnd(MainWndSettings settings, MainWndEnvironment environment)
     : CSkinFrame(Descriptor(L"MainWnd.xml", environment.skinResourceId)),
-      m_settings(settings),
+      m_settings(std::move(settings)),
       m_env(std::move(environment)) {
     m_progress.downloadScale = m_settings.DownloadScale;
     FillSystemDefaults(m_env);

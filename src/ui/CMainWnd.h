@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "app/InstallerSettings.h"
 #include "install/CDownloadInstaller.h"
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
@@ -27,6 +26,18 @@
 #include "utils/Language.h"
 #include "utils/Stopwatch.h"
 #include "utils/Thread.h"
+
+// What the window takes from the installer's settings, which the entry fills
+// in; the defaults are the installer's built-in ones.
+struct MainWndSettings {
+    std::wstring DownloadUrl;
+    std::wstring InstCmd;
+    int32_t DownloadType = 1;
+    double DownloadScale = 0.7;
+    bool IsCheckNet = false;
+    bool InsNew = false;
+    bool CurlUsable = true;
+};
 
 // What the window asks of the system; tests replace the parts they fake.
 struct MainWndEnvironment {
@@ -53,8 +64,7 @@ public:
     // Sent by another process to say its downloader started.
     static constexpr uint32_t kDownloaderStartedMessage = toolkit::wm::User + 200;
 
-    explicit CMainWnd(const InstallerSettings& settings = InstallerSettings::Instance(),
-                      MainWndEnvironment environment = {});
+    explicit CMainWnd(MainWndSettings settings, MainWndEnvironment environment = {});
     ~CMainWnd() override;
 
     bool StartInstall(const std::wstring& folder, bool desktopShortcut, bool quickLaunch);
@@ -114,7 +124,7 @@ private:
     bool IsChecked(toolkit::CheckBox* box) const { return box && box->GetCheck(); }
     int CurrentPage() const { return m_mainTabLt ? m_mainTabLt->GetCurSel() : -1; }
 
-    const InstallerSettings& m_settings;
+    const MainWndSettings m_settings;
     MainWndEnvironment m_env;
 
     toolkit::VerticalLayout* m_winCtn = nullptr;

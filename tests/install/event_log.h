@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "download/Downloader.h"
+#include "utils/StatusCallback.h"
 
 struct Event {
     int32_t code = 0;

@@ -110,7 +110,7 @@ protected:
         wnd.ShowModal();
     }
 
-    InstallerSettings m_settings;
+    MainWndSettings m_settings;
     MainWndEnvironment m_env;
     std::mutex m_mutex;
     std::wstring m_running;
