@@ -93,72 +93,6 @@ std::basic_string_view<Char> UpToZero(std::basic_string_view<Char> text) {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// A malformed sequence becomes one U+FFFD. It covers the lead byte and the
-// continuation bytes read before the sequence went wrong, including the one
-// that made it overlong, a surrogate or too large; the byte that is no
-// continuation (or the end of the text) starts afresh.
-std::wstring DecodeUtf8(std::string_view bytes) {
-    std::wstring out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i++]);
-        if (lead < 0x80) {
-            out += static_cast<wchar_t>(lead);
-            continue;
-        }
-        const size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
-                            : lead >= 0xE0 && lead <= 0xEF ? 2
-                            : lead >= 0xF0 && lead <= 0xF7 ? 3
-                                                           : 0;
-        if (more == 0) {  // a stray continuation byte, or a lead byte no character starts with
-            out += kReplacement;
-            continue;
-        }
-        uint32_t code = lead & (0x3Fu >> more);
-        bool valid = true;
-        for (size_t k = 0; k < more && valid; ++k) {
-            const auto c = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-            if (!IsContinuation(c)) {
-                valid = false;
-                break;
-            }
-            ++i;
-            code = (code << 6) | (c & 0x3Fu);
-            if (k == 0 && more == 2) valid = code >= 0x20 && (code < 0x360 || code >= 0x380);
-            if (k == 0 && more == 3) valid = code >= 0x10 && code < 0x110;
-        }
-        out += valid ? static_cast<wchar_t>(code) : kReplacement;
-    }
-    return out;
-}
-
-// Surrogates cannot stand alone in UTF-8: each becomes U+FFFD.
-std::string EncodeUtf8(std::wstring_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // 1252: Latin-1 except 0x80-0x9F, where the five bytes the page leaves
 // undefined stand for the control characters of the same value.
 constexpr char16_t k1252High[32] = {
@@ -290,6 +224,72 @@ std::string EncodeDoubleByte(std::wstring_view text, unsigned int codePage) {
 
 }  // namespace
 
+// A malformed sequence becomes one U+FFFD. It covers the lead byte and the
+// continuation bytes read before the sequence went wrong, including the one
+// that made it overlong, a surrogate or too large; the byte that is no
+// continuation (or the end of the text) starts afresh.
+std::wstring Utf8ToWide(std::string_view bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i++]);
+        if (lead < 0x80) {
+            out += static_cast<wchar_t>(lead);
+            continue;
+        }
+        const size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                            : lead >= 0xE0 && lead <= 0xEF ? 2
+                            : lead >= 0xF0 && lead <= 0xF7 ? 3
+                                                           : 0;
+        if (more == 0) {  // a stray continuation byte, or a lead byte no character starts with
+            out += kReplacement;
+            continue;
+        }
+        uint32_t code = lead & (0x3Fu >> more);
+        bool valid = true;
+        for (size_t k = 0; k < more && valid; ++k) {
+            const auto c = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+            if (!IsContinuation(c)) {
+                valid = false;
+                break;
+            }
+            ++i;
+            code = (code << 6) | (c & 0x3Fu);
+            if (k == 0 && more == 2) valid = code >= 0x20 && (code < 0x360 || code >= 0x380);
+            if (k == 0 && more == 3) valid = code >= 0x10 && code < 0x110;
+        }
+        out += valid ? static_cast<wchar_t>(code) : kReplacement;
+    }
+    return out;
+}
+
+// Surrogates cannot stand alone in UTF-8: each becomes U+FFFD.
+std::string WideToUtf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<uint32_t>(wc);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 unsigned int AnsiCodePage() { return kCodePageUtf8; }
 
 std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage) {
@@ -298,7 +298,7 @@ std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage) {
     switch (codePage) {
         case kCodePageAnsi:
         case kCodePageUtf8:
-            return DecodeUtf8(bytes);
+            return Utf8ToWide(bytes);
         case 1252: {
             std::wstring out;
             for (char c : bytes) out += Decode1252(static_cast<unsigned char>(c));
@@ -327,7 +327,7 @@ std::string WideToMultiByte(std::wstring_view text, unsigned int codePage) {
     switch (codePage) {
         case kCodePageAnsi:
         case kCodePageUtf8:
-            return EncodeUtf8(text);
+            return WideToUtf8(text);
         case 1252: {
             std::string out;
             for (wchar_t wc : text) out += Encode1252(wc);

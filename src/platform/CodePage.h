@@ -19,4 +19,9 @@ std::wstring MultiByteToWide(std::string_view bytes, unsigned int codePage);
 // Characters the page cannot represent become '?'.
 std::string WideToMultiByte(std::wstring_view text, unsigned int codePage);
 
+// The UTF-8 page's rules over the whole text: a zero character does not end
+// it but stays a zero, for text that is not a C string.
+std::wstring Utf8ToWide(std::string_view bytes);
+std::string WideToUtf8(std::wstring_view text);
+
 }  // namespace Platform

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/CodePage.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/text.h"
 
@@ -53,7 +54,8 @@ void HeadlessBackend::Wake() {
 
 void HeadlessBackend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
     ++m_errorBoxes;
-    std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+    std::fprintf(stderr, "%s: %s\n", Platform::WideToUtf8(caption).c_str(),
+                 Platform::WideToUtf8(text).c_str());
 }
 
 void HeadlessBackend::SetClipboardText(WindowHandle /*window*/, const std::wstring& text) {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/CodePage.h"
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
 #include "toolkit/container.h"
@@ -44,7 +45,7 @@ private:
 
 bool IsTag(const pugi::xml_node& node, const char* tag) { return std::string_view(node.name()) == tag; }
 
-std::wstring W(const char* text) { return FromUtf8(text); }
+std::wstring W(const char* text) { return Platform::Utf8ToWide(text); }
 
 void Builder::ReadWindow(const pugi::xml_node& window) {
     if (m_windowRead) return;  // an included layout keeps the outer window's settings

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/CodePage.h"
 #include "platform/Paths.h"
 #include "toolkit/button.h"
 #include "toolkit/container.h"
@@ -420,7 +421,7 @@ void PaintManager::ForgetControl(Control* control) {
 std::wstring PaintManager::GetResourcePath() {
     std::string exe = Platform::ExecutablePath();
     if (exe.empty()) return L"./";
-    return FromUtf8(std::filesystem::path(exe).parent_path().string()) + L"/";
+    return Platform::Utf8ToWide(std::filesystem::path(exe).parent_path().string()) + L"/";
 }
 
 }  // namespace toolkit

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/CodePage.h"
 #include "toolkit/image.h"
 #include "toolkit/text.h"
 
@@ -21,7 +22,7 @@ struct FontDescDeleter {
 // The layouts name a Windows font; the CJK font we ship with stands in for it
 // so that both scripts render with one consistent face.
 std::string FamilyList(const std::wstring& name) {
-    std::string family = ToUtf8(name);
+    std::string family = Platform::WideToUtf8(name);
     if (family.empty()) family = "微软雅黑";
     return family + ",WenQuanYi Micro Hei,Noto Sans CJK SC,sans-serif";
 }
@@ -35,7 +36,7 @@ std::string PrepareText(std::wstring_view text, unsigned style) {
         if (c == L'\n' && (style & kTextSingleLine)) c = L' ';
         t += c;
     }
-    return ToUtf8(t);
+    return Platform::WideToUtf8(t);
 }
 
 std::unique_ptr<PangoLayout, LayoutDeleter> MakeLayout(cairo_t* cr, std::wstring_view text,
@@ -260,7 +261,7 @@ Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned
 std::vector<int> Painter::CaretStops(std::wstring_view text, const FontInfo& font) {
     // One layout for the whole text: each position is looked up by the byte
     // offset its character starts at in the UTF-8 the layout holds.
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = Platform::WideToUtf8(text);
     auto layout = MakeLayout(MeasuringContext(), L"", font, kTextSingleLine, 0);
     pango_layout_set_text(layout.get(), utf8.c_str(), static_cast<int>(utf8.size()));
     std::vector<int> stops{0};

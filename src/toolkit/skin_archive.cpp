@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/CodePage.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -78,7 +79,7 @@ std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> 
         if (!path) path = archive_entry_pathname(entry);
         std::vector<uint8_t> data;
         if (!path || !ReadEntryBytes(a.get(), size, data)) return nullptr;
-        result->Add(FromUtf8(path), std::move(data));
+        result->Add(Platform::Utf8ToWide(path), std::move(data));
     }
     return result;
 }
@@ -98,7 +99,7 @@ std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::p
         std::vector<uint8_t> data(static_cast<size_t>(size));
         in.read(reinterpret_cast<char*>(data.data()), size);
         auto relative = std::filesystem::relative(it->path(), root, ec);
-        result->Add(FromUtf8(relative.generic_string()), std::move(data));
+        result->Add(Platform::Utf8ToWide(relative.generic_string()), std::move(data));
     }
     return result;
 }

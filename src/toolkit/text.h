@@ -10,9 +10,6 @@
 // junk input yields a default, never an exception.
 namespace toolkit {
 
-std::string ToUtf8(std::wstring_view text);
-std::wstring FromUtf8(std::string_view text);
-
 // Case-insensitive comparison for attribute and class names.
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 std::wstring ToLower(std::wstring_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/CodePage.h"
 #include "platform/Resources.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/message_loop.h"
@@ -99,7 +100,8 @@ bool Window::LoadSkin() {
         if (bytes.empty()) return false;
         archive = OpenSharedSkinArchive(std::as_bytes(bytes));
     } else {
-        archive = SkinArchive::FromDirectory(ToUtf8(PaintManager::GetResourcePath() + GetSkinFolder()));
+        archive = SkinArchive::FromDirectory(
+            Platform::WideToUtf8(PaintManager::GetResourcePath() + GetSkinFolder()));
         if (archive) SetCurrentSkinArchive(archive);
     }
     if (!archive) return false;

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "toolkit/desktop_scale.h"
 #include "toolkit/event.h"
 #include "toolkit/image.h"
@@ -143,7 +144,7 @@ std::wstring PreeditText(const XIMText* text) {
     if (!text || text->length == 0) return {};
     if (text->encoding_is_wchar)
         return text->string.wide_char ? std::wstring(text->string.wide_char, text->length) : std::wstring();
-    return text->string.multi_byte ? FromUtf8(text->string.multi_byte) : std::wstring();
+    return text->string.multi_byte ? Platform::Utf8ToWide(text->string.multi_byte) : std::wstring();
 }
 
 // What a window is made of on the display.
@@ -623,7 +624,7 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
 
     // Name, fixed size and place, class, and the process it belongs to, as
     // desktops and tools that look windows up expect them.
-    std::string utf8 = ToUtf8(title);
+    std::string utf8 = Platform::WideToUtf8(title);
     char* list[] = {utf8.data()};
     XTextProperty name{};
     Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &name);
@@ -709,7 +710,7 @@ void X11Backend::Translate(MessageLoop& loop, XEvent& e) {
                     n = Xutf8LookupString(ic, &e.xkey, more.data(), n + 1, &key, &status);
                     committed.assign(more.data(), n > 0 ? static_cast<size_t>(n) : 0);
                 }
-                if (status == XLookupChars || status == XLookupBoth) chars = FromUtf8(committed);
+                if (status == XLookupChars || status == XLookupBoth) chars = Platform::Utf8ToWide(committed);
                 if (status == XLookupChars) key = NoSymbol;
             } else {
                 XLookupString(&e.xkey, text, sizeof text - 1, &key, nullptr);
@@ -858,7 +859,7 @@ Rect X11Backend::WorkArea(const Rect& near) {
 // Escape. The text also goes to standard error for logs and for users
 // without a desktop in front of them.
 void X11Backend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
-    const std::string t = ToUtf8(text), c = ToUtf8(caption);
+    const std::string t = Platform::WideToUtf8(text), c = Platform::WideToUtf8(caption);
     std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
 
     constexpr int kWidth = 380, kHeight = 150;

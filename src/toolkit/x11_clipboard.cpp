@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/CodePage.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -54,14 +55,14 @@ void X11Clipboard::Copy(const std::wstring& text, unsigned long time) {
         m_owner = XCreateWindow(m_display, DefaultRootWindow(m_display), -10, -10, 1, 1, 0, 0, InputOnly,
                                 CopyFromParent, 0, &attrs);
     }
-    m_copied = ToUtf8(text).substr(0, kMaxBytes);
+    m_copied = Platform::WideToUtf8(text).substr(0, kMaxBytes);
     XSetSelectionOwner(m_display, m_clipboard, m_owner, time);
     if (XGetSelectionOwner(m_display, m_clipboard) != m_owner) m_copied.clear();
 }
 
 void X11Clipboard::Request(unsigned long requestor, WindowHandle window, unsigned long time, uint64_t now) {
     if (!m_copied.empty() && m_owner && XGetSelectionOwner(m_display, m_clipboard) == m_owner) {
-        m_done[window] = FromUtf8(m_copied);  // our own copy needs no round trip
+        m_done[window] = Platform::Utf8ToWide(m_copied);  // our own copy needs no round trip
         m_ready(window);
         return;
     }
@@ -122,7 +123,9 @@ void X11Clipboard::Append(const std::string& bytes) {
 
 void X11Clipboard::Deliver(bool withText) {
     std::optional<std::wstring> text;
-    if (withText) text = m_paste->target == m_string ? FromLatin1(m_paste->bytes) : FromUtf8(m_paste->bytes);
+    if (withText)
+        text =
+            m_paste->target == m_string ? FromLatin1(m_paste->bytes) : Platform::Utf8ToWide(m_paste->bytes);
     m_paste->delivered = true;
     m_paste->bytes.clear();
     m_done[m_paste->window] = std::move(text);
@@ -214,7 +217,7 @@ void X11Clipboard::Answer(XEvent& request) {
     } else if (r.target == m_utf8 || r.target == m_text) {
         put(m_utf8, 8, m_copied.data(), m_copied.size());
     } else if (r.target == m_string) {
-        const std::string latin1 = ToLatin1(FromUtf8(m_copied));
+        const std::string latin1 = ToLatin1(Platform::Utf8ToWide(m_copied));
         put(m_string, 8, latin1.data(), latin1.size());
     } else {
         property = None;

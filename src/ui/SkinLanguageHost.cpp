@@ -1,5 +1,6 @@
 #include "ui/SkinLanguageHost.h"
 
+#include "platform/CodePage.h"
 #include "platform/Resources.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/skin_archive.h"
@@ -19,7 +20,7 @@ std::shared_ptr<SkinArchive> Archive() {
 
 const SkinArchive::Entry* Find(std::string_view name, std::shared_ptr<SkinArchive>& archive) {
     archive = Archive();
-    return archive ? archive->Find(FromUtf8(name)) : nullptr;
+    return archive ? archive->Find(Platform::Utf8ToWide(name)) : nullptr;
 }
 
 }  // namespace

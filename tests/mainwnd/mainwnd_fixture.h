@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/test_files.h"
+#include "platform/CodePage.h"
 #include "toolkit/container.h"
 #include "toolkit/headless_backend.h"
 #include "toolkit/label.h"
@@ -61,7 +62,7 @@ inline std::wstring TextOf(toolkit::Window& w, const wchar_t* name) {
 
 inline void Click(toolkit::Window& w, const wchar_t* name) {
     toolkit::Control* c = Control(w, name);
-    ASSERT_NE(c, nullptr) << toolkit::ToUtf8(name);
+    ASSERT_NE(c, nullptr) << Platform::WideToUtf8(name);
     const auto& r = c->GetPos();
     toolkit::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     auto& loop = toolkit::MessageLoop::Instance();

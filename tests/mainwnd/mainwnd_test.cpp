@@ -14,6 +14,7 @@
 #include "install/InstallCodes.h"
 #include "install/scripted_downloader.h"
 #include "mainwnd/mainwnd_fixture.h"
+#include "platform/CodePage.h"
 #include "platform/PrivateProfile.h"
 #include "toolkit/edit.h"
 #include "toolkit/language_texts.h"
@@ -179,7 +180,7 @@ TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn) {
     };
     for (const Case& c : cases) {
         edit->SetText(c.typed);
-        EXPECT_EQ(wnd.GetCustomInstallDir(), c.expected) << toolkit::ToUtf8(c.typed);
+        EXPECT_EQ(wnd.GetCustomInstallDir(), c.expected) << Platform::WideToUtf8(c.typed);
     }
 }
 

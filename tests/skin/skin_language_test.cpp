@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/test_files.h"
+#include "platform/CodePage.h"
 #include "platform/Resources.h"
 #include "toolkit/container.h"
 #include "toolkit/label.h"
@@ -38,7 +39,7 @@ std::shared_ptr<toolkit::SkinArchive> LinkedSkin() {
 }
 
 std::string Entry(const toolkit::SkinArchive& skin, const char* name) {
-    const auto* entry = skin.Find(toolkit::FromUtf8(name));
+    const auto* entry = skin.Find(Platform::Utf8ToWide(name));
     return entry ? std::string(entry->bytes.begin(), entry->bytes.end()) : std::string();
 }
 
@@ -49,7 +50,7 @@ struct BuiltLayout {
     BuiltLayout(const toolkit::SkinArchive& skin, const char* layout) {
         toolkit::BuildOptions options;
         options.factory = CreateSequenceControl;
-        auto root = toolkit::BuildLayout(*skin.ReadLayout(toolkit::FromUtf8(layout)), manager, options);
+        auto root = toolkit::BuildLayout(*skin.ReadLayout(Platform::Utf8ToWide(layout)), manager, options);
         EXPECT_TRUE(root) << layout;
         manager.AttachRoot(std::move(root));
         ForEach([](Control* c) { c->SetVisible(true); });
@@ -78,8 +79,8 @@ struct BuiltLayout {
     const bool wraps = (style & toolkit::kTextWordBreak) != 0;
     if (size.cx <= box.Width() && size.cy <= box.Height() && (wraps || size.cx > 0))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "\"" << toolkit::ToUtf8(text) << "\" needs " << size.cx << "x"
-                                         << size.cy << " in " << box.Width() << "x" << box.Height();
+    return ::testing::AssertionFailure() << "\"" << Platform::WideToUtf8(text) << "\" needs " << size.cx
+                                         << "x" << size.cy << " in " << box.Width() << "x" << box.Height();
 }
 
 class SkinLanguage : public ::testing::Test {
@@ -94,7 +95,7 @@ protected:
     }
     void Load(const char* locale) {
         toolkit::ClearLanguageTexts();
-        Utils::LoadLanguage(0, toolkit::FromUtf8(locale));
+        Utils::LoadLanguage(0, Platform::Utf8ToWide(locale));
     }
 
     std::shared_ptr<toolkit::SkinArchive> m_skin = LinkedSkin();
@@ -120,10 +121,11 @@ TEST_F(SkinLanguage, EveryTextHasThreeLanguagesAndKeepsItsChinese) {
         BuiltLayout built(*m_skin, layout);
         built.ForEach([&](Control* c) {
             if (!c->GetTextId().empty())
-                used[toolkit::ToUtf8(c->GetTextId())] = toolkit::ToUtf8(c->GetText());
+                used[Platform::WideToUtf8(c->GetTextId())] = Platform::WideToUtf8(c->GetText());
         });
     }
-    for (const UiText& text : ui_text::kAll) used[std::to_string(text.id)] = toolkit::ToUtf8(text.builtIn);
+    for (const UiText& text : ui_text::kAll)
+        used[std::to_string(text.id)] = Platform::WideToUtf8(text.builtIn);
     for (const auto& [id, chinese] : used) {
         SCOPED_TRACE("id " + id);
         ASSERT_TRUE(entries.contains(id));
@@ -205,7 +207,7 @@ TEST_F(SkinLanguage, ABadLanguageFileFallsBackToTheLayoutTexts) {
         BuiltLayout built(*skin, "mainWnd.xml");
         built.ForEach([&](Control* control) {
             if (!control->GetTextId().empty()) {
-                EXPECT_FALSE(control->GetText().empty()) << toolkit::ToUtf8(control->GetTextId());
+                EXPECT_FALSE(control->GetText().empty()) << Platform::WideToUtf8(control->GetTextId());
             }
         });
         EXPECT_EQ(built.Find(L"defaultInstallBtn")->GetText(), c.installText);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/CodePage.h"
 #include "toolkit/fixture.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/text.h"
@@ -42,7 +43,7 @@ TEST(SkinArchive, LookupIgnoresCaseAndSeparator) {
             continue;
         }
         ASSERT_NE(e, nullptr) << c.want;
-        EXPECT_EQ(e->name, FromUtf8(c.want));
+        EXPECT_EQ(e->name, Platform::Utf8ToWide(c.want));
     }
 }
 

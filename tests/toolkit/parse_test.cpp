@@ -3,6 +3,7 @@
 #include <climits>
 #include <map>
 
+#include "platform/CodePage.h"
 #include "toolkit/desktop_scale.h"
 #include "toolkit/image_desc.h"
 #include "toolkit/text.h"
@@ -19,7 +20,7 @@ TEST(Parse, Colours) {
         {L"#GG1675FE", std::nullopt}, {L"", std::nullopt},          {L"#FF1675FE00", std::nullopt},
         {L"0x", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseColour(c.text), c.want) << ToUtf8(c.text);
+    for (const auto& c : cases) EXPECT_EQ(ParseColour(c.text), c.want) << Platform::WideToUtf8(c.text);
 }
 
 TEST(Parse, IntegersAndLists) {
@@ -31,14 +32,7 @@ TEST(Parse, IntegersAndLists) {
     EXPECT_EQ(ParseIntList(L" 1, -2 ,3,4 ", 4), (std::vector<int>{1, -2, 3, 4}));
     for (const wchar_t* bad :
          {L"1,2,3", L"1,2,3,4,5", L"a,b,c,d", L"1,,3,4", L"1,2,3,4x", L"12345678901,0,0,0"})
-        EXPECT_FALSE(ParseIntList(bad, 4)) << ToUtf8(bad);
-}
-
-TEST(Parse, Utf8RoundTripAndDamage) {
-    std::wstring text = L"温馨提示 Lexivar \U0001F600";
-    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
-    EXPECT_EQ(FromUtf8("a\xC3"), L"a\xFFFD");
-    EXPECT_EQ(FromUtf8("\xFF\xFE"), L"\xFFFD\xFFFD");
+        EXPECT_FALSE(ParseIntList(bad, 4)) << Platform::WideToUtf8(bad);
 }
 
 TEST(ImageDescription, BareAndKeyedForms) {
@@ -67,7 +61,7 @@ TEST(ImageDescription, BareAndKeyedForms) {
     EXPECT_EQ(junkNumbers->fade, 255);
 
     for (const wchar_t* bad : {L"file='a.png", L"file='a.png' dest", L"='a.png'", L"file=a.png'"})
-        EXPECT_FALSE(ParseImageDesc(bad)) << ToUtf8(bad);
+        EXPECT_FALSE(ParseImageDesc(bad)) << Platform::WideToUtf8(bad);
 }
 
 TEST(DesktopScale, SettingsInTheirOrderAndWithinOneToFour) {

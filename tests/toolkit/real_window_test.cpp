@@ -17,6 +17,7 @@
 
 #include "common/child_process.h"
 #include "common/png_compare.h"
+#include "platform/CodePage.h"
 #include "toolkit/image.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/paint_manager.h"
@@ -115,7 +116,7 @@ toolkit::Rect ControlRect(const std::string& layout, const wchar_t* name) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto archive = toolkit::SkinArchive::FromMemory(std::as_bytes(std::span(bytes)));
     toolkit::PaintManager manager;
-    auto root = toolkit::BuildLayout(*archive->ReadLayout(toolkit::FromUtf8(layout)), manager, {});
+    auto root = toolkit::BuildLayout(*archive->ReadLayout(Platform::Utf8ToWide(layout)), manager, {});
     manager.AttachRoot(std::move(root));
     toolkit::Control* c = manager.FindControl(name);
     return c ? c->GetPos() : toolkit::Rect{};

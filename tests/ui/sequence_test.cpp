@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/CodePage.h"
 #include "toolkit/int_format.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text.h"
@@ -93,7 +94,8 @@ TEST(SequenceFrames, PatternIsNeverAFreeFormat) {
         {L"%99999d", 1, std::nullopt},
         {L"%300d", 1, std::nullopt},  // longer than a path may be
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatInteger(c.pattern, c.value), c.want) << ToUtf8(c.pattern);
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatInteger(c.pattern, c.value), c.want) << Platform::WideToUtf8(c.pattern);
 }
 
 TEST(SequenceControls, AttributesFactoryAndTimer) {

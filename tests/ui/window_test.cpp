@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/CodePage.h"
 #include "toolkit/container.h"
 #include "toolkit/edit.h"
 #include "toolkit/option.h"
@@ -206,7 +207,7 @@ TEST(MessageBox, ResultsAndKeys) {
                     uifixture::Key(box->GetHWND(), c.key, c.key == kKeyF4 ? unsigned{kStateAlt} : 0u);
             });
         EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), 0, L"t", L"c"), c.want)
-            << (c.button ? ToUtf8(c.button) : "key " + std::to_string(c.key));
+            << (c.button ? Platform::WideToUtf8(c.button) : "key " + std::to_string(c.key));
         EXPECT_TRUE(script.Done());
         // A quit is passed on to the loops outside the box: take it here.
         if (button == L"quit") {
@@ -318,7 +319,8 @@ TEST(Edit, PastedTextIsTheFirstLineOfValidTextWithinTheLimit) {
         {L"中文目录", 2, L"中文"},
         {L"\nlater lines", 255, L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PastableText(c.text, c.room), c.taken) << ToUtf8(c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(PastableText(c.text, c.room), c.taken) << Platform::WideToUtf8(c.text);
 }
 
 // The folder field from keyboard and mouse: selections, the clipboard, the

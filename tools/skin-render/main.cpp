@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "toolkit/container.h"
@@ -44,13 +45,13 @@ bool ParseArgs(int argc, char** argv, Args& args) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--page" && i + 1 < argc)
-            args.page = toolkit::ToInt(toolkit::FromUtf8(argv[++i]));
+            args.page = toolkit::ToInt(Platform::Utf8ToWide(argv[++i]));
         else if (a == "--archive" && i + 1 < argc)
             args.archive = argv[++i];
         else if (a == "--language" && i + 1 < argc)
             args.language = argv[++i];
         else if (a == "--scale" && i + 1 < argc)
-            args.scale = toolkit::ToInt(toolkit::FromUtf8(argv[++i]));
+            args.scale = toolkit::ToInt(Platform::Utf8ToWide(argv[++i]));
         else if (a == "--window")
             args.window = true;
         else
@@ -81,7 +82,7 @@ void SelectPage(toolkit::PaintManager& manager, int page) {
 std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& layoutName) {
     if (args.archive.empty()) {
         std::filesystem::path path(args.layout);
-        layoutName = toolkit::FromUtf8(path.filename().string());
+        layoutName = Platform::Utf8ToWide(path.filename().string());
         return toolkit::SkinArchive::FromDirectory(path.has_parent_path() ? path.parent_path() : ".");
     }
     // Read in one piece: the time the previewer takes to its first frame is
@@ -91,7 +92,7 @@ std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& l
     if (!whole) return nullptr;
     bytes = std::move(*whole);
     Platform::RegisterResource("ZIPRES", 147, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-    layoutName = toolkit::FromUtf8(args.layout);
+    layoutName = Platform::Utf8ToWide(args.layout);
     return toolkit::SkinArchive::FromMemory(std::as_bytes(std::span(bytes)));
 }
 
@@ -101,7 +102,7 @@ public:
         : CSkinFrame(WindowDescriptor::ForLayout(layout)), m_page(page) {}
     void Notify(toolkit::Notification& msg) override {
         if (msg.type == L"click" && msg.sender) {
-            std::printf("click %s\n", toolkit::ToUtf8(msg.sender->GetName()).c_str());
+            std::printf("click %s\n", Platform::WideToUtf8(msg.sender->GetName()).c_str());
             std::fflush(stdout);
         }
         CSkinFrame::Notify(msg);
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     if (!args.language.empty()) {
         toolkit::SetCurrentSkinArchive(archive);
         SkinLanguageHost::Attach();
-        Utils::LoadLanguage(0, toolkit::FromUtf8(args.language));
+        Utils::LoadLanguage(0, Platform::Utf8ToWide(args.language));
     }
     toolkit::PaintManager manager;
     manager.SetArchive(archive);

@@ -20,6 +20,19 @@ std::basic_string<Char> ZeroEnded(std::basic_string_view<Char> text) {
     return std::basic_string<Char>(text);
 }
 
+// Converts the pieces between zero characters one by one and keeps the zeros.
+template <typename To, typename From, typename Convert>
+std::basic_string<To> EachPiece(std::basic_string_view<From> text, Convert convert) {
+    std::basic_string<To> out;
+    for (;;) {
+        const auto zero = text.find(From(0));
+        out += convert(text.substr(0, zero));
+        if (zero == std::basic_string_view<From>::npos) return out;
+        out += To(0);
+        text.remove_prefix(zero + 1);
+    }
+}
+
 }  // namespace
 
 unsigned int AnsiCodePage() { return GetACP(); }
@@ -47,6 +60,14 @@ std::string WideToMultiByte(std::wstring_view text, unsigned int codePage) {
     WideCharToMultiByte(codePage, flags, in.c_str(), -1, out.data(), n, nullptr, nullptr);
     out.pop_back();
     return out;
+}
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+    return EachPiece<wchar_t>(bytes, [](std::string_view piece) { return MultiByteToWide(piece, CP_UTF8); });
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+    return EachPiece<char>(text, [](std::wstring_view piece) { return WideToMultiByte(piece, CP_UTF8); });
 }
 
 }  // namespace Platform
