@@ -20,16 +20,11 @@ namespace fs = std::filesystem;
 std::mutex g_lastPackageMutex;
 std::wstring g_lastPackagePath;
 
-fs::path NativePath(const std::wstring& path) { return fs::path(Utils::ToNarrow(path, Utils::CP_UTF8)); }
+fs::path NativePath(const std::wstring& path) { return fs::path(Utils::Narrow(path)); }
 
 void DeleteQuietly(const std::wstring& path) {
     std::error_code ec;
     if (!path.empty()) fs::remove(NativePath(path), ec);
-}
-
-bool IsFile(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(NativePath(path), ec);
 }
 
 // A downloaded file carries no permission to run; the package is a program.
@@ -168,7 +163,7 @@ bool CDownloadInstaller::StartNext(const std::function<void()>& start) {
 
 // The package is on disk and verified: only now may the previous version go.
 void CDownloadInstaller::AfterDownload() {
-    if (!IsFile(m_previousUninstaller)) {
+    if (!Utils::IsFile(m_previousUninstaller)) {
         StartNext([this] { m_installer->Start(); });
         return;
     }

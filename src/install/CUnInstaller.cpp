@@ -1,9 +1,8 @@
 #include "install/CUnInstaller.h"
 
-#include <filesystem>
-
 #include "install/InstallCodes.h"
 #include "install/OutputDecoder.h"
+#include "utils/Files.h"
 #include "utils/System.h"
 #include "utils/Text.h"
 
@@ -60,8 +59,7 @@ void CUnInstaller::Send(int32_t code, double value, const wchar_t* text) const {
 }
 
 void CUnInstaller::Run() {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(Utils::ToNarrow(m_uninstallerPath, Utils::CP_UTF8), ec)) {
+    if (!Utils::IsFile(m_uninstallerPath)) {
         Send(UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在");
         return;
     }

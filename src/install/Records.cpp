@@ -16,13 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Narrow(const std::wstring& text) { return Utils::ToNarrow(text, Utils::CP_UTF8); }
-std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::CP_UTF8); }
+using Utils::IsFile;
+using Utils::Narrow;
 
-bool IsFile(const std::wstring& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(Narrow(path), ec);
-}
+std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::CP_UTF8); }
 
 std::wstring AppDataFolder() { return Wide(Platform::GetKnownFolder(Platform::KnownFolder::AppData)); }
 

@@ -22,6 +22,11 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool MakeDirectory(const std::string& path, unsigned int mode) {
     return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }

@@ -9,6 +9,8 @@ namespace Platform {
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// A plain file (links followed): not a folder, a device or a pipe.
+bool IsRegularFile(const std::string& path);
 // One level; true when it was created. Existing folders give false with EEXIST in errno.
 bool MakeDirectory(const std::string& path, unsigned int mode = 0777);
 

@@ -2,7 +2,6 @@
 
 #include "install/InstallCodes.h"
 #include "install/Records.h"
-#include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/message_loop.h"
@@ -44,11 +43,6 @@ T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls) {
 
 void SetVisible(Control* c, bool visible) {
     if (c) c->SetVisible(visible);
-}
-
-bool IsFile(const std::wstring& path) {
-    const std::string native = Utils::ToNarrow(path, Utils::CP_UTF8);
-    return !path.empty() && Platform::PathExists(native) && !Platform::IsDirectory(native);
 }
 
 // The fixed width a label needs to show its text in its own font.
@@ -502,7 +496,7 @@ void CMainWnd::RefreshLanguageLayout() { GetPaintManager().ApplyLanguage(); }
 
 void CMainWnd::RunProduct() {
     if (m_startUrl.size() > 5) m_env.openUrl(m_startUrl);
-    if (IsFile(m_productExePath)) {
+    if (Utils::IsFile(m_productExePath)) {
         // Let the finished page paint before the product's window covers it.
         Utils::PumpMessages(static_cast<Window*>(this));
         // The product finds its data beside itself, wherever the installer was started.

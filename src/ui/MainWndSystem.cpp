@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return Utils::ToNarrow(text, Utils::CP_UTF8); }
+using Utils::Narrow;
 
 uint64_t FreeBytes(const std::wstring& folder) {
     Utils::HardDiskManager disk;

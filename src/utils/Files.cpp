@@ -34,6 +34,8 @@ std::wstring GetTempFolder() {
     return ToWide(path + Platform::kPathSeparator, CP_UTF8);
 }
 
+bool IsFile(const std::wstring& path) { return Platform::IsRegularFile(Narrow(path)); }
+
 bool CreateDirectories(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
     std::string narrow = ToNarrow(path, CP_UTF8);

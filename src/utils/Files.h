@@ -14,6 +14,9 @@ inline constexpr size_t kMaxPathChars = 260;
 // symlink, or not a folder).
 std::wstring GetTempFolder();
 
+// An existing plain file (links followed); false for an empty path.
+bool IsFile(const std::wstring& path);
+
 // Creates every missing folder along `path`; existing ones are accepted.
 // Paths longer than kMaxPathChars give false and create nothing.
 bool CreateDirectories(const std::wstring& path);

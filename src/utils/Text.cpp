@@ -37,6 +37,8 @@ std::string ToNarrow(std::wstring_view text, unsigned int codePage) {
 
 std::string Utf8ToAnsi(std::string_view bytes) { return ToNarrow(ToWide(bytes, CP_UTF8), CP_ACP); }
 
+std::string Narrow(std::wstring_view text) { return ToNarrow(text, CP_UTF8); }
+
 // Any byte of a page the converter knows becomes some character (U+FFFD at
 // worst); only an unknown page gives nothing.
 bool IsValidCodePage(unsigned int codePage) {

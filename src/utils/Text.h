@@ -16,6 +16,8 @@ inline constexpr unsigned int CP_UTF8 = 65001;
 std::wstring ToWide(std::string_view bytes, unsigned int codePage);
 std::string ToNarrow(std::wstring_view text, unsigned int codePage);
 std::string Utf8ToAnsi(std::string_view bytes);
+// UTF-8, the form file names and addresses are handed to the system in.
+std::string Narrow(std::wstring_view text);
 // Whether this machine can convert text of the code page at all.
 bool IsValidCodePage(unsigned int codePage);
 

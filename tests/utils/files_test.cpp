@@ -48,6 +48,21 @@ TEST(Files, CreateDirectoriesNestedAndLimit) {
     EXPECT_FALSE(Utils::CreateDirectories(L""));
 }
 
+TEST(Files, IsFileMeansAPlainFile) {
+    const fs::path root = lexivar::test::ScratchDir("IsFile");
+    lexivar::test::WriteFile(root / "plain.txt", "x");
+    EXPECT_TRUE(Utils::IsFile(W(root / "plain.txt")));
+    EXPECT_FALSE(Utils::IsFile(W(root)));  // a folder
+    EXPECT_FALSE(Utils::IsFile(W(root / "missing")));
+    EXPECT_FALSE(Utils::IsFile(L""));
+#if !defined(_WIN32)
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(Utils::IsFile(W(root / "pipe")));
+    fs::create_symlink(root / "plain.txt", root / "link");
+    EXPECT_TRUE(Utils::IsFile(W(root / "link")));  // links are followed
+#endif
+}
+
 TEST(Files, FileMd5) {
     fs::path root = lexivar::test::ScratchDir("FileMd5");
     // Known answers, so the digest is checked against more than another implementation.

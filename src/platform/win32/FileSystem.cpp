@@ -66,6 +66,12 @@ bool IsDirectory(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 // The mode is the POSIX side's: here a new folder inherits its parent's rights.
 bool MakeDirectory(const std::string& path, unsigned int /*mode*/) {
     if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
