@@ -276,10 +276,17 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     kill(product, SIGKILL);
     waitpid(product, nullptr, 0);
     productGuard.pid = -1;
-    EXPECT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
+    // Any lexivar.exe of this user counts, also one another run left behind.
+    EXPECT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60))
+        << ReadFile(log)
+        << "lexivar.exe still running: " << RunProcess({"/usr/bin/pgrep", "-a", "-x", "lexivar.exe"}).out;
     ClickAt(window, kMainCloseBtn);  // the finished page closes without a question
-    EXPECT_EQ(WaitExit(setup, 10), 0);
-    setupGuard.pid = -1;
+    // The guard ends an installer still running when this fails, which would
+    // otherwise hold the test's output open until the test's time runs out;
+    // one that was reaped is no longer the guard's to end.
+    const int code = WaitExit(setup, 10);
+    if (code != -2) setupGuard.pid = -1;
+    EXPECT_EQ(code, 0);
     // The new version replaced the old one, and the record names it.
     EXPECT_FALSE(fs::exists(folder / "old.dat"));
     EXPECT_EQ(RunProcess({(folder / "lexivar.exe").string(), "--version"}).exitCode, 0);
