@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "download/BackgroundMd5.h"
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
 #include "utils/Log.h"
@@ -41,7 +40,7 @@ CurlClient::~CurlClient() {
 
 int CurlClient::Start() {
     Utils::Log(L"CurlClient::Start", __LINE__, L"start download");
-    m_streamedMd5.clear();
+    m_streamed = {};
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
     const std::string targetPath = Utils::ToNarrow(m_filePath, 0);
     int result = Resolve(NarrowUrl(m_url));
@@ -85,7 +84,7 @@ int CurlClient::PerformResolution(CURL* handle) {
 size_t CurlClient::WriteToFile(char* data, size_t size, size_t count, void* client) {
     auto* self = static_cast<CurlClient*>(client);
     const size_t written = std::fwrite(data, 1, size * count, self->m_file);
-    if (self->m_digest) self->m_digest->Update(data, written);
+    if (self->m_digests) self->m_digests->Update(data, written);
     return written;
 }
 
@@ -106,8 +105,7 @@ int CurlClient::Transfer(const std::string& sidePath) {
     curl_easy_setopt(m_handle, CURLOPT_TCP_KEEPINTVL, 10L);
     curl_easy_setopt(m_handle, CURLOPT_TIMEOUT, 0L);
     int rc = curl_easy_setopt(m_handle, CURLOPT_URL, m_realUrl.c_str());
-    rc |= curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L);
-    rc |= curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    rc |= FollowRedirects(m_handle);
     rc |= curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &CurlClient::WriteToFile);
     rc |= curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, this);
@@ -122,25 +120,26 @@ int CurlClient::Transfer(const std::string& sidePath) {
     m_resumeOffset = FileSize(sidePath);
     if (m_resumeOffset > 0)
         rc |= curl_easy_setopt(m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_resumeOffset));
-    // Only an address that names a digest gets one computed while receiving. It
-    // starts with what an earlier attempt left, so that a whole file never needs
-    // a second read.
-    std::optional<BackgroundMd5> digest;
-    if (!ExpectedMd5(m_realUrl).empty()) digest.emplace();
-    if (digest && m_resumeOffset > 0)
-        digest->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
+    // The MD5 only for an address that names one, the SHA-256 only when the
+    // signature is checked. They start with what an earlier attempt left, so
+    // that a whole file never needs a second read.
+    const bool md5 = !ExpectedMd5(m_realUrl).empty();
+    std::optional<BackgroundDigests> digests;
+    if (md5 || m_sha256Wanted) digests.emplace(md5, m_sha256Wanted);
+    if (digests && m_resumeOffset > 0)
+        digests->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
     m_file = file;
-    m_digest = digest ? &*digest : nullptr;
+    m_digests = digests ? &*digests : nullptr;
     if (rc == CURLE_OK) rc = curl_easy_perform(m_handle);
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
     m_file = nullptr;
-    m_digest = nullptr;
+    m_digests = nullptr;
     curl_slist_free_all(headers);
     if (std::fclose(file) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
     if (rc == CURLE_OK) rc = CheckCompleteSize(sidePath);
-    const std::string streamed = digest ? digest->Finish() : std::string();
-    if (rc == CURLE_OK) m_streamedMd5 = streamed;
+    BackgroundDigests::Result streamed = digests ? digests->Finish() : BackgroundDigests::Result();
+    if (rc == CURLE_OK) m_streamed = std::move(streamed);
     // A server that cannot resume would fail every later attempt the same way;
     // starting the side file over lets the next attempt succeed.
     if (rc == CURLE_RANGE_ERROR) std::remove(sidePath.c_str());
@@ -195,7 +194,6 @@ CURL* CurlClient::NewResolutionHandle(const std::string& url) const {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_common::SetStallBound(handle, m_stallBound);
@@ -209,7 +207,7 @@ CURL* CurlClient::NewResolutionHandle(const std::string& url) const {
 CURL* CurlClient::Head(const std::string& url) {
     CURL* handle = NewResolutionHandle(url);
     if (!handle) return nullptr;
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    FollowRedirects(handle);
     const int rc = PerformResolution(handle);
     if (rc != CURLE_OK)
         Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc),
@@ -240,7 +238,7 @@ double CurlClient::GetDownloadFileLength(CURL* handle) {
 std::string CurlClient::GetRealUrl_Str(const std::string& url) {
     CURL* handle = NewResolutionHandle(url);
     if (!handle) return url;
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    FollowRedirects(handle);
     std::string effective;
     const int rc = PerformResolution(handle);
     if (rc == CURLE_OK)

@@ -13,8 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "download/BackgroundDigests.h"
+
 typedef void CURL;
-class BackgroundMd5;
 
 class CurlClient final {
 public:
@@ -40,14 +41,18 @@ public:
     void SetClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
     // How long any of its requests may receive nothing before it ends as a timeout.
     void SetStallBound(std::chrono::seconds bound) { m_stallBound = bound; }
+    // Whether the package's SHA-256 is computed while it is received (for its signature).
+    void SetSha256Wanted(bool wanted) { m_sha256Wanted = wanted; }
 
     std::wstring GetFilePath(bool part) const { return part ? m_filePath + L".part" : m_filePath; }
     const std::string& RealUrl() const { return m_realUrl; }
     double TotalLength() const { return m_totalLength; }
     std::int64_t ResumeOffset() const { return m_resumeOffset; }
-    // The MD5 of the file the last successful start completed, computed while it
-    // was written; empty when it could not be (then the file has to be read).
-    const std::string& StreamedMd5() const { return m_streamedMd5; }
+    // The digests of the file the last successful start completed, computed
+    // while it was written: the MD5 when the address names one, the SHA-256
+    // when it is wanted. What could not be computed is missing (then the file
+    // has to be read).
+    const BackgroundDigests::Result& StreamedDigests() const { return m_streamed; }
 
     // The libcurl transfer-information callback: 1 aborts the transfer.
     static int ProgressCallback(void* client, std::int64_t dltotal, std::int64_t dlnow, std::int64_t ultotal,
@@ -83,6 +88,7 @@ private:
     std::chrono::seconds m_stallBound{30};
     bool m_resolutionStalled = false;
     std::FILE* m_file = nullptr;
-    BackgroundMd5* m_digest = nullptr;
-    std::string m_streamedMd5;
+    bool m_sha256Wanted = false;
+    BackgroundDigests* m_digests = nullptr;
+    BackgroundDigests::Result m_streamed;
 };

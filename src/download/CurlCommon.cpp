@@ -15,6 +15,11 @@ CURLcode SetStallBound(CURL* handle, std::chrono::seconds bound) {
                             std::max<long>(1, static_cast<long>(bound.count())));
 }
 
+CURLcode FollowRedirects(CURL* handle) {
+    const CURLcode rc = curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    return rc != CURLE_OK ? rc : curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+}
+
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
 
 int AbortWhenStopped(void* stopFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {

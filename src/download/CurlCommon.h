@@ -13,6 +13,10 @@ namespace curl_common {
 inline constexpr long kMaxRedirects = 20;
 inline constexpr long kConnectTimeoutSeconds = 60;
 
+// The redirect rules of every request that fetches a package or its
+// signature: followed, up to kMaxRedirects, to the protocols libcurl allows by default.
+CURLcode FollowRedirects(CURL* handle);
+
 // Every request of every downloader, from the first header to the last byte:
 // receiving nothing at all for the bound (whole seconds, at least one) ends it
 // as libcurl's timeout, which the retry budget then counts like any failure.

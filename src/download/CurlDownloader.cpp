@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "download/CurlCommon.h"
+#include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
-#include "utils/Files.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -18,6 +18,7 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
       m_worker([this] { dlThreadFun(); }) {
     if (m_options.now) m_client.SetClock(m_options.now);
     m_client.SetStallBound(m_options.stallBound);
+    m_client.SetSha256Wanted(package_signature::Required(m_options));
     // Every downloader object begins its first run from zero.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());
 }
@@ -64,16 +65,16 @@ void CCurlDownloader::dlThreadFun() {
 
 void CCurlDownloader::CheckDigest() {
     const std::string expected = curl_common::ExpectedMd5(m_client.RealUrl());
+    const bool checkSignature = package_signature::Required(m_options);
+    const std::string target = Utils::ToNarrow(m_filePath, 0);
+    BackgroundDigests::Result digests = m_client.StreamedDigests();
+    // What could not be computed while receiving comes from one read of the file.
+    if ((!expected.empty() && digests.md5.empty()) || (checkSignature && !digests.sha256))
+        digests = BackgroundDigests::OfFile(target, !expected.empty(), checkSignature);
     if (expected.empty()) {
         Report(DL_CODE_MESSAGE, 0.0, L"curl获取url-md5失败");
-        Report(DL_CODE_SUCCESS, 0.0, L"LibCurl");
-        return;
-    }
-    const std::string target = Utils::ToNarrow(m_filePath, 0);
-    std::string actual = m_client.StreamedMd5();
-    if (actual.empty()) actual = Utils::FileMd5(target);
-    // A digest that cannot be computed proves nothing: it fails like a wrong one.
-    if (actual != expected) {
+    } else if (digests.md5 != expected) {
+        // A digest that cannot be computed proves nothing: it fails like a wrong one.
         Report(DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败");
         // The bytes are not the package; nobody may take them for it.
         std::remove(target.c_str());
@@ -85,5 +86,11 @@ void CCurlDownloader::CheckDigest() {
         }
         return;
     }
+    const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
+        Report(code, value, text);
+    };
+    if (checkSignature && !package_signature::VerifyOrRefuse(m_client.RealUrl(), digests.sha256, target,
+                                                             m_options, m_stop, report, L"LibCurl"))
+        return;
     Report(DL_CODE_SUCCESS, 0.0, L"LibCurl");
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Pauses and clocks of the downloaders. The defaults are the product's; tests
-// shorten the pauses and drive the clock so that they need not wait.
+// Pauses, clocks and the publisher key of the downloaders. The defaults are
+// the product's; tests shorten the pauses and drive the clock so that they
+// need not wait.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "download/PublisherKey.h"
 
 struct DownloadOptions {
     std::chrono::milliseconds retryPause{500};         // single-stream, between attempts
@@ -19,6 +23,9 @@ struct DownloadOptions {
     // Whether the transfer library initialised; without it the multi-part
     // downloader cannot resolve the real address.
     bool curlUsable = true;
+    // The Ed25519 public key (PEM) a package's signature must verify under
+    // before any downloader reports it complete; empty: no signature is checked.
+    std::string publisherKey = EmbeddedPublisherKey();
 };
 
 std::int64_t CalendarSeconds(const DownloadOptions& options);

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "download/CurlCommon.h"
+#include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
-#include "utils/Files.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -23,14 +23,14 @@ std::int64_t ExistingSize(const std::string& path) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-// Appends the whole of `from` to `to` in large blocks, feeding the digest on the way.
-bool AppendFile(FILE* to, const std::string& from, BackgroundMd5* digest) {
+// Appends the whole of `from` to `to` in large blocks, feeding the digests on the way.
+bool AppendFile(FILE* to, const std::string& from, BackgroundDigests* digests) {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return false;
     std::vector<char> block(1 << 20);
     bool ok = true;
     for (size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) {
-        if (digest) digest->Update(block.data(), n);
+        if (digests) digests->Update(block.data(), n);
         if (std::fwrite(block.data(), 1, n, to) != n) {
             ok = false;
             break;
@@ -134,8 +134,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
     int rc = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     rc |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    rc |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    rc |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    rc |= FollowRedirects(handle);
     rc |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
@@ -182,11 +181,13 @@ void CMTCurlDownloader::BuildParts() {
         node->received.store(existing);
         node->handle = curl_easy_init();
         node->realUrl = m_realUrl;
-        // Only an address that names a digest gets one computed on the way.
-        if (index == 0 && !m_expectedMd5.empty()) {
-            node->digest = std::make_unique<BackgroundMd5>();
+        // The MD5 only for an address that names one, the SHA-256 only when
+        // the signature is checked.
+        const bool md5 = !m_expectedMd5.empty(), sha256 = package_signature::Required(m_options);
+        if (index == 0 && (md5 || sha256)) {
+            node->digests = std::make_unique<BackgroundDigests>(md5, sha256);
             if (existing > 0)
-                node->digest->UpdateFromFile(node->partPath, static_cast<std::uint64_t>(existing));
+                node->digests->UpdateFromFile(node->partPath, static_cast<std::uint64_t>(existing));
         }
         if (node->last < node->next) {
             node->status = 0;
@@ -234,8 +235,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     int rc = curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_URL, node.realUrl.c_str());
     rc |= curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-    rc |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    rc |= curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    rc |= FollowRedirects(handle);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &CMTCurlDownloader::WritePart);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, &node);
     rc |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -279,7 +279,7 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
     const auto room = static_cast<size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(bytes - skip), node->last - node->next + 1));
     const size_t written = std::fwrite(data + skip, 1, room, node->file);
-    if (node->digest) node->digest->Update(data + skip, written);
+    if (node->digests) node->digests->Update(data + skip, written);
     node->next += static_cast<std::int64_t>(written);
     node->streamPos += static_cast<std::int64_t>(written);
     node->received.fetch_add(static_cast<std::int64_t>(written));
@@ -324,7 +324,7 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
         FinishFailed(error);
 }
 
-bool CMTCurlDownloader::JoinParts(BackgroundMd5* digest) {
+bool CMTCurlDownloader::JoinParts(BackgroundDigests* digests) {
     // Every part file must hold exactly its range, or the joined file is not the package.
     for (const auto& node : m_parts)
         if (ExistingSize(node->partPath) != node->last - node->first + 1) return false;
@@ -332,7 +332,7 @@ bool CMTCurlDownloader::JoinParts(BackgroundMd5* digest) {
     if (!first) return false;
     bool ok = true;
     for (size_t i = 1; i < m_parts.size() && ok; ++i) {
-        ok = AppendFile(first, m_parts[i]->partPath, digest);
+        ok = AppendFile(first, m_parts[i]->partPath, digests);
         Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s",
                    Utils::ToWide(m_parts[i]->partPath, 0).c_str());
     }
@@ -340,18 +340,21 @@ bool CMTCurlDownloader::JoinParts(BackgroundMd5* digest) {
     return ok;
 }
 
-// The digest streamed while the parts were written and joined, or, when that
+// The digests streamed while the parts were written and joined, or, when that
 // was not possible, one read of the finished file.
-std::string CMTCurlDownloader::TargetMd5() {
-    BackgroundMd5* digest = m_parts.empty() ? nullptr : m_parts.front()->digest.get();
-    std::string actual = digest ? digest->Finish() : std::string();
-    return actual.empty() ? Utils::FileMd5(m_narrowPath) : actual;
+BackgroundDigests::Result CMTCurlDownloader::TargetDigests(bool sha256) {
+    const bool md5 = !m_expectedMd5.empty();
+    BackgroundDigests* streamed = m_parts.empty() ? nullptr : m_parts.front()->digests.get();
+    BackgroundDigests::Result digests = streamed ? streamed->Finish() : BackgroundDigests::Result();
+    if ((md5 && digests.md5.empty()) || (sha256 && !digests.sha256))
+        digests = BackgroundDigests::OfFile(m_narrowPath, md5, sha256);
+    return digests;
 }
 
 void CMTCurlDownloader::FinishComplete() {
     SetLastPercent(0.0);
-    BackgroundMd5* digest = m_parts.empty() ? nullptr : m_parts.front()->digest.get();
-    if (!JoinParts(digest)) {
+    BackgroundDigests* digests = m_parts.empty() ? nullptr : m_parts.front()->digests.get();
+    if (!JoinParts(digests)) {
         // A half-joined first part cannot be resumed; the retry starts over.
         FinishFailed(CURLE_WRITE_ERROR);
         return;
@@ -361,10 +364,12 @@ void CMTCurlDownloader::FinishComplete() {
         return;
     }
     DeletePartFiles();
+    const bool checkSignature = package_signature::Required(m_options);
+    BackgroundDigests::Result actual;
+    if (!m_expectedMd5.empty() || checkSignature) actual = TargetDigests(checkSignature);
     if (!m_expectedMd5.empty()) {
-        const std::string actual = TargetMd5();
         // A digest that cannot be computed proves nothing: it fails like a wrong one.
-        if (actual != m_expectedMd5) {
+        if (actual.md5 != m_expectedMd5) {
             Report(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
             std::remove(m_narrowPath.c_str());
             ReleaseNodes();
@@ -382,6 +387,14 @@ void CMTCurlDownloader::FinishComplete() {
         }
     } else {
         Report(DL_CODE_MESSAGE, 0.0, L"mtcurl获取url-md5失败");
+    }
+    const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
+        Report(code, value, text);
+    };
+    if (checkSignature && !package_signature::VerifyOrRefuse(m_realUrl, actual.sha256, m_narrowPath,
+                                                             m_options, m_stop, report, L"LibCurl")) {
+        ReleaseNodes();
+        return;
     }
     Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"finish recv");
     ReleaseNodes();

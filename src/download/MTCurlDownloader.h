@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "download/BackgroundMd5.h"
+#include "download/BackgroundDigests.h"
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
 #include "download/RestartableWorker.h"
@@ -44,8 +44,8 @@ public:
         // Position in the resource of the next byte the current response carries;
         // -1 until its status is known. A server that ignores the range starts at 0.
         std::int64_t streamPos = -1;
-        // The first part's digest grows as it is written; the join adds the rest.
-        std::unique_ptr<BackgroundMd5> digest;
+        // The first part's digests grow as it is written; the join adds the rest.
+        std::unique_ptr<BackgroundDigests> digests;
     };
 
     // Sizes of the parts of a resource of `totalLength` bytes, in order.
@@ -67,8 +67,8 @@ private:
     void waitForFinishThreadFun();
     void FinishComplete();
     void FinishFailed(int error);
-    bool JoinParts(BackgroundMd5* digest);
-    std::string TargetMd5();
+    bool JoinParts(BackgroundDigests* digests);
+    BackgroundDigests::Result TargetDigests(bool sha256);
     void ReleaseNodes();
     void DeletePartFiles() const;
     std::string PartPath(int index) const;

@@ -71,8 +71,7 @@ HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callbac
     Transfer transfer{handle, file, callback};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, curl_common::kMaxRedirects);
+    curl_common::FollowRedirects(handle);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, curl_common::kConnectTimeoutSeconds);
     // A stalled server would otherwise hold the call for ever.

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "download/BackgroundDigests.h"
 #include "download/CurlCommon.h"
-#include "utils/Files.h"
+#include "download/PackageSignature.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -96,11 +97,17 @@ void CWinDownloader::dlThreadFun() {
 }
 
 // The service itself checks nothing; when the final address names the
-// package's digest, the file must have it before anyone may run it.
+// package's digest, the file must have it before anyone may run it, and with
+// a publisher key its signature must verify. Both digests come from one read.
 void CWinDownloader::CheckDigest(const std::wstring& finalUrl) {
-    const std::string expected = curl_common::ExpectedMd5(Utils::ToNarrow(finalUrl, Utils::CP_UTF8));
+    const std::string address = Utils::ToNarrow(finalUrl, Utils::CP_UTF8);
+    const std::string expected = curl_common::ExpectedMd5(address);
+    const bool checkSignature = package_signature::Required(m_options);
     const std::string target = Utils::ToNarrow(m_filePath, 0);
-    if (!expected.empty() && Utils::FileMd5(target) != expected) {
+    BackgroundDigests::Result actual;
+    if (!expected.empty() || checkSignature)
+        actual = BackgroundDigests::OfFile(target, !expected.empty(), checkSignature);
+    if (!expected.empty() && actual.md5 != expected) {
         Report(DL_CODE_MESSAGE, 0.0, L"URLDownloadToFile文件md5校验失败");
         std::remove(target.c_str());
         if (!m_retried) {
@@ -111,5 +118,11 @@ void CWinDownloader::CheckDigest(const std::wstring& finalUrl) {
         }
         return;
     }
+    const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
+        Report(code, value, text);
+    };
+    if (checkSignature && !package_signature::VerifyOrRefuse(address, actual.sha256, target, m_options,
+                                                             m_stop, report, L"URLDownloadToFile"))
+        return;
     Report(DL_CODE_SUCCESS, 0.0, L"URLDownloadToFile");
 }

@@ -20,24 +20,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The digest the tests trust: libcrypto's, independent of the code under
+// The digests the tests trust: libcrypto's, independent of the code under
 // test; Windows has no libcrypto build, so there the system's own stands in.
-class Md5 final {
+class TrustedDigest final {
 public:
+    enum Kind { kMd5, kSha256 };
 #if defined(_WIN32)
-    void Update(const void* data, size_t size) { m_md5.Update(data, size); }
+    explicit TrustedDigest(Kind kind)
+        : m_stream(kind == kMd5 ? Platform::HashKind::Md5 : Platform::HashKind::Sha256),
+          m_size(kind == kMd5 ? 16 : 32) {}
+    void Update(const void* data, size_t size) { m_stream.Update(data, size); }
     std::string Hex() {
-        std::optional<Platform::Md5Digest> digest = m_md5.Finish();
-        if (!digest) throw std::runtime_error("md5");
-        return ToHex(digest->data(), digest->size());
+        unsigned char digest[32];
+        if (!m_stream.Finish(digest, m_size)) throw std::runtime_error("digest");
+        return ToHex(digest, m_size);
     }
 
 private:
-    Platform::Md5 m_md5;
+    Platform::HashStream m_stream;
+    size_t m_size;
 #else
-    Md5() {
-        if (!m_ctx || EVP_DigestInit_ex(m_ctx.get(), EVP_md5(), nullptr) != 1)
-            throw std::runtime_error("md5 init");
+    explicit TrustedDigest(Kind kind) {
+        if (!m_ctx || EVP_DigestInit_ex(m_ctx.get(), kind == kMd5 ? EVP_md5() : EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("digest init");
     }
     void Update(const void* data, size_t size) { EVP_DigestUpdate(m_ctx.get(), data, size); }
     std::string Hex() {
@@ -50,16 +55,6 @@ private:
 private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_ctx{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
 #endif
-
-    static std::string ToHex(const unsigned char* digest, size_t length) {
-        static const char kHex[] = "0123456789abcdef";
-        std::string out;
-        for (size_t i = 0; i < length; ++i) {
-            out += kHex[digest[i] >> 4];
-            out += kHex[digest[i] & 15];
-        }
-        return out;
-    }
 };
 
 // xorshift keeps the pattern cheap to make and free of short periods.
@@ -90,7 +85,7 @@ std::string MakeTestBytes(std::uint64_t size, std::uint32_t seed) {
 
 std::string WriteTestFile(const fs::path& path, std::uint64_t size, std::uint32_t seed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    Md5 md5;
+    TrustedDigest md5(TrustedDigest::kMd5);
     std::vector<char> block(1 << 20);
     for (std::uint64_t done = 0; done < size;) {
         std::uint64_t n = std::min<std::uint64_t>(block.size(), size - done);
@@ -103,16 +98,32 @@ std::string WriteTestFile(const fs::path& path, std::uint64_t size, std::uint32_
     return md5.Hex();
 }
 
+std::string ToHex(const unsigned char* bytes, size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
+
 std::string Md5Hex(const std::string& bytes) {
-    Md5 md5;
+    TrustedDigest md5(TrustedDigest::kMd5);
     md5.Update(bytes.data(), bytes.size());
     return md5.Hex();
+}
+
+std::string Sha256Hex(const std::string& bytes) {
+    TrustedDigest sha256(TrustedDigest::kSha256);
+    sha256.Update(bytes.data(), bytes.size());
+    return sha256.Hex();
 }
 
 std::string Md5OfFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    Md5 md5;
+    TrustedDigest md5(TrustedDigest::kMd5);
     std::vector<char> block(1 << 20);
     while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
         md5.Update(block.data(), static_cast<size_t>(in.gcount()));

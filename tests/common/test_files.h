@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for tests that need files, folders and checksums.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,8 @@ std::string MakeTestBytes(std::uint64_t size, std::uint32_t seed = 1);
 std::string WriteTestFile(const std::filesystem::path& path, std::uint64_t size, std::uint32_t seed = 1);
 
 std::string Md5Hex(const std::string& bytes);
+std::string Sha256Hex(const std::string& bytes);
+std::string ToHex(const unsigned char* bytes, size_t size);
 // Empty when the file cannot be read.
 std::string Md5OfFile(const std::filesystem::path& path);
 

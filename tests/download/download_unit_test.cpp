@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/test_files.h"
-#include "download/BackgroundMd5.h"
+#include "download/BackgroundDigests.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
 #include "download/MTCurlDownloader.h"
@@ -167,17 +167,41 @@ TEST(Md5StreamTest, PiecesAndFilePrefixGiveTheWholeDigest) {
     EXPECT_EQ(tooShort.Finish(), "");
 }
 
-// More blocks than the hashing thread may hold, in pieces that straddle them.
-TEST(BackgroundMd5Test, MatchesTheDigestOfTheWhole) {
-    const std::string bytes = lexivar::test::MakeTestBytes(9 * 1048576 + 12345);
-    const auto path = lexivar::test::ScratchDir("background-md5") / "prefix";
-    lexivar::test::WriteFile(path, bytes.substr(0, 777777));
-    BackgroundMd5 digest;
-    ASSERT_TRUE(digest.UpdateFromFile(path.string(), 777777));
-    for (size_t at = 777777; at < bytes.size(); at += 65537)
-        digest.Update(bytes.data() + at, std::min<size_t>(65537, bytes.size() - at));
-    EXPECT_EQ(digest.Finish(), lexivar::test::Md5Hex(bytes));
-    BackgroundMd5 unused;  // destroyed without Finish: its thread must still end
+// More blocks than the hashing threads may hold, in pieces that straddle them;
+// each digest on its own or both from the same blocks.
+TEST(BackgroundDigestsTest, MatchTheDigestsOfTheWhole) {
+    const std::string bytes = lexivar::test::MakeTestBytes(19 * 1048576 + 12345);
+    const auto dir = lexivar::test::ScratchDir("background-digests");
+    lexivar::test::WriteFile(dir / "prefix", bytes.substr(0, 777777));
+    lexivar::test::WriteFile(dir / "whole", bytes);
+    const std::string md5 = lexivar::test::Md5Hex(bytes);
+    const std::string sha256 = lexivar::test::Sha256Hex(bytes);
+    auto hex = [](const std::optional<Platform::Sha256Digest>& digest) {
+        return digest ? lexivar::test::ToHex(digest->data(), digest->size()) : std::string("<none>");
+    };
+    for (auto [wantMd5, wantSha256] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::to_string(wantMd5) + std::to_string(wantSha256));
+        BackgroundDigests digests(wantMd5, wantSha256);
+        ASSERT_TRUE(digests.UpdateFromFile((dir / "prefix").string(), 777777));
+        for (size_t at = 777777; at < bytes.size(); at += 65537)
+            digests.Update(bytes.data() + at, std::min<size_t>(65537, bytes.size() - at));
+        const BackgroundDigests::Result result = digests.Finish();
+        EXPECT_EQ(result.md5, wantMd5 ? md5 : "");
+        EXPECT_EQ(hex(result.sha256), wantSha256 ? sha256 : "<none>");
+        const BackgroundDigests::Result ofFile =
+            BackgroundDigests::OfFile((dir / "whole").string(), wantMd5, wantSha256);
+        EXPECT_EQ(ofFile.md5, result.md5);
+        EXPECT_EQ(hex(ofFile.sha256), hex(result.sha256));
+    }
+    // A prefix the file does not hold, or no file: no digest at all.
+    BackgroundDigests short_(true, true);
+    EXPECT_FALSE(short_.UpdateFromFile((dir / "prefix").string(), 777778));
+    const BackgroundDigests::Result none = short_.Finish();
+    EXPECT_TRUE(none.md5.empty());
+    EXPECT_FALSE(none.sha256);
+    EXPECT_FALSE(BackgroundDigests::OfFile((dir / "missing").string(), true, true).sha256);
+    EXPECT_TRUE(BackgroundDigests::OfFile(dir.string(), true, true).md5.empty());  // a folder
+    BackgroundDigests unused(true, true);  // destroyed without Finish: its threads must still end
 }
 
 // A run that asks to be started again from its own thread must neither wait for

@@ -7,26 +7,29 @@
 
 #include <climits>
 
+#include "platform/Base64Shape.h"
+
 namespace Platform {
 
-struct Md5::State {
+struct HashStream::State {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
     bool usable = false;
 };
 
-Md5::Md5() : m_state(std::make_unique<State>()) {
+HashStream::HashStream(HashKind kind) : m_state(std::make_unique<State>()) {
+    const wchar_t* algorithm = kind == HashKind::Md5 ? BCRYPT_MD5_ALGORITHM : BCRYPT_SHA256_ALGORITHM;
     m_state->usable =
-        BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&m_state->algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)) &&
+        BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&m_state->algorithm, algorithm, nullptr, 0)) &&
         BCRYPT_SUCCESS(BCryptCreateHash(m_state->algorithm, &m_state->hash, nullptr, 0, nullptr, 0, 0));
 }
 
-Md5::~Md5() {
+HashStream::~HashStream() {
     if (m_state->hash != nullptr) BCryptDestroyHash(m_state->hash);
     if (m_state->algorithm != nullptr) BCryptCloseAlgorithmProvider(m_state->algorithm, 0);
 }
 
-bool Md5::Update(const void* data, size_t size) {
+bool HashStream::Update(const void* data, size_t size) {
     auto bytes = static_cast<PUCHAR>(const_cast<void*>(data));
     while (m_state->usable && size > 0) {
         const ULONG piece = size > ULONG_MAX ? ULONG_MAX : static_cast<ULONG>(size);
@@ -37,12 +40,16 @@ bool Md5::Update(const void* data, size_t size) {
     return m_state->usable;
 }
 
-std::optional<Md5Digest> Md5::Finish() {
-    Md5Digest digest{};
-    if (!m_state->usable || !BCRYPT_SUCCESS(BCryptFinishHash(m_state->hash, digest.data(), digest.size(), 0)))
-        return std::nullopt;
+bool HashStream::Finish(uint8_t* out, size_t size) {
+    DWORD length = 0;
+    ULONG got = 0;
+    if (!m_state->usable ||
+        !BCRYPT_SUCCESS(BCryptGetProperty(m_state->hash, BCRYPT_HASH_LENGTH,
+                                          reinterpret_cast<PUCHAR>(&length), sizeof(length), &got, 0)) ||
+        length != size)
+        return false;
     m_state->usable = false;
-    return digest;
+    return BCRYPT_SUCCESS(BCryptFinishHash(m_state->hash, out, static_cast<ULONG>(size), 0));
 }
 
 std::string Base64Encode(std::string_view data) {
@@ -56,5 +63,25 @@ std::string Base64Encode(std::string_view data) {
     out.resize(chars);  // without the terminating zero
     return out;
 }
+
+std::optional<std::string> Base64Decode(std::string_view text) {
+    if (!IsStandardBase64(text) || text.size() > ULONG_MAX / 2) return std::nullopt;
+    if (text.empty()) return std::string();
+    DWORD bytes = 0;
+    const DWORD chars = static_cast<DWORD>(text.size());
+    if (!CryptStringToBinaryA(text.data(), chars, CRYPT_STRING_BASE64, nullptr, &bytes, nullptr, nullptr))
+        return std::nullopt;
+    std::string out(bytes, '\0');
+    if (!CryptStringToBinaryA(text.data(), chars, CRYPT_STRING_BASE64, reinterpret_cast<BYTE*>(out.data()),
+                              &bytes, nullptr, nullptr))
+        return std::nullopt;
+    out.resize(bytes);
+    return out;
+}
+
+// The system's cryptography providers offer no Ed25519, so nothing verifies
+// here yet: every signature is refused, and a build that relies on one fails
+// closed rather than open.
+bool VerifyEd25519(std::string_view, std::string_view, std::string_view) { return false; }
 
 }  // namespace Platform

@@ -1,0 +1,80 @@
+#pragma once
+// The package's digests, computed on threads of their own from the blocks a
+// download hands over as it writes them, so that receiving and hashing overlap
+// instead of adding up. Each digest has a thread: on two cores SHA-256 (faster
+// than MD5 on processors with SHA instructions) then runs beside MD5 instead
+// of adding its time to it. The blocks are shared, not copied per digest.
+// Without a thread to spare, the digests are fed on the caller's thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Crypto.h"
+
+class BackgroundDigests final {
+public:
+    struct Result {
+        std::string md5;                               // 32 lower-case hex digits, or empty
+        std::optional<Platform::Sha256Digest> sha256;  // nothing when not wanted or failed
+    };
+
+    BackgroundDigests(bool md5, bool sha256);
+    ~BackgroundDigests();
+    BackgroundDigests(const BackgroundDigests&) = delete;
+    BackgroundDigests& operator=(const BackgroundDigests&) = delete;
+
+    // Hashes the first `size` bytes of a file before any Update (a resumed
+    // download); false, and every digest failed, when it cannot read them all.
+    bool UpdateFromFile(const std::string& path, std::uint64_t size);
+    void Update(const char* data, size_t size);
+    // Waits for the hashing to catch up; what was not wanted or failed is
+    // missing. A second call returns nothing.
+    Result Finish();
+
+    // The wanted digests of a whole file, hashed in parallel; missing ones when
+    // it cannot be read.
+    static Result OfFile(const std::string& path, bool md5, bool sha256);
+
+private:
+    static constexpr size_t kBlockBytes = 1 << 20;
+    // Bounds the memory a slow hasher can hold, and is deep enough that
+    // receiving goes on while a hashing thread waits for a core.
+    static constexpr size_t kMaxQueued = 16;
+
+    struct Lane {
+        explicit Lane(Platform::HashKind kind) : kind(kind), stream(kind) {}
+        Platform::HashKind kind;
+        Platform::HashStream stream;  // touched only by the lane's thread once it runs
+        bool usable = true;
+        std::uint64_t next = 0;  // number of the next block it hashes
+        std::thread thread;
+    };
+
+    // Feeds up to `limit` bytes of the file; the count fed, nothing when it cannot be opened.
+    std::optional<std::uint64_t> FeedFile(const std::string& path, std::uint64_t limit);
+    void HandOver();
+    void Run(Lane& lane);
+    void ReleaseHashedBlocks();
+    // Ends the hashing threads once they have hashed every queued block.
+    void StopThreads();
+
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    std::vector<char> m_pending;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Blocks not yet hashed by every lane; m_front is the number of the first.
+    std::deque<std::vector<char>> m_queue;
+    std::uint64_t m_front = 0;
+    std::vector<std::vector<char>> m_spare;
+    bool m_closing = false;
+    bool m_failed = false;
+    bool m_finished = false;
+    bool m_inline = false;  // no hashing threads: Update feeds the digests on the caller's thread
+};
