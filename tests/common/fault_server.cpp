@@ -123,6 +123,17 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
         res.set_header("Content-Length", std::to_string(*route->headLength));
         return;
     }
+    if (req.method == "GET" && route->chunked) {
+        res.status = 200;
+        res.set_chunked_content_provider(
+            "application/octet-stream", [body = route->body](size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size())
+                    return sink.write(body->data() + offset, std::min<size_t>(kChunk, body->size() - offset));
+                sink.done();
+                return true;
+            });
+        return;
+    }
     ByteRange range = route->ignoreRange ? ByteRange{0, size, false, true} : ParseRange(rangeHeader, size);
     if (!range.satisfiable) {
         res.status = 416;

@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP server inside the test process whose answers can be made to fail in
 // chosen ways: drop the connection at a byte, stall, answer an error status,
-// redirect, ignore Range, lie about the length or send the wrong bytes.
+// redirect, ignore Range, lie about or hide the length or send the wrong bytes.
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +34,7 @@ struct FaultRoute {
     // The next `stallHeads` HEAD requests wait `stallFor` before answering at all.
     int stallHeads = 0;
     bool ignoreRange = false;                 // always answer 200 with the whole body
+    bool chunked = false;                     // GET answers 200 in chunks, announcing no length
     std::optional<std::uint64_t> headLength;  // HEAD claims this Content-Length instead
     // Flip the byte at this offset in the next `corruptTimes` GETs.
     std::optional<std::uint64_t> corruptAt;

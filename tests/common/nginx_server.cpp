@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/loopback.h"
+#include "common/signing.h"
 #include "common/test_files.h"
 
 extern char** environ;
@@ -121,6 +122,7 @@ StagedPackage StagePackageFile(const fs::path& root, const fs::path& file, const
     fs::path target = root / ("download_silent/" + md5);
     fs::create_directories(target);
     fs::rename(file, target / "LexivarSetup.exe");
+    SignFile(target / "LexivarSetup.exe");
     return package;
 }
 

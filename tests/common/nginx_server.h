@@ -46,7 +46,8 @@ private:
 };
 
 // The download server's layout: the package lives under a folder named after its
-// MD5, and "/software/364" redirects to it.
+// MD5, with its signature made with the build's key beside it, and
+// "/software/364" redirects to it.
 struct StagedPackage {
     std::string md5;
     std::string path;  // "/download_silent/<md5>/LexivarSetup.exe"

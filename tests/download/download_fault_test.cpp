@@ -9,6 +9,7 @@
 
 #include "common/child_process.h"
 #include "common/fault_server.h"
+#include "common/signing.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
 #include "download/download_fixture.h"
@@ -25,16 +26,22 @@ protected:
     }
     void TearDown() override { download_report::SetFailureReasonHook(nullptr); }
 
-    // Serves `size` test bytes under a folder named after their MD5 (or `digest`).
+    // Serves `size` test bytes under a folder named after their MD5 (or
+    // `digest`), signed with the build's key.
     std::string ServePackage(std::uint64_t size, FaultRoute route = {}, std::string digest = {}) {
         auto bytes = std::make_shared<const std::string>(MakeTestBytes(size));
         m_md5 = Md5Hex(*bytes);
         m_body = bytes;
         route.body = bytes;
         const std::string path = PackagePathFor(digest.empty() ? m_md5 : digest);
-        m_server.Route(path, route);
+        ServeSigned(path, route);
         m_packagePath = path;
         return m_server.Url(path);
+    }
+
+    void ServeSigned(const std::string& path, const FaultRoute& route) {
+        m_server.Route(path, route);
+        m_server.Route(path + ".sig", Serve(std::make_shared<const std::string>(SignatureFor(*route.body))));
     }
 
     fs::path Target() const { return m_dir / "package.exe"; }
@@ -147,10 +154,8 @@ TEST_F(FaultDownloadTest, DigestChecksOfEveryDownloader) {
             std::string url;
             if (c.noDigest) {
                 url = ServePackage(size, route);
-                m_server.Route("/files/setup.exe", [&] {
-                    route.body = m_body;
-                    return route;
-                }());
+                route.body = m_body;
+                ServeSigned("/files/setup.exe", route);
                 url = m_server.Url("/files/setup.exe");
             } else {
                 url = ServePackage(size, route, c.upperDigest ? Upper(md5) : md5);

@@ -8,6 +8,7 @@
 
 #include "common/child_process.h"
 #include "common/nginx_server.h"
+#include "common/signing.h"
 #include "download/CurlClient.h"
 #include "download/download_fixture.h"
 
@@ -113,6 +114,8 @@ TEST_F(NginxDownloadTest, PackageBeyondTwoGibibytes) {
     const fs::path source = m_dir / "www" / "files" / "setup.exe";
     fs::create_directories(source.parent_path());
     makeSparse(source, size);
+    // Its signature is checked too: the digest streams across the join past 2 GiB.
+    SignFile(source);
     m_nginx = std::make_unique<NginxServer>(NginxOptions{m_dir / "www", m_dir / "nginx", {}});
     const std::string url = m_nginx->Url("/files/setup.exe");
 

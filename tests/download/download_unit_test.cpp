@@ -1,16 +1,19 @@
 // Pure rules of the downloaders: budgets, part sizes, progress throttling,
-// address encoding, result mapping, and restarting from the worker's own thread.
+// address encoding, result mapping, signature files, and restarting from the
+// worker's own thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <vector>
 
+#include "common/signing.h"
 #include "common/test_files.h"
 #include "download/BackgroundDigests.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
 #include "download/MTCurlDownloader.h"
+#include "download/PackageSignature.h"
 #include "download/RestartableWorker.h"
 #include "download/RetryBudget.h"
 #include "download/UrlDownloadService.h"
@@ -202,6 +205,58 @@ TEST(BackgroundDigestsTest, MatchTheDigestsOfTheWhole) {
     EXPECT_FALSE(BackgroundDigests::OfFile((dir / "missing").string(), true, true).sha256);
     EXPECT_TRUE(BackgroundDigests::OfFile(dir.string(), true, true).md5.empty());  // a folder
     BackgroundDigests unused(true, true);  // destroyed without Finish: its threads must still end
+}
+
+// A signature file is one line of standard Base64 for 64 bytes; what a
+// publisher's tools may add after it (blanks, one line end) is harmless,
+// anything else is not the file the installer was promised.
+TEST(PackageSignatureTest, ParseTakesOneLineOfSixtyFourBytes) {
+    std::string line = lexivar::test::SignatureFor("package", lexivar::test::NewSigningKey());
+    ASSERT_EQ(line.size(), 89u);
+    line.pop_back();  // the line end
+    const std::string bytes = *Platform::Base64Decode(line);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"the line", line, true},
+        {"with its line end", line + "\n", true},
+        {"with a CR LF", line + "\r\n", true},
+        {"with blanks after it", line + " \t\n", true},
+        {"empty", "", false},
+        {"only a line end", "\n", false},
+        {"blank before it", " " + line, false},
+        {"a byte-order mark before it", "\xEF\xBB\xBF" + line, false},
+        {"two line ends", line + "\n\n", false},
+        {"a second line", line + "\n" + line + "\n", false},
+        {"wrapped at 76 columns", line.substr(0, 76) + "\n" + line.substr(76) + "\n", false},
+        {"63 bytes", Platform::Base64Encode(bytes.substr(0, 63)), false},
+        {"65 bytes", Platform::Base64Encode(bytes + "x"), false},
+        {"URL-safe alphabet", Platform::Base64Encode(std::string(64, '\xFB')).replace(0, 2, "-_"), false},
+        {"without its padding", line.substr(0, 86), false},
+        {"a NUL inside", line.substr(0, 40) + std::string(1, '\0') + line.substr(41), false},
+        {"hexadecimal", lexivar::test::ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), 64),
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto signature = package_signature::Parse(c.text);
+        EXPECT_EQ(signature.has_value(), c.accepted) << c.what;
+        if (signature) {
+            EXPECT_EQ(std::string(signature->begin(), signature->end()), bytes) << c.what;
+        }
+    }
+}
+
+TEST(PackageSignatureTest, SignatureAddressExtendsThePath) {
+    using package_signature::SignatureAddress;
+    EXPECT_EQ(SignatureAddress("https://cdn.example/d/0f/LexivarSetup.exe"),
+              "https://cdn.example/d/0f/LexivarSetup.exe.sig");
+    EXPECT_EQ(SignatureAddress("https://cdn.example/d/Setup.exe?token=a/b&x=1#top"),
+              "https://cdn.example/d/Setup.exe.sig?token=a/b&x=1#top");
+    EXPECT_EQ(SignatureAddress("http://h/p#frag?x"), "http://h/p.sig#frag?x");
+    EXPECT_EQ(SignatureAddress("file:///opt/pkg/Setup.exe"), "file:///opt/pkg/Setup.exe.sig");
 }
 
 // A run that asks to be started again from its own thread must neither wait for

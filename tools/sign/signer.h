@@ -6,12 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Crypto.h"
+
 namespace signer {
 
-// The text of the ".sig" file of the file at `path`: the standard Base64 of the
-// Ed25519 signature, made with the private key in `privateKeyPem`, of the file's
-// SHA-256 digest, and a line end. Nothing when the key is no Ed25519 private
-// key or the file cannot be read; `error` then says which.
+// The text of the ".sig" file of a package whose SHA-256 digest is `digest`:
+// the standard Base64 of the Ed25519 signature of the digest, made with the
+// private key in `privateKeyPem`, and a line end. Nothing when the key is no
+// Ed25519 private key (or needs a pass phrase); `error` then says so.
+std::optional<std::string> SignatureText(std::string_view privateKeyPem, const Platform::Sha256Digest& digest,
+                                         std::string& error);
+
+// The same for the file at `path`; nothing also when it cannot be read.
 std::optional<std::string> SignatureFileText(std::string_view privateKeyPem, const std::string& path,
                                              std::string& error);
 

@@ -1,0 +1,241 @@
+// A package whose signature does not verify never runs: every downloader
+// against nginx and the fault server, through the controller and the real
+// package runner. The test package is the scripted stand-in, which leaves a
+// marker ("<itself>.args") whenever it runs, followed by data, so that bytes
+// changed, cut or added after signing still make a program that would run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "common/fault_server.h"
+#include "common/nginx_server.h"
+#include "common/signing.h"
+#include "common/test_files.h"
+#include "download/PackageSignature.h"
+#include "event_log.h"
+#include "install/CDownloadInstaller.h"
+#include "utils/Text.h"
+#include "utils/scoped_env.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace lexivar::test;
+
+namespace {
+
+constexpr std::uint64_t kPackageSize = 3 << 19;  // 1.5 MiB, above the smallest the downloaders take
+
+// What the server publishes for one case. The routes' faults apply on the
+// fault server only.
+struct Publication {
+    std::string package;
+    std::optional<std::string> signature;  // nothing: no ".sig" at all (404)
+    FaultRoute packageRoute = {};
+    FaultRoute signatureRoute = {};
+    bool signatureRedirected = false;  // the ".sig" address redirects to where it is
+};
+
+struct Case {
+    const char* what;
+    std::function<Publication(const std::string& signedPackage)> publish;
+    bool installs;
+    bool faultServerOnly = false;
+    std::uint64_t size = kPackageSize;
+    bool withoutKey = false;  // a build without a publisher key
+};
+
+Publication Signed(const std::string& package) { return {package, SignatureFor(package)}; }
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"signed", Signed, true},
+        {"changed after signing",
+         [](const std::string& p) {
+             std::string changed = p;
+             changed[changed.size() - 100] ^= 0x20;
+             return Publication{changed, SignatureFor(p)};
+         },
+         false},
+        {"signed with another key", [](const std::string& p) { return Publication{p, SignatureFor(p, NewSigningKey())}; },
+         false},
+        {"no signature", [](const std::string& p) { return Publication{p, std::nullopt}; }, false},
+        {"empty signature", [](const std::string& p) { return Publication{p, ""}; }, false},
+        {"garbage signature", [](const std::string& p) { return Publication{p, "<html>not found</html>\n"}; },
+         false},
+        {"a signature of 1 MiB",
+         [](const std::string& p) {
+             Publication publication{p, std::string(1 << 20, 'A')};
+             publication.signatureRoute.chunked = true;  // nothing announced: the body itself is cut off
+             return publication;
+         },
+         false},
+        {"truncated package",
+         [](const std::string& p) { return Publication{p.substr(0, p.size() - 4096), SignatureFor(p)}; }, false},
+        {"signature of a longer file",
+         [](const std::string& p) { return Publication{p, SignatureFor(p + std::string(4096, 'x'))}; }, false},
+        {"data added after signing",
+         [](const std::string& p) { return Publication{p + std::string(4096, 'x'), SignatureFor(p)}; }, false},
+        {"no key built in: an unsigned package installs as before",
+         [](const std::string& p) { return Publication{p, std::nullopt}; }, true, false, kPackageSize, true},
+        // Two parts for the two-part downloader; each resumes from its part file.
+        {"resumed after a drop at 50%",
+         [](const std::string& p) {
+             Publication publication = Signed(p);
+             publication.packageRoute.dropAt = {p.size() / 2 - 1000};
+             return publication;
+         },
+         true, true, 24 << 20},
+        {"signature behind a redirect",
+         [](const std::string& p) {
+             Publication publication = Signed(p);
+             publication.signatureRedirected = true;
+             return publication;
+         },
+         true, true},
+        {"signature that stalls once, then comes",
+         [](const std::string& p) {
+             Publication publication = Signed(p);
+             publication.signatureRoute.stallAt = 0;
+             publication.signatureRoute.stallFor = 60s;
+             return publication;
+         },
+         true, true},
+        {"signature that keeps failing",
+         [](const std::string& p) {
+             Publication publication = Signed(p);
+             publication.signatureRoute.failTimes = 1000;
+             return publication;
+         },
+         false, true},
+    };
+    return cases;
+}
+
+class SignatureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = ScratchDir(std::string("signature-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_dir / "config").string());
+        fs::create_directories(m_dir / "temp");
+    }
+
+    // The stand-in program with data after it, `size` bytes in all.
+    static std::string TestPackage(std::uint64_t size) {
+        std::string package = ReadFile(SCRIPTED_CHILD);
+        package += MakeTestBytes(size - package.size());
+        return package;
+    }
+
+    // Runs one installation of the package at `url` and checks its end.
+    void Install(const Case& c, int type, const std::string& url, const std::string& name) {
+        SCOPED_TRACE(std::string(c.what) + ", type " + std::to_string(type));
+        const fs::path folder = m_dir / name;
+        const fs::path package = folder / "__Package_Lexivar.exe";
+        fs::create_directories(folder);
+        WriteFile(package.string() + ".script", "out Encode=UTF8\\nProgress=1\\nState=Success\\n\n");
+        EventLog log;
+        const auto started = std::chrono::steady_clock::now();
+        {
+            CDownloadInstaller controller(log.Callback(), L"", L"", L"", true, true, true);
+            DownloadInstallerEnvironment env;
+            env.downloadType = type;
+            env.downloadOptions.retryPause = env.downloadOptions.partRetryPause = 0ms;
+            env.downloadOptions.systemRetryPause = 0ms;
+            env.downloadOptions.stallBound = 2s;
+            if (c.withoutKey) env.downloadOptions.publisherKey.clear();
+            env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
+            controller.SetEnvironment(env);
+            controller.Init(Utils::ToWide(url, Utils::CP_UTF8), L"", L"", folder.wstring(), false, false, false,
+                            false, L"en-US");
+            controller.Start();
+            ASSERT_TRUE(log.WaitFor({DL_CODE_FAIL, 2003, 2004}, 60s));
+        }
+        // Every request is bounded: even the stalling signature is over in seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+        const std::vector<Event> events = log.Events();
+        const std::vector<int32_t> codes = log.Codes();
+        auto count = [&](int32_t code) { return std::count(codes.begin(), codes.end(), code); };
+        const bool refused = std::any_of(events.begin(), events.end(), [](const Event& e) {
+            return e.code == DL_CODE_MESSAGE && package_signature::IsFailureMessage(e.text);
+        });
+        // The package is gone either way: installed and deleted, or refused and deleted.
+        EXPECT_FALSE(fs::exists(package));
+        if (c.installs) {
+            EXPECT_FALSE(refused);
+            // A resumed download hashes what it had and what came: no second run was needed.
+            EXPECT_EQ(count(DL_CODE_RETRY), 0);
+            EXPECT_EQ(count(DL_CODE_SUCCESS), 1);
+            EXPECT_EQ(count(2003), 1);
+            EXPECT_TRUE(fs::exists(package.string() + ".args"));
+            return;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(count(DL_CODE_SUCCESS), 0);
+        EXPECT_EQ(count(DL_CODE_FAIL), 1);
+        EXPECT_EQ(codes.back(), DL_CODE_FAIL);
+        EXPECT_EQ(count(2001) + count(2003), 0);
+        // Never run, nothing of it left beside its script, and no record of an installation.
+        EXPECT_FALSE(fs::exists(package.string() + ".args"));
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"__Package_Lexivar.exe.script"});
+        EXPECT_FALSE(fs::exists(m_dir / "config/ZeRinSoft/Lexivar.reg"));
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<ScopedEnv> m_config;
+};
+
+// "/<name>/<MD5 of what is served>/LexivarSetup.exe": the address names the
+// digest of the bytes a hostile mirror serves, so only the signature tells.
+std::string PackagePath(const std::string& name, const std::string& bytes) {
+    return "/" + name + "/" + Md5Hex(bytes) + "/LexivarSetup.exe";
+}
+
+std::string CaseName(size_t index, int type) { return "case-" + std::to_string(index) + "-type-" + std::to_string(type); }
+
+TEST_F(SignatureTest, AgainstNginx) {
+    const fs::path www = m_dir / "www";
+    fs::create_directories(www);
+    NginxServer nginx({www, m_dir / "nginx", {}});
+    for (size_t i = 0; i < Cases().size(); ++i) {
+        const Case& c = Cases()[i];
+        if (c.faultServerOnly) continue;
+        const Publication p = c.publish(TestPackage(c.size));
+        for (int type : {1, 2, 3}) {
+            const std::string path = PackagePath(CaseName(i, type), p.package);
+            fs::create_directories((www / path.substr(1)).parent_path());
+            WriteFile(www / path.substr(1), p.package);
+            if (p.signature) WriteFile(www / (path.substr(1) + ".sig"), *p.signature);
+            Install(c, type, nginx.Url(path), CaseName(i, type));
+        }
+    }
+}
+
+TEST_F(SignatureTest, AgainstTheFaultServer) {
+    FaultServer server;
+    for (size_t i = 0; i < Cases().size(); ++i) {
+        const Case& c = Cases()[i];
+        const Publication p = c.publish(TestPackage(c.size));
+        for (int type : {1, 2, 3}) {
+            const std::string path = PackagePath(CaseName(i, type), p.package);
+            FaultRoute package = p.packageRoute;
+            package.body = std::make_shared<const std::string>(p.package);
+            server.Route(path, package);
+            if (p.signature) {
+                FaultRoute signature = p.signatureRoute;
+                signature.body = std::make_shared<const std::string>(*p.signature);
+                const std::string at = p.signatureRedirected ? "/elsewhere" + path + ".sig" : path + ".sig";
+                server.Route(at, signature);
+                if (p.signatureRedirected) server.Route(path + ".sig", Redirect(at));
+            }
+            Install(c, type, server.Url(path), CaseName(i, type));
+        }
+    }
+}
+
+}  // namespace
