@@ -11,6 +11,7 @@
 #include "common/signing.h"
 #include "download/CurlClient.h"
 #include "download/download_fixture.h"
+#include "platform/Crypto.h"
 
 namespace lexivar::test {
 namespace {
@@ -84,6 +85,82 @@ TEST_F(NginxDownloadTest, FetchToolPrintsEventsAndExitCode) {
     EXPECT_EQ(missing.out, "1001\t1\t\n1004\t-998\tLibCurl\n");
 
     EXPECT_EQ(RunProcess({tool, "--type=x", "u", "p"}).exitCode, 2);
+}
+
+// The publisher's tool signs what every downloader accepts, and what openssl
+// itself verifies; the fetch tool checks the key it is given, or none.
+TEST_F(NginxDownloadTest, SignAndFetchTools) {
+    const std::string sign = std::string(LEXIVAR_BUILD_DIR) + "/lexivar-sign";
+    const std::string fetch = std::string(LEXIVAR_BUILD_DIR) + "/lexivar-fetch";
+    const std::string key = std::string(LEXIVAR_BUILD_DIR) + "/package/signing-key.pem";
+    const std::string publicKey = std::string(LEXIVAR_BUILD_DIR) + "/package/signing-key.pub.pem";
+    const fs::path www = m_dir / "www";
+    fs::create_directories(www / "files");
+    const fs::path file = www / "files" / "setup.exe";
+    WriteTestFile(file, 2 << 20);
+    m_nginx = std::make_unique<NginxServer>(NginxOptions{www, m_dir / "nginx", {}});
+    const std::string url = m_nginx->Url("/files/setup.exe");
+    const fs::path target = m_dir / "fetched.exe";
+    const std::vector<std::string> debug = [] {
+        std::vector<std::string> env = EnvironmentWithout({"LEXIVAR_DEBUG_OUTPUT"});
+        env.push_back("LEXIVAR_DEBUG_OUTPUT=1");
+        return env;
+    }();
+    const std::string unchecked = "packages are not signature-checked";
+
+    // Unsigned: refused with the built-in key, taken without one (saying so once).
+    for (const char* type : {"--type=1", "--type=3"}) {
+        ProcessResult refused = RunProcess({fetch, type, url, target.string()});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.out.find("\t安装包签名校验失败："), std::string::npos) << refused.out;
+        EXPECT_FALSE(fs::exists(target));
+        ProcessResult taken = RunProcess({fetch, type, "--key=none", url, target.string()}, debug);
+        EXPECT_EQ(taken.exitCode, 0) << taken.out;
+        const size_t said = taken.err.find(unchecked);
+        EXPECT_NE(said, std::string::npos);
+        EXPECT_EQ(taken.err.find(unchecked, said + 1), std::string::npos) << "said more than once";
+        fs::remove(target);
+    }
+
+    ASSERT_EQ(RunProcess({sign, key, file.string()}).exitCode, 0);
+    const std::string line = ReadFile(file.string() + ".sig");
+    EXPECT_EQ(line.size(), 89u);
+    const fs::path digest = m_dir / "digest", signature = m_dir / "signature";
+    ProcessResult sha = RunProcess(
+        {"/usr/bin/openssl", "dgst", "-sha256", "-binary", "-out", digest.string(), file.string()});
+    ASSERT_EQ(sha.exitCode, 0);
+    WriteFile(signature, *Platform::Base64Decode(line.substr(0, 88)));
+    ProcessResult verified =
+        RunProcess({"/usr/bin/openssl", "pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-rawin", "-in",
+                    digest.string(), "-sigfile", signature.string()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
+    for (const char* type : {"--type=1", "--type=2", "--type=3"}) {
+        EXPECT_EQ(RunProcess({fetch, type, url, target.string()}).exitCode, 0) << type;
+        fs::remove(target);
+    }
+    // The right signature under a key the fetch tool was told to trust instead.
+    const fs::path otherKey = m_dir / "other.pub.pem";
+    ASSERT_EQ(RunProcess({"/usr/bin/openssl", "genpkey", "-algorithm", "ed25519", "-out",
+                          (m_dir / "other.pem").string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunProcess({"/usr/bin/openssl", "pkey", "-in", (m_dir / "other.pem").string(), "-pubout",
+                          "-out", otherKey.string()})
+                  .exitCode,
+              0);
+    EXPECT_EQ(RunProcess({fetch, "--type=1", "--key=" + otherKey.string(), url, target.string()}).exitCode,
+              1);
+    EXPECT_EQ(RunProcess({fetch, "--type=1", "--key=" + (m_dir / "none.pem").string(), url, target.string()})
+                  .exitCode,
+              2);
+
+    // What cannot sign writes nothing.
+    fs::remove(file.string() + ".sig");
+    EXPECT_EQ(RunProcess({sign, publicKey, file.string()}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key, (m_dir / "missing.exe").string()}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key}).exitCode, 2);
+    EXPECT_FALSE(fs::exists(file.string() + ".sig"));
+    EXPECT_FALSE(fs::exists(m_dir / "missing.exe.sig"));
 }
 
 // Sizes and positions past 2 GiB: a resume offset, part ranges and the join. The

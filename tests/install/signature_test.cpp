@@ -59,11 +59,25 @@ const std::vector<Case>& Cases() {
              return Publication{changed, SignatureFor(p)};
          },
          false},
-        {"signed with another key", [](const std::string& p) { return Publication{p, SignatureFor(p, NewSigningKey())}; },
+        {"signed with another key",
+         [](const std::string& p) {
+             return Publication{p, SignatureFor(p, NewSigningKey())};
+         },
          false},
-        {"no signature", [](const std::string& p) { return Publication{p, std::nullopt}; }, false},
-        {"empty signature", [](const std::string& p) { return Publication{p, ""}; }, false},
-        {"garbage signature", [](const std::string& p) { return Publication{p, "<html>not found</html>\n"}; },
+        {"no signature",
+         [](const std::string& p) {
+             return Publication{p, std::nullopt};
+         },
+         false},
+        {"empty signature",
+         [](const std::string& p) {
+             return Publication{p, ""};
+         },
+         false},
+        {"garbage signature",
+         [](const std::string& p) {
+             return Publication{p, "<html>not found</html>\n"};
+         },
          false},
         {"a signature of 1 MiB",
          [](const std::string& p) {
@@ -73,13 +87,25 @@ const std::vector<Case>& Cases() {
          },
          false},
         {"truncated package",
-         [](const std::string& p) { return Publication{p.substr(0, p.size() - 4096), SignatureFor(p)}; }, false},
+         [](const std::string& p) {
+             return Publication{p.substr(0, p.size() - 4096), SignatureFor(p)};
+         },
+         false},
         {"signature of a longer file",
-         [](const std::string& p) { return Publication{p, SignatureFor(p + std::string(4096, 'x'))}; }, false},
+         [](const std::string& p) {
+             return Publication{p, SignatureFor(p + std::string(4096, 'x'))};
+         },
+         false},
         {"data added after signing",
-         [](const std::string& p) { return Publication{p + std::string(4096, 'x'), SignatureFor(p)}; }, false},
+         [](const std::string& p) {
+             return Publication{p + std::string(4096, 'x'), SignatureFor(p)};
+         },
+         false},
         {"no key built in: an unsigned package installs as before",
-         [](const std::string& p) { return Publication{p, std::nullopt}; }, true, false, kPackageSize, true},
+         [](const std::string& p) {
+             return Publication{p, std::nullopt};
+         },
+         true, false, kPackageSize, true},
         // Two parts for the two-part downloader; each resumes from its part file.
         {"resumed after a drop at 50%",
          [](const std::string& p) {
@@ -149,8 +175,8 @@ protected:
             if (c.withoutKey) env.downloadOptions.publisherKey.clear();
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
             controller.SetEnvironment(env);
-            controller.Init(Utils::ToWide(url, Utils::CP_UTF8), L"", L"", folder.wstring(), false, false, false,
-                            false, L"en-US");
+            controller.Init(Utils::ToWide(url, Utils::CP_UTF8), L"", L"", folder.wstring(), false, false,
+                            false, false, L"en-US");
             controller.Start();
             ASSERT_TRUE(log.WaitFor({DL_CODE_FAIL, 2003, 2004}, 60s));
         }
@@ -181,7 +207,8 @@ protected:
         // Never run, nothing of it left beside its script, and no record of an installation.
         EXPECT_FALSE(fs::exists(package.string() + ".args"));
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"__Package_Lexivar.exe.script"});
         EXPECT_FALSE(fs::exists(m_dir / "config/ZeRinSoft/Lexivar.reg"));
     }
@@ -196,7 +223,9 @@ std::string PackagePath(const std::string& name, const std::string& bytes) {
     return "/" + name + "/" + Md5Hex(bytes) + "/LexivarSetup.exe";
 }
 
-std::string CaseName(size_t index, int type) { return "case-" + std::to_string(index) + "-type-" + std::to_string(type); }
+std::string CaseName(size_t index, int type) {
+    return "case-" + std::to_string(index) + "-type-" + std::to_string(type);
+}
 
 TEST_F(SignatureTest, AgainstNginx) {
     const fs::path www = m_dir / "www";

@@ -11,7 +11,8 @@ namespace {
 
 std::string Unhex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
@@ -19,17 +20,21 @@ template <typename Digest>
 std::string HexDigest(const std::string& text, size_t pieces = 1) {
     Digest digest;
     const size_t step = text.size() / pieces + 1;
-    for (size_t at = 0; at < text.size(); at += step) digest.Update(text.data() + at, std::min(step, text.size() - at));
+    for (size_t at = 0; at < text.size(); at += step)
+        digest.Update(text.data() + at, std::min(step, text.size() - at));
     const auto value = digest.Finish();
     return value ? lexivar::test::ToHex(value->data(), value->size()) : "<none>";
 }
 
 TEST(Crypto, Sha256KnownAnswers) {
-    EXPECT_EQ(HexDigest<Platform::Sha256>(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(HexDigest<Platform::Sha256>("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(HexDigest<Platform::Sha256>(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(HexDigest<Platform::Sha256>("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // Fed in pieces that cut the 64-byte blocks anywhere.
     const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    EXPECT_EQ(HexDigest<Platform::Sha256>(two, 5), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(HexDigest<Platform::Sha256>(two, 5),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     EXPECT_EQ(HexDigest<Platform::Md5>("abc", 2), "900150983cd24fb0d6963f7d28e17f72");
     Platform::Sha256 spent;
     EXPECT_TRUE(spent.Finish());
@@ -42,9 +47,21 @@ TEST(Crypto, Base64DecodeTakesOnlyStandardPaddedText) {
         const char* bytes;  // nullptr: refused
     };
     const Case cases[] = {
-        {"", ""},           {"Zg==", "f"},     {"Zm8=", "fo"},    {"Zm9v", "foo"},  {"+/8=", "\xFB\xFF"},
-        {"Zg", nullptr},    {"Zg=", nullptr},  {"Z===", nullptr}, {"====", nullptr}, {"Zg==Zm9v", nullptr},
-        {"-_8=", nullptr},  {" Zm9", nullptr}, {"Zm9v\n", nullptr}, {"Zm9v\r\nZg", nullptr}, {"Zm9v====", nullptr},
+        {"", ""},
+        {"Zg==", "f"},
+        {"Zm8=", "fo"},
+        {"Zm9v", "foo"},
+        {"+/8=", "\xFB\xFF"},
+        {"Zg", nullptr},
+        {"Zg=", nullptr},
+        {"Z===", nullptr},
+        {"====", nullptr},
+        {"Zg==Zm9v", nullptr},
+        {"-_8=", nullptr},
+        {" Zm9", nullptr},
+        {"Zm9v\n", nullptr},
+        {"Zm9v\r\nZg", nullptr},
+        {"Zm9v====", nullptr},
     };
     for (const Case& c : cases) {
         const auto bytes = Platform::Base64Decode(c.text);
