@@ -185,5 +185,7 @@ private:
     bool m_processIsAdmin = false;
     std::wstring m_abValue = L"IN";
     bool m_downloaderStartReported = false;
+    // The running download was refused for its signature (a 1006 said so).
+    bool m_signatureRefused = false;
     std::shared_ptr<InstallerEventMailbox> m_mailbox = std::make_shared<InstallerEventMailbox>();
 };

@@ -1,5 +1,8 @@
 // The main window's reaction to the controller's events: progress, failure
 // prompts and the finished page.
+#include <utility>
+
+#include "download/PackageSignature.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "platform/FileSystem.h"
@@ -35,6 +38,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 ReportTask(L"下载器启动");
             }
             m_downloadStopwatch.Start();
+            m_signatureRefused = false;
             ReportTask(L"开始下载大包");
             break;
         case DL_CODE_PROGRESS:
@@ -47,6 +51,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             OnDownloadFailed(record);
             break;
         case DL_CODE_MESSAGE:
+            if (package_signature::IsFailureMessage(record.text)) m_signatureRefused = true;
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
             break;
@@ -105,6 +110,15 @@ void CMainWnd::ShowProgress(int percent) {
 void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record) {
     if (auto& report = MainWndReportPoints().reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
+    // A package its publisher did not sign is no matter of the network, and
+    // trying again at once would fetch the same one: the user is told, and
+    // may start again from the page they began on.
+    if (std::exchange(m_signatureRefused, false)) {
+        ShowBox(L"MessageBox2Wnd.xml", LocalText(ui_text::kSignatureFailed).c_str(),
+                LocalText(ui_text::kTipCaption).c_str());
+        SelectMainPage(m_startPage);
+        return;
+    }
     const int answer = ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr);
     if (answer == 1 && m_hasInstalledCopy) Close(1);
     bool restarted = false;

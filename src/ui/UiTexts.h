@@ -25,12 +25,13 @@ inline constexpr UiText kLowDiskSpace{104, L"磁盘空间不足，安装位置�
 inline constexpr UiText kFolderNotAbsolute{309, L"请输入安装文件夹的完整路径（以 / 或 ~/ 开头）"};
 inline constexpr UiText kWaitingForProduct{310, L"正在等待Lexivar退出..."};
 inline constexpr UiText kOldVersionNotRemoved{311, L"旧版本未能卸载，新版本已下载好，是否重新安装？"};
+inline constexpr UiText kSignatureFailed{312, L"安装包签名校验失败"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
-    kInitialProgress, kTipCaption,        kRunningProduct,    kMessageCaption,      kInvalidFolder,
-    kPoorNetwork,     kInstallFailed,     kProgressPattern,   kLongProgressPattern, kChooseFolder,
-    kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct, kOldVersionNotRemoved};
+    kInitialProgress, kTipCaption,        kRunningProduct,    kMessageCaption,       kInvalidFolder,
+    kPoorNetwork,     kInstallFailed,     kProgressPattern,   kLongProgressPattern,  kChooseFolder,
+    kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct, kOldVersionNotRemoved, kSignatureFailed};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

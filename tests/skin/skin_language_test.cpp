@@ -148,6 +148,7 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kLowDiskSpace},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kPoorNetwork},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kInstallFailed},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kSignatureFailed},
         {"MessageBox2Wnd.xml", L"captionLbl", ui_text::kTipCaption},
         {"NetworkTipWnd.xml", L"textLbl", ui_text::kOldVersionNotRemoved},
         {"mainWnd.xml", L"progressLb", ui_text::kProgressPattern},
