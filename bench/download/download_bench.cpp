@@ -9,8 +9,11 @@
 // download, and MD5 runs on one core at a fixed speed; two more rows show
 // where that leaves it: the same download from an address without a digest
 // against curl -o, and the checked download against curl -o followed by md5sum.
-// The last row is the bound a checked download cannot pass: `openssl md5` over
-// the same file, run right after each download (page cache warm).
+// The next row is the bound a checked download cannot pass: `openssl md5` over
+// the same file, run right after each download (page cache warm). The last
+// row is what the signature costs: the checked download (MD5 and the
+// publisher's signature over the SHA-256) against the same download with
+// --key=none (MD5 only), run one after the other in each round.
 //
 //   download_bench [size in MiB, default 1024]
 
@@ -111,9 +114,11 @@ int main(int argc, char** argv) {
     const std::string target = (out / "package.exe").string();
 
     const std::string staged = (dir / "www" / package.path.substr(1)).string();
-    Series single, curl, multi, aria, digest, md5sum, plain, curlThenMd5, opensslMd5;
+    Series single, curl, multi, aria, digest, md5sum, plain, curlThenMd5, opensslMd5, unsigned_;
     for (int run = 0; run < kRuns; ++run) {
         single.Add(RunTool({fetch, "--type=1", url, target}));
+        fs::remove(target);
+        unsigned_.Add(RunTool({fetch, "--type=1", "--key=none", url, target}));
         fs::remove(target);
         opensslMd5.Add(RunTool({"openssl", "md5", staged}));
         plain.Add(RunTool({fetch, "--type=1", plainUrl, target}));
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     Report("--type=1, no digest", plain, "curl -o", curl, static_cast<double>(mib));
     Report("lexivar-fetch --type=1", single, "curl -o; md5sum", curlThenMd5, static_cast<double>(mib));
     Report("lexivar-fetch --type=1", single, "openssl md5", opensslMd5, static_cast<double>(mib));
+    Report("--type=1, signed", single, "--type=1 --key=none", unsigned_, static_cast<double>(mib));
     std::printf("peak RSS of lexivar-fetch: --type=1 %.1f MiB, --type=3 %.1f MiB\n",
                 single.peakRssKiB / 1024.0, multi.peakRssKiB / 1024.0);
     fs::remove_all(dir);

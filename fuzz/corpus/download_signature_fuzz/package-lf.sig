@@ -1,0 +1,1 @@
+0i4xZtP+0IVLQJn/kw7wqkLev1k9nH5+Qb5Mznqhvf8njuQPz/2JlaHOoBX7D4Q2u9RDiRBJaMQ9+wLbbM16Dw==

@@ -1,0 +1,2 @@
+y7yLZibJc2dnCm9zO1JolT1jcenMMl2GQiwYnY6PJi6B1xlB3HVdRNpzlaO8KSf7VLk/ImTPOGW2
+PywYREwqAg==
