@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
     // The same bytes at an address with no 32-character segment: nothing to check.
     fs::create_directories(dir / "www/plain");
     fs::create_hard_link(dir / "www" / package.path.substr(1), dir / "www/plain/LexivarSetup.exe");
+    fs::create_hard_link(dir / "www" / (package.path.substr(1) + ".sig"),
+                         dir / "www/plain/LexivarSetup.exe.sig");
     const std::string plainUrl = nginx.Url("/plain/LexivarSetup.exe");
     const std::string fetch = std::string(LEXIVAR_BUILD_DIR) + "/lexivar-fetch";
     const fs::path out = dir / "out";
