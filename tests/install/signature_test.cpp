@@ -28,6 +28,13 @@ namespace {
 
 constexpr std::uint64_t kPackageSize = 3 << 19;  // 1.5 MiB, above the smallest the downloaders take
 
+// Where the ".sig" address leads on the fault server.
+enum class SignatureAt {
+    Beside,
+    Redirected,            // a redirect to another path of the same server
+    RedirectedToLocalFile  // a redirect to a file:// address where the right signature lies
+};
+
 // What the server publishes for one case. The routes' faults apply on the
 // fault server only.
 struct Publication {
@@ -35,7 +42,7 @@ struct Publication {
     std::optional<std::string> signature;  // nothing: no ".sig" at all (404)
     FaultRoute packageRoute = {};
     FaultRoute signatureRoute = {};
-    bool signatureRedirected = false;  // the ".sig" address redirects to where it is
+    SignatureAt signatureAt = SignatureAt::Beside;
 };
 
 struct Case {
@@ -117,10 +124,18 @@ const std::vector<Case>& Cases() {
         {"signature behind a redirect",
          [](const std::string& p) {
              Publication publication = Signed(p);
-             publication.signatureRedirected = true;
+             publication.signatureAt = SignatureAt::Redirected;
              return publication;
          },
          true, true},
+        // A redirect the package's request would not follow either.
+        {"signature behind a redirect to a local file",
+         [](const std::string& p) {
+             Publication publication = Signed(p);
+             publication.signatureAt = SignatureAt::RedirectedToLocalFile;
+             return publication;
+         },
+         false, true},
         {"signature that stalls once, then comes",
          [](const std::string& p) {
              Publication publication = Signed(p);
@@ -258,9 +273,21 @@ TEST_F(SignatureTest, AgainstTheFaultServer) {
             if (p.signature) {
                 FaultRoute signature = p.signatureRoute;
                 signature.body = std::make_shared<const std::string>(*p.signature);
-                const std::string at = p.signatureRedirected ? "/elsewhere" + path + ".sig" : path + ".sig";
-                server.Route(at, signature);
-                if (p.signatureRedirected) server.Route(path + ".sig", Redirect(at));
+                switch (p.signatureAt) {
+                    case SignatureAt::Beside:
+                        server.Route(path + ".sig", signature);
+                        break;
+                    case SignatureAt::Redirected:
+                        server.Route("/elsewhere" + path + ".sig", signature);
+                        server.Route(path + ".sig", Redirect("/elsewhere" + path + ".sig"));
+                        break;
+                    case SignatureAt::RedirectedToLocalFile: {
+                        const fs::path local = m_dir / (CaseName(i, type) + ".sig");
+                        WriteFile(local, *p.signature);
+                        server.Route(path + ".sig", Redirect("file://" + local.string()));
+                        break;
+                    }
+                }
             }
             Install(c, type, server.Url(path), CaseName(i, type));
         }
