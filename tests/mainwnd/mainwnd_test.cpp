@@ -531,6 +531,9 @@ TEST_F(MainWndTest, EveryDownloaderInstallsAfterTheUsersRetry) {
         lexivar::test::FaultRoute failing = lexivar::test::Serve(package);
         failing.failTimes = type == 2 ? 3 : 1000;
         server.Route(path, failing);
+        server.Route(
+            path + ".sig",
+            lexivar::test::Serve(std::make_shared<const std::string>(lexivar::test::SignatureFor(*package))));
         m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::CP_UTF8);
         m_settings.DownloadType = type;
         CMainWnd wnd(m_settings, m_env);
