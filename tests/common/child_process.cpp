@@ -117,11 +117,14 @@ int RunWithThreadLimit(int threads, const std::function<int()>& body) {
     static_cast<void>(body);
     return kNoThreadLimit;
 #else
+    // The limit counts every thread of the user, and root is exempt from it:
+    // a user of its own makes the copy the only one counted. Copies made at
+    // the same time (tests run in parallel, here or in another run) need
+    // users of their own too, so the user is named after this process.
+    const uid_t limitedUser = 1900000000u + static_cast<uid_t>(getpid());
     const pid_t pid = fork();
     if (pid == 0) {
-        // The limit counts every thread of the user, and root is exempt from
-        // it: a user of its own makes the copy the only one counted.
-        if (setgroups(0, nullptr) != 0 || setgid(kLimitedUser) != 0 || setuid(kLimitedUser) != 0)
+        if (setgroups(0, nullptr) != 0 || setgid(limitedUser) != 0 || setuid(limitedUser) != 0)
             _exit(kNoThreadLimit);
         const rlim_t tasks = static_cast<rlim_t>(threads) + 1;
         const rlimit limit{tasks, tasks};

@@ -32,13 +32,12 @@ pid_t StartProcess(const std::vector<std::string>& argv);
 int WaitExit(pid_t pid, int seconds);
 
 // Runs `body` in a forked copy of the test that may start no more than
-// `threads` threads (as a user of its own, kLimitedUser, held at a process
+// `threads` threads (as a user of its own, held at a process
 // limit) and returns what `body` returned; -3 when a signal ended the copy,
 // -2 when it ran for more than 60 s. kNoThreadLimit when no such copy can be
 // made: the limit cannot be set (not root), or the thread sanitizer, which
 // starts no thread in a copy of a process that runs several, is built in.
 inline constexpr int kNoThreadLimit = 77;
-inline constexpr unsigned kLimitedUser = 1999999999;  // a user id nothing else runs as
 int RunWithThreadLimit(int threads, const std::function<int()>& body);
 
 // Ends a child the test started, whatever happened to the test.
