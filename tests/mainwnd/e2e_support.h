@@ -204,7 +204,9 @@ inline bool WaitForChange(const std::string& window, const fs::path& before) {
 
 // Keys typed on the keyboard while the window has it (xdotool's names: "Return", "ctrl+v").
 inline void PressKeys(const std::string& window, const std::vector<std::string>& keys) {
-    RunProcess({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+    // --sync waits for the focus without a bound of its own.
+    RunProcess({"/usr/bin/timeout", std::to_string(10 * lexivar::test::kSlowdown), "/usr/bin/xdotool",
+                "windowfocus", "--sync", window});
     std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "30"};
     argv.insert(argv.end(), keys.begin(), keys.end());
     RunProcess(argv);

@@ -496,7 +496,8 @@ TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
     const std::string window = WaitForWindow("^Lexivar$", setup);
     ASSERT_FALSE(window.empty()) << "no window";
 
-    RunProcess({"/usr/bin/xdotool", "windowactivate", "--sync", window, "key", "alt+F4"});
+    RunProcess({"/usr/bin/timeout", std::to_string(10 * lexivar::test::kSlowdown), "/usr/bin/xdotool",
+                "windowactivate", "--sync", window, "key", "alt+F4"});
     const std::string box = WaitForOtherWindow({window}, setup);
     ASSERT_FALSE(box.empty()) << "Alt+F4 asked nothing";
     EXPECT_NE(Property(box, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos);
