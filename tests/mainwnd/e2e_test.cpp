@@ -351,6 +351,13 @@ TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
     ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
     const fs::path folder = FinishedFolder(log);
     const fs::path product = folder / "lexivar.exe";
+    // The product is nobody's child: whatever the test finds, it goes when the test ends.
+    struct ProductGuard {
+        fs::path program;
+        ~ProductGuard() {
+            for (pid_t pid : ProcessesOf(program)) kill(pid, SIGKILL);
+        }
+    } productGuard{product};
 
     std::this_thread::sleep_for(std::chrono::seconds(10));
     RunProcess({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(kOpenProductBtn.x),
@@ -381,7 +388,6 @@ TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
     }
     ASSERT_FALSE(productWindow.empty()) << classes;
     EXPECT_NE(Property(productWindow, "_NET_WM_ICON").find("_NET_WM_ICON(CARDINAL) ="), std::string::npos);
-    for (pid_t pid : after) kill(pid, SIGKILL);
 }
 
 namespace {
