@@ -74,7 +74,7 @@ int main() {
     }
     UsePrivateRuntimeDir("exit-bench-runtime");  // a lock of its own
     const fs::path scratch = ScratchDir("exit-bench");
-    lexivar::test::CollectorProcess answering(scratch / "events.jsonl");
+    lexivar::test::CollectorProcess answering(scratch);
     lexivar::test::SilentPort stalled(true);
     const std::string stalledUrl =
         "http://127.0.0.1:" + std::to_string(stalled.Port()) + "/collect?project=pc";

@@ -19,8 +19,8 @@
 #include <map>
 #include <thread>
 
+#include "common/collector_process.h"
 #include "event_sdk/batch_encoder.h"
-#include "event_sdk/child_process.h"
 #include "event_sdk/output.h"
 #include "event_sdk/record_builder.h"
 #include "event_sdk/record_consumer.h"
@@ -204,11 +204,14 @@ AddLatency MeasureAdds(event_sdk::RecordConsumer& consumer, const std::string& r
 void ReportAddLatency() {
     const auto folder = std::filesystem::temp_directory_path() / "event_sdk_bench_collector";
     std::filesystem::create_directories(folder);
-    event_sdk::test::Collector collector(folder.string(), {"--fault", "stall", "--stall-seconds", "30"});
-    if (!collector.running()) {
-        std::cout << "add latency: collector did not start\n";
+    std::optional<lexivar::test::CollectorProcess> started;
+    try {
+        started.emplace(folder, std::vector<std::string>{"--fault", "stall", "--stall-seconds", "30"});
+    } catch (const std::exception& e) {
+        std::cout << "add latency: " << e.what() << "\n";
         return;
     }
+    const lexivar::test::CollectorProcess& collector = *started;
     event_sdk::SetErrorOutput([](std::string_view) {});
     const std::string record = BuildTypical(0);
     event_sdk::RecordConsumer idle(collector.Url(), (folder / "idle.txt").string());

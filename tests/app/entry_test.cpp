@@ -123,9 +123,11 @@ TEST(Entry, NoDisplayEndsAtOnceWithOneLine) {
             lexivar::test::EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
         env.insert(env.end(), c.extra.begin(), c.extra.end());
+        lexivar::test::RunOptions options;
+        options.environment = env;
         for (int run = 0; run < 2; ++run) {
             const auto started = std::chrono::steady_clock::now();
-            const auto result = lexivar::test::RunProcess({LEXIVAR_BUILD_DIR "/lexivar-setup"}, env);
+            const auto result = lexivar::test::RunProcess({LEXIVAR_BUILD_DIR "/lexivar-setup"}, options);
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.err, c.message);

@@ -2,11 +2,13 @@
 
 #include "common/wait.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,41 +23,60 @@ namespace lexivar::test {
 
 namespace {
 
-// Reads both pipes to their ends; reading one after the other could leave
-// the child blocked on the other one, full.
-void ReadBoth(int out, int err, ProcessResult& result) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
-            } else {
-                fds[i].fd = -1;
-                --open;
-            }
-        }
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
+}
+
+void Close(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// Appends what the pipe has; closes it at its end.
+void Drain(int& fd, std::string& sink) {
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+        sink.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        Close(fd);
+}
+
+// Writes what the pipe takes now and closes it after the last byte. A child
+// that stopped reading raises SIGPIPE on the write: it is held back and taken
+// here, so the test carries on and the rest of the input is dropped.
+void Feed(int& fd, std::string_view& input) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t n = write(fd, input.data(), input.size());
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (n > 0) input.remove_prefix(static_cast<size_t>(n));
+    if ((n < 0 && error != EINTR && error != EAGAIN) || input.empty()) Close(fd);
 }
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         const std::optional<std::vector<std::string>>& environment) {
-    ProcessResult result;
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return result;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return result;
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::optional<std::vector<std::string>>& environment) {
+    if (argv.empty()) return;
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]}) Close(*fd);
+        return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> copies = argv;
@@ -66,21 +87,110 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
     std::vector<char*> env;
     for (std::string& entry : envCopies) env.push_back(entry.data());
     env.push_back(nullptr);
-    pid_t pid = -1;
     const int spawned =
-        posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
+        posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environment ? env.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    if (spawned == 0) {
-        ReadBoth(out[0], err[0], result);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    Close(in[0]);
+    Close(out[1]);
+    Close(err[1]);
+    m_in = in[1];
+    m_out = out[0];
+    m_err = err[0];
+    if (spawned != 0) {
+        m_pid = -1;
+        Close(m_in);
+        Close(m_out);
+        Close(m_err);
+        return;
     }
-    close(out[0]);
-    close(err[0]);
+    fcntl(m_in, F_SETFL, fcntl(m_in, F_GETFL) | O_NONBLOCK);
+    m_pidfd = pidfd_open(m_pid, 0);  // without one, the end is looked for every few milliseconds
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && !Reap()) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    for (int* fd : {&m_in, &m_out, &m_err, &m_pidfd}) Close(*fd);
+}
+
+bool ChildProcess::Reap() {
+    int status = 0;
+    if (!m_exitCode && m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return m_exitCode.has_value();
+}
+
+bool ChildProcess::Pump(Clock::time_point deadline, std::string_view& input) {
+    pollfd fds[4];
+    nfds_t count = 0;
+    const auto watch = [&](int fd, short events) {
+        if (fd >= 0) fds[count++] = {fd, events, 0};
+    };
+    watch(m_out, POLLIN);
+    watch(m_err, POLLIN);
+    if (!input.empty()) watch(m_in, POLLOUT);
+    if (!m_exitCode) watch(m_pidfd, POLLIN);
+    int wait = MillisecondsUntil(deadline);
+    if (!m_exitCode && m_pidfd < 0) wait = std::min(wait, 10);
+    if (poll(fds, count, wait) > 0) {
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == m_out) Drain(m_out, m_outText);
+            if (fds[i].fd == m_err) Drain(m_err, m_errText);
+            if (fds[i].fd == m_in) Feed(m_in, input);
+        }
+    }
+    Reap();
+    return Clock::now() < deadline;
+}
+
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout * kSlowdown;
+    std::string_view noInput;
+    for (bool inTime = true;;) {
+        const size_t end = m_outText.find('\n');
+        if (end != std::string::npos) {
+            std::string line = m_outText.substr(0, end);
+            m_outText.erase(0, end + 1);
+            return line;
+        }
+        if (!inTime || m_out < 0) return std::nullopt;
+        inTime = Pump(deadline, noInput);
+    }
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (m_pid > 0 && !m_exitCode) kill(m_pid, signal);
+}
+
+ProcessResult ChildProcess::Finish(std::chrono::milliseconds timeout, const std::string& input) {
+    ProcessResult result;
+    if (m_pid <= 0) return result;
+    const auto deadline = Clock::now() + timeout * kSlowdown;
+    std::string_view rest = input;
+    if (rest.empty()) Close(m_in);
+    // The outputs are read to their ends even after the child's own end: what
+    // it left in the pipes belongs to the result.
+    while (!(m_exitCode && m_out < 0 && m_err < 0) && Pump(deadline, rest)) {
+    }
+    if (!Reap()) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_exitCode = -1;
+        result.timedOut = true;
+    }
+    result.exitCode = *m_exitCode;
+    result.out = std::move(m_outText);
+    result.err = std::move(m_errText);
+    for (int* fd : {&m_in, &m_out, &m_err, &m_pidfd}) Close(*fd);
     return result;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const RunOptions& options) {
+    ChildProcess child(argv, options.environment);
+    return child.Finish(options.timeout, options.input);
 }
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names) {
@@ -93,13 +203,20 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
     return kept;
 }
 
-pid_t StartProcess(const std::vector<std::string>& argv) {
+pid_t StartProcess(const std::vector<std::string>& argv, const std::string& errorLog) {
     std::vector<std::string> copies = argv;
     std::vector<char*> args;
     for (std::string& a : copies) args.push_back(a.data());
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorLog.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
 }
 
 int WaitExit(pid_t pid, int seconds) {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "common/child_process.h"
 #include "common/fault_server.h"
 #include "common/nginx_server.h"
 #include "common/test_files.h"
@@ -97,3 +98,57 @@ TEST(FaultServerTest, FaultsHitTheRequestsTheyAreMeantFor) {
 
 }  // namespace
 }  // namespace lexivar::test
+
+// Every run has a deadline: a child that outlives it is killed and the run
+// says so, whatever it was doing with its pipes.
+TEST(ChildProcessTest, RunsEndWithinTheirBound) {
+    using lexivar::test::RunProcess;
+    const std::string megabyte(1 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        std::string input;
+        int exitCode;
+        bool timedOut;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"input echoed while it is written", {"cat"}, megabyte, 0, false, megabyte},
+        {"input the child never reads", {"true"}, megabyte, 0, false, ""},
+        {"input closed after its end", {"sh", "-c", "cat >/dev/null; echo read"}, "abc", 0, false, "read\n"},
+        {"a child that outlives its bound",
+         {"sh", "-c", "echo started; exec sleep 30"},
+         "",
+         -1,
+         true,
+         "started\n"},
+        {"not there at all", {"/nonexistent/program"}, "", -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto started = std::chrono::steady_clock::now();
+        lexivar::test::RunOptions options;
+        options.input = c.input;
+        options.timeout = std::chrono::milliseconds(1500);
+        const lexivar::test::ProcessResult r = RunProcess(c.argv, options);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.timedOut, c.timedOut);
+        EXPECT_EQ(r.out.size(), c.out.size());
+        EXPECT_TRUE(r.out == c.out);
+    }
+}
+
+// A child in the background is read line by line while it runs.
+TEST(ChildProcessTest, LinesWhileItRuns) {
+    lexivar::test::ChildProcess child({"sh", "-c", "echo one; echo two >&2; echo three; exec sleep 30"});
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.ReadLine(std::chrono::seconds(10)), "one");
+    EXPECT_EQ(child.ReadLine(std::chrono::seconds(10)), "three");
+    EXPECT_EQ(child.ReadLine(std::chrono::milliseconds(100)), std::nullopt);  // nothing more yet
+    child.Signal(SIGTERM);
+    const lexivar::test::ProcessResult r = child.Finish(std::chrono::seconds(10));
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, -1);  // ended by the signal
+    EXPECT_EQ(r.err, "two\n");
+}

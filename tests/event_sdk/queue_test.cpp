@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "batch_decoder.h"
+#include "common/child_process.h"
 #include "event_sdk/batch_encoder.h"
-#include "event_sdk/child_process.h"
 #include "event_sdk/record_consumer.h"
 #include "event_sdk/sdk_fixture.h"
 #include "event_sdk/staging_file.h"
@@ -151,10 +151,12 @@ TEST(BatchBody, DecodesWithPythonsStandardLibrary) {
         "batch = json.loads(text)\n"
         "assert [r['n'] for r in batch] == list(range(30))\n"
         "sys.stdout.write(text.decode('utf-8'))\n";
-    int status = -1;
-    const std::string output = RunProgram({"python3", "-c", script}, *body, status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(output, JoinBatch(records));
+    lexivar::test::RunOptions options;
+    options.input = *body;
+    const lexivar::test::ProcessResult decoded =
+        lexivar::test::RunProcess({"python3", "-c", script}, options);
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, JoinBatch(records));
 }
 
 }  // namespace

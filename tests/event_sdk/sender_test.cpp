@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "batch_decoder.h"
-#include "event_sdk/child_process.h"
+#include "common/child_process.h"
+#include "common/collector_process.h"
 #include "event_sdk/record_consumer.h"
 #include "event_sdk/request_client.h"
 #include "event_sdk/sdk_fixture.h"
@@ -20,13 +21,14 @@
 namespace event_sdk::test {
 namespace {
 
+using lexivar::test::CollectorProcess;
 using lexivar::test::ReadFile;
 using lexivar::test::WriteFile;
 
 using Clock = std::chrono::steady_clock;
 
 // The request log's record counts and statuses, in order.
-std::vector<std::string> Summary(const Collector& collector) {
+std::vector<std::string> Summary(const CollectorProcess& collector) {
     std::vector<std::string> summary;
     for (const auto& line : collector.Requests()) {
         std::smatch m;
@@ -50,8 +52,7 @@ std::filesystem::perms ModeOf(const std::string& path) {
 class SenderTest : public SdkTest {};
 
 TEST_F(SenderTest, SendsThe65RecordsInBatchesOf30InOrder) {
-    Collector collector(m_folder.string());
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder);
     RecordConsumer consumer(collector.Url(), m_stagingPath);
     for (int n = 1; n <= 65; ++n) consumer.Add(Numbered(n));
     EXPECT_TRUE(consumer.Flush());
@@ -68,8 +69,7 @@ TEST_F(SenderTest, SendsThe65RecordsInBatchesOf30InOrder) {
 }
 
 TEST_F(SenderTest, AFailedBatchReturnsToTheFrontAndStopsTheFlush) {
-    Collector collector(m_folder.string(), {"--fault", "500", "--fault-count", "1"});
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder, {"--fault", "500", "--fault-count", "1"});
     std::vector<std::string> debugLines;
     SetDebugOutput([&](std::string_view line) { debugLines.emplace_back(line); });
     RecordConsumer consumer(collector.Url(), m_stagingPath);
@@ -95,8 +95,7 @@ TEST_F(SenderTest, BrokenEndpointsKeepTheBatchForTheNextFlush) {
         {{"--fault", "stall", "--stall-seconds", "30"}, 4.5},  // ended by the 3-second limit
     };
     for (const auto& c : cases) {
-        Collector collector(m_folder.string(), c.arguments);
-        ASSERT_TRUE(collector.running());
+        CollectorProcess collector(m_folder, c.arguments);
         RecordConsumer consumer(collector.Url(), m_stagingPath);
         for (int n = 1; n <= 3; ++n) consumer.Add(Numbered(n));
         const auto start = Clock::now();
@@ -139,8 +138,7 @@ TEST_F(SenderTest, GarbageAnswerKeepsTheBatch) {
 
 // Records from several threads while batches go out: none lost, none doubled.
 TEST_F(SenderTest, ConcurrentTrackAndFlushDeliverEveryRecord) {
-    Collector collector(m_folder.string());
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder);
     ASSERT_TRUE(Sdk::Init(m_stagingPath, collector.Url(), "device-1", false));
     std::atomic<bool> done{false};
     std::thread flusher([&] {
@@ -172,8 +170,7 @@ TEST_F(SenderTest, ConcurrentTrackAndFlushDeliverEveryRecord) {
 }
 
 TEST_F(SenderTest, CookieIsSentOnlyWhenSet) {
-    Collector collector(m_folder.string());
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder);
     RecordConsumer consumer(collector.Url(), m_stagingPath);
     consumer.SetCookie("session=1");
     consumer.Add(Numbered(1));
@@ -182,8 +179,7 @@ TEST_F(SenderTest, CookieIsSentOnlyWhenSet) {
 }
 
 TEST_F(SenderTest, ShutdownStagesTheQueueAndTheNextRunSendsItFirst) {
-    Collector collector(m_folder.string());
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder);
     ASSERT_TRUE(Sdk::Init(m_stagingPath, collector.Url(), "device-1", false));
     Sdk::Track("First", PropertiesNode());
     Sdk::Track("Second", PropertiesNode());
@@ -204,8 +200,7 @@ TEST_F(SenderTest, ShutdownStagesTheQueueAndTheNextRunSendsItFirst) {
 
 // Adding never waits for a batch that is in flight.
 TEST_F(SenderTest, AddsProceedWhileAFlushStalls) {
-    Collector collector(m_folder.string(), {"--fault", "stall", "--stall-seconds", "30"});
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder, {"--fault", "stall", "--stall-seconds", "30"});
     RecordConsumer consumer(collector.Url(), m_stagingPath);
     consumer.Add(Numbered(0));
     std::thread flusher([&] { EXPECT_FALSE(consumer.Flush()); });
@@ -224,8 +219,7 @@ TEST_F(SenderTest, StagedRecordsLeaveTheFileAsTheyAreDelivered) {
     std::string file = Lines(NumberedRange(1, 20)) + "{abc}\n" + Lines(NumberedRange(21, 40));
     WriteFile(m_stagingPath, file);
     std::filesystem::permissions(m_stagingPath, std::filesystem::perms(0644));
-    Collector collector(m_folder.string(), {"--fault", "500", "--fault-count", "1"});
-    ASSERT_TRUE(collector.running());
+    CollectorProcess collector(m_folder, {"--fault", "500", "--fault-count", "1"});
     RecordConsumer consumer(collector.Url(), m_stagingPath);
     consumer.Add(Numbered(41));
 
@@ -254,8 +248,7 @@ TEST_F(SenderTest, NoSendOutlastsTheDeadline) {
     for (const auto& c : cases) {
         const auto folder = m_folder / std::to_string(c.deadline.count());
         std::filesystem::create_directories(folder);
-        Collector collector(folder.string(), c.arguments);
-        ASSERT_TRUE(collector.running());
+        CollectorProcess collector(folder, c.arguments);
         RecordConsumer consumer(collector.Url(), m_stagingPath);
         for (int n = 1; n <= 3; ++n) consumer.Add(Numbered(n));
         const auto start = Clock::now();
@@ -275,9 +268,8 @@ TEST_F(SenderTest, TheCollectorAnswers200OnlyForRecordsItKept) {
     const auto fullFolder = m_folder / "full";
     std::filesystem::create_directories(lateFolder);
     std::filesystem::create_directories(fullFolder);
-    Collector late(lateFolder.string(), {"--fault", "stall", "--stall-seconds", "1"});
-    Collector full(fullFolder.string(), {"--out", "/dev/full"});
-    ASSERT_TRUE(late.running() && full.running());
+    CollectorProcess late(lateFolder, {"--fault", "stall", "--stall-seconds", "1"});
+    CollectorProcess full(fullFolder, {"--out", "/dev/full"});
 
     RecordConsumer toLate(late.Url(), m_stagingPath);
     for (int n = 1; n <= 3; ++n) toLate.Add(Numbered(n));
@@ -318,9 +310,8 @@ private:
     }
     static void Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "openssl");
-        int status = -1;
-        RunProgram(arguments, "", status);
-        ASSERT_EQ(status, 0) << arguments[1] << " " << arguments.back();
+        const lexivar::test::ProcessResult made = lexivar::test::RunProcess(arguments);
+        ASSERT_EQ(made.exitCode, 0) << arguments[1] << " " << arguments.back() << ": " << made.err;
     }
     std::filesystem::path m_folder;
 };

@@ -1,8 +1,6 @@
 #pragma once
 // The real installer on the test display: started as a child, found by its
 // process id, clicked with xdotool at window coordinates.
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,8 +18,6 @@
 #include "common/png_compare.h"
 #include "common/test_files.h"
 #include "common/wait.h"
-
-extern char** environ;
 
 namespace mainwnd_e2e {
 
@@ -83,18 +79,7 @@ inline pid_t Start(const std::vector<std::string>& argv) { return lexivar::test:
 
 // As Start, with the child's standard error going to `log`.
 inline pid_t StartLogged(const std::vector<std::string>& argv, const fs::path& log) {
-    std::vector<std::string> copies = argv;
-    std::vector<char*> args;
-    for (std::string& a : copies) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return lexivar::test::StartProcess(argv, log.string());
 }
 
 // Whether `line` appears in the file within `seconds`.

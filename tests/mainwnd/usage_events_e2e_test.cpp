@@ -79,8 +79,7 @@ protected:
         if (!HaveDisplay()) GTEST_SKIP() << "no display";
         UsePrivateRuntimeDir("e2e-usage-runtime");
         m_nginx = ServePackage();
-        m_collector =
-            std::make_unique<lexivar::test::CollectorProcess>(ScratchDir("e2e-usage") / "events.jsonl");
+        m_collector = std::make_unique<lexivar::test::CollectorProcess>(ScratchDir("e2e-usage"));
     }
 
     // Clicks "立即安装" against a download that fails, dismisses the retry box

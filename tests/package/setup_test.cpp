@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/child_process.h"
 #include "package/ini_file.h"
-#include "run_child.h"
 
 namespace fs = std::filesystem;
+using lexivar::test::ProcessResult;
+using lexivar::test::RunProcess;
 
 namespace {
 
@@ -20,14 +22,14 @@ protected:
                  ("setup test " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "home");
-        m_env = {{"HOME", (m_root / "home").string()},
-                 {"XDG_DATA_HOME", ""},
-                 {"XDG_DESKTOP_DIR", ""},
-                 {"XDG_CONFIG_HOME", ""}};
+        m_env = lexivar::test::EnvironmentWithout(
+            {"HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME"});
+        m_env.insert(m_env.end(), {"HOME=" + (m_root / "home").string(),
+                                   "XDG_DATA_HOME=", "XDG_DESKTOP_DIR=", "XDG_CONFIG_HOME="});
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    ChildResult Install(const fs::path& folder, bool shortcuts, const std::string& lang = "") {
+    ProcessResult Install(const fs::path& folder, bool shortcuts, const std::string& lang = "") {
         std::vector<std::string> argv = {kPackage.string(),
                                          "/S",
                                          "-console=show",
@@ -43,17 +45,23 @@ protected:
         for (std::size_t pos; (pos = d.find(' ')) != std::string::npos; d = d.substr(pos + 1))
             argv.push_back(d.substr(0, pos));
         argv.push_back(d);
-        return RunChild(argv, m_env);
+        return RunProcess(argv, Options());
     }
 
-    ChildResult Uninstall(const fs::path& program, const fs::path& folder) {
-        return RunChild({program.string(), "/S", "-adminact=false", "-authorizationact=false",
-                         "-console=show", "_?=" + folder.string()},
-                        m_env);
+    ProcessResult Uninstall(const fs::path& program, const fs::path& folder) {
+        return RunProcess({program.string(), "/S", "-adminact=false", "-authorizationact=false",
+                           "-console=show", "_?=" + folder.string()},
+                          Options());
+    }
+
+    lexivar::test::RunOptions Options() const {
+        lexivar::test::RunOptions options;
+        options.environment = m_env;
+        return options;
     }
 
     fs::path m_root;
-    std::map<std::string, std::string> m_env;
+    std::vector<std::string> m_env;
 };
 
 }  // namespace
@@ -61,13 +69,13 @@ protected:
 TEST_F(SetupTest, InstallsIntoFolderWithBlanksAndUninstallRemovesExactlyThat) {
     const fs::path folder = m_root / "my apps/Lexivar";
     auto r = Install(folder, true, "zh-CN");
-    ASSERT_EQ(r.m_exitCode, 0) << r.m_output;
-    EXPECT_EQ(r.m_output.rfind("Encode=UTF8\nProgress=0.000\n", 0), 0u) << r.m_output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("Encode=UTF8\nProgress=0.000\n", 0), 0u) << r.out;
     for (const std::string& line :
          {"InstPath=" + folder.string(), "ExePath=" + (folder / "lexivar.exe").string(),
           "UninstEp=" + (folder / "uninst.ep").string(), std::string("StartupStyle=UserStartup")})
-        EXPECT_NE(r.m_output.find(line + "\n"), std::string::npos) << line;
-    EXPECT_TRUE(r.m_output.ends_with("State=Success\n"));
+        EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line;
+    EXPECT_TRUE(r.out.ends_with("State=Success\n"));
 
     EXPECT_TRUE(fs::exists(folder / "lexivar.exe"));
     EXPECT_NE(fs::status(folder / "uninst.ep").permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -85,8 +93,8 @@ TEST_F(SetupTest, InstallsIntoFolderWithBlanksAndUninstallRemovesExactlyThat) {
     std::ofstream(folder / "notes.txt") << "mine";
     fs::copy_file(folder / "uninst.ep", m_root / "Lexivar_un_asa.exe");
     auto u = Uninstall(m_root / "Lexivar_un_asa.exe", folder);
-    ASSERT_EQ(u.m_exitCode, 0) << u.m_output;
-    EXPECT_TRUE(u.m_output.ends_with("State=Success\n")) << u.m_output;
+    ASSERT_EQ(u.exitCode, 0) << u.out;
+    EXPECT_TRUE(u.out.ends_with("State=Success\n")) << u.out;
     EXPECT_FALSE(fs::exists(desktop));
     EXPECT_FALSE(fs::exists(menu));
     std::vector<fs::path> left;
@@ -102,14 +110,14 @@ TEST_F(SetupTest, UninstallForgetsTheRecordOfItsOwnFolder) {
         SCOPED_TRACE(own ? "its own folder" : "another folder");
         const fs::path folder = m_root / "apps/Lexivar";
         const fs::path recorded = own ? folder : m_root / "elsewhere/Lexivar";
-        ASSERT_EQ(Install(folder, false).m_exitCode, 0);
+        ASSERT_EQ(Install(folder, false).exitCode, 0);
         fs::create_directories(store.parent_path());
         std::ofstream(store) << "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\n"
                              << "InstallPath\tREG_SZ\t" << recorded.string() << "/\n"
                              << "UnInstallEp\tREG_SZ\t" << (recorded / "uninst.ep").string() << "\n"
                              << "Language\tREG_SZ\tzh-CN\n";
         auto u = Uninstall(folder / "uninst.ep", folder);
-        ASSERT_EQ(u.m_exitCode, 0) << u.m_output;
+        ASSERT_EQ(u.exitCode, 0) << u.out;
         EXPECT_FALSE(fs::exists(folder));
         std::ifstream in(store);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -130,7 +138,7 @@ TEST_F(SetupTest, EntriesFindTheUsersDesktopAndTheProductsIcon) {
                                                    << "XDG_DESKTOP_DIR=\"$HOME/桌面\"\n";
     const fs::path folder = m_root / "Lexivar";
     auto r = Install(folder, true);
-    ASSERT_EQ(r.m_exitCode, 0) << r.m_output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
     const fs::path desktop = home / "桌面/lexivar.desktop";
     const fs::path menu = home / ".local/share/applications/lexivar.desktop";
     const fs::path icon = home / ".local/share/icons/hicolor/128x128/apps/lexivar.png";
@@ -148,7 +156,7 @@ TEST_F(SetupTest, EntriesFindTheUsersDesktopAndTheProductsIcon) {
     EXPECT_EQ(magic, "\x89PNG\r\n\x1a\n");
 
     auto u = Uninstall(folder / "uninst.ep", folder);
-    ASSERT_EQ(u.m_exitCode, 0) << u.m_output;
+    ASSERT_EQ(u.exitCode, 0) << u.out;
     EXPECT_FALSE(fs::exists(desktop));
     EXPECT_FALSE(fs::exists(menu));
     EXPECT_FALSE(fs::exists(icon));
@@ -159,7 +167,7 @@ TEST_F(SetupTest, ReinstallKeepsIsOverrideAndDefaultsTheLanguage) {
     fs::create_directories(folder);
     lexivar::package::IniWrite(folder / "set.ini", "Uninstall", "IsOverride", "false");
     auto r = Install(folder, false);
-    ASSERT_EQ(r.m_exitCode, 0) << r.m_output;
+    ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(lexivar::package::IniRead(folder / "set.ini", "Uninstall", "IsOverride", ""), "false");
     EXPECT_EQ(lexivar::package::IniRead(folder / "config.ini", "Install", "Language", ""), "en-US");
     EXPECT_FALSE(fs::exists(m_root / "home/Desktop"));
@@ -168,9 +176,9 @@ TEST_F(SetupTest, ReinstallKeepsIsOverrideAndDefaultsTheLanguage) {
 TEST_F(SetupTest, UnwritableFolderReportsErrorAndFail) {
     std::ofstream(m_root / "a file") << "x";
     auto r = Install(m_root / "a file/Lexivar", false);
-    EXPECT_EQ(r.m_exitCode, 1);
-    EXPECT_NE(r.m_output.find("\nError="), std::string::npos) << r.m_output;
-    EXPECT_TRUE(r.m_output.ends_with("State=Fail\n")) << r.m_output;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\nError="), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.ends_with("State=Fail\n")) << r.out;
 }
 
 TEST_F(SetupTest, UninstallWithoutRecordTouchesNothing) {
@@ -178,7 +186,7 @@ TEST_F(SetupTest, UninstallWithoutRecordTouchesNothing) {
     fs::create_directories(folder);
     std::ofstream(folder / "lexivar.exe") << "someone else's";
     auto u = Uninstall(fs::path(LEXIVAR_BUILD_DIR) / "package/uninst.ep", folder);
-    EXPECT_EQ(u.m_exitCode, 1);
-    EXPECT_NE(u.m_output.find("\nError="), std::string::npos) << u.m_output;
+    EXPECT_EQ(u.exitCode, 1);
+    EXPECT_NE(u.out.find("\nError="), std::string::npos) << u.out;
     EXPECT_TRUE(fs::exists(folder / "lexivar.exe"));
 }

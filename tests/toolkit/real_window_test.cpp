@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +23,6 @@
 #include "toolkit/text.h"
 #include "toolkit/x11_backend.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,54 +30,13 @@ using lexivar::test::RunProcess;
 
 const std::string kBuild = LEXIVAR_BUILD_DIR;
 
-// The previewer, running in the background with its output in a pipe.
-class Previewer {
-public:
-    Previewer(const std::string& layout, const std::string& out) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::vector<std::string> argv = {kBuild + "/lexivar-skin-render", layout,    out, "--archive",
-                                         kBuild + "/skin/skin.7z",        "--window"};
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_out = fds[0];
-    }
-    ~Previewer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0) close(m_out);
-    }
-    // Waits for the exit (up to about 10 s) and gives back what it printed.
-    std::string Finish(int& exitCode) {
-        std::string text;
-        for (int i = 0; i < 200 && m_pid > 0; ++i) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        char buffer[4096];
-        for (ssize_t n; m_pid < 0 && (n = read(m_out, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, size_t(n));
-        return text;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-};
+// The previewer, running in the background: it prints "click NAME" per click
+// and ends when its window closes.
+lexivar::test::ChildProcess StartPreviewer(const std::string& layout, const std::string& out) {
+    return lexivar::test::ChildProcess(
+        {kBuild + "/lexivar-skin-render", layout, out, "--archive", kBuild + "/skin/skin.7z", "--window"});
+}
+constexpr std::chrono::seconds kPreviewerEnd{10};
 
 std::string Xdotool(std::vector<std::string> args) {
     args.insert(args.begin(), "/usr/bin/xdotool");
@@ -134,7 +89,7 @@ TEST(RealWindow, ScreenMatchesRenderingAndClicksArrive) {
     // The display outlives earlier tests: a pointer they left where the window
     // opens would put a button in its hover state.
     Xdotool({"mousemove", "0", "0"});
-    Previewer preview(layout, (dir / "render.png").string());
+    auto preview = StartPreviewer(layout, (dir / "render.png").string());
     auto g = WaitForWindow(layout);
     ASSERT_TRUE(g) << "window never appeared";
     EXPECT_EQ(g->w, 360);
@@ -159,10 +114,9 @@ TEST(RealWindow, ScreenMatchesRenderingAndClicksArrive) {
                  std::to_string(g->y + (r.top + r.bottom) / 2), "click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    int code = -1;
-    std::string out = preview.Finish(code);
-    EXPECT_EQ(out, "click okBtn\nclick closebtn\n");
-    EXPECT_EQ(code, 0);
+    const lexivar::test::ProcessResult ended = preview.Finish(kPreviewerEnd);
+    EXPECT_EQ(ended.out, "click okBtn\nclick closebtn\n");
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
     fs::remove_all(dir);
 }
 
@@ -269,9 +223,7 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
         RunProcess({"/usr/bin/xrdb", "-nocpp", "-load", resources.string()});
         pid_t compositor = -1;
         if (c.compositor) {
-            std::vector<std::string> argv{"/usr/bin/xcompmgr"};
-            std::vector<char*> args{argv[0].data(), nullptr};
-            posix_spawn(&compositor, args[0], nullptr, nullptr, args.data(), environ);
+            compositor = lexivar::test::StartProcess({"/usr/bin/xcompmgr"});
             // It claims the compositing selection the moment it starts.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
@@ -279,7 +231,7 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
         RunProcess({kBuild + "/lexivar-skin-render", layout, (dir / "render.png").string(), "--archive",
                     kBuild + "/skin/skin.7z", "--scale", scale});
         {
-            Previewer preview(layout, (dir / "unused.png").string());
+            auto preview = StartPreviewer(layout, (dir / "unused.png").string());
             auto g = WaitForWindow(layout);
             ASSERT_TRUE(g) << "window never appeared";
             const XInfo info = Inspect(layout);
@@ -323,8 +275,7 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
             const toolkit::Rect close = ControlRect(layout, L"closebtn");
             Xdotool({"mousemove", std::to_string(x + (close.left + close.right) / 2 * c.scale),
                      std::to_string(y + (close.top + close.bottom) / 2 * c.scale), "click", "1"});
-            int code = -1;
-            EXPECT_EQ(preview.Finish(code), "click okBtn\nclick closebtn\n");
+            EXPECT_EQ(preview.Finish(kPreviewerEnd).out, "click okBtn\nclick closebtn\n");
             Xdotool({"mousemove", "0", "0"});
         }
         if (compositor > 0) {
