@@ -114,7 +114,9 @@ TEST_F(NginxDownloadTest, SignAndFetchTools) {
         EXPECT_EQ(refused.exitCode, 1);
         EXPECT_NE(refused.out.find("\t安装包签名校验失败："), std::string::npos) << refused.out;
         EXPECT_FALSE(fs::exists(target));
-        ProcessResult taken = RunProcess({fetch, type, "--key=none", url, target.string()}, debug);
+        lexivar::test::RunOptions withDebug;
+        withDebug.environment = debug;
+        ProcessResult taken = RunProcess({fetch, type, "--key=none", url, target.string()}, withDebug);
         EXPECT_EQ(taken.exitCode, 0) << taken.out;
         const size_t said = taken.err.find(unchecked);
         EXPECT_NE(said, std::string::npos);
