@@ -57,17 +57,19 @@ click() {
     xdotool mousemove --window "$wid" ${at[$1]} click 1
 }
 pages_shown() { grep -c "page $1[[:space:]]*\$" "$log" || true; }
-# Clicks a control and waits (at most 20 s) until the window names page N once more.
+# Clicks a control until the window names page N once more (at most 20 s):
+# a click that arrives while the page before is still being set up can be
+# lost on a busy machine, and another one then does what it should have.
 click_to_page() {
-    local before
+    local before i
     before="$(pages_shown "$2")"
-    click "$1"
-    for _ in $(seq 1 200); do
+    for i in $(seq 0 199); do
         (($(pages_shown "$2") > before)) && return 0
         kill -0 "$setup" 2>/dev/null || fail "the installer ended on the way to page $2"
+        ((i % 30 == 0)) && click "$1"
         sleep 0.1
     done
-    fail "page $2 did not appear after a click on $1"
+    fail "page $2 did not appear after clicks on $1"
 }
 # A screenshot once the window shows something (its first frame may still be
 # on the way when it is mapped).
