@@ -82,6 +82,15 @@ inline pid_t StartLogged(const std::vector<std::string>& argv, const fs::path& l
     return lexivar::test::StartProcess(argv, log.string());
 }
 
+// The installer, as StartLogged, writing its diagnostic lines (pages, the
+// finished folder, waits) to `log`.
+inline pid_t StartInstallerLogged(const std::vector<std::string>& argv, const fs::path& log) {
+    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
+    const pid_t pid = StartLogged(argv, log);
+    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    return pid;
+}
+
 // Whether `line` appears in the file within `seconds`.
 inline bool WaitForLogLine(const fs::path& log, const std::string& line, int seconds) {
     for (int i = 0; i < seconds * lexivar::test::kSlowdown * 10; ++i) {

@@ -163,9 +163,7 @@ TEST(MainWndE2E, StartsFromAwkwardPlaces) {
                                 fs::perm_options::replace);
         }
         const fs::path log = scratch / "stderr.txt";
-        setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-        const pid_t pid = StartLogged(argv, log);
-        unsetenv("LEXIVAR_DEBUG_OUTPUT");
+        const pid_t pid = StartInstallerLogged(argv, log);
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
         const std::string window = WaitForWindow("^Lexivar$", pid);
@@ -218,9 +216,8 @@ TEST(MainWndE2E, EnterRightAfterStartInstalls) {
     UsePrivateRuntimeDir("e2e-enter-run");
     UseLocale("zh_TW.UTF-8");
     const fs::path log = ScratchDir("e2e-enter-log") / "stderr.txt";
-    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-    const pid_t pid = StartLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
-    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    const pid_t pid =
+        StartInstallerLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
     const std::string window = WaitForWindow("^Lexivar$", pid);
@@ -261,11 +258,9 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     ASSERT_FALSE(WaitForWindow("", product).empty()) << "the product did not start";
 
     const fs::path log = ScratchDir("e2e-update-log") / "stderr.txt";
-    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-    const pid_t setup = StartLogged({kSetup, "-insnew=true", "-isenableappsensors=false",
-                                     "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
-                                    log);
-    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    const pid_t setup = StartInstallerLogged({kSetup, "-insnew=true", "-isenableappsensors=false",
+                                              "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
+                                             log);
     ASSERT_GT(setup, 0);
     ChildGuard setupGuard{setup};
     ASSERT_TRUE(WaitForLogLine(log, "waiting for lexivar.exe to end", 20)) << ReadFile(log);
@@ -310,11 +305,9 @@ TEST(MainWndE2E, UpdateAgainstAServerThatIsDownKeepsTheProduct) {
     const std::string recordBefore = ReadFile(store);
 
     const fs::path log = ScratchDir("e2e-update-down-log") / "stderr.txt";
-    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-    const pid_t setup = StartLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
-                                     "-downloadurl=http://127.0.0.1:9/software/364"},
-                                    log);
-    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    const pid_t setup = StartInstallerLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
+                                              "-downloadurl=http://127.0.0.1:9/software/364"},
+                                             log);
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
     const std::string prompt = WaitForOtherWindow({}, setup);
@@ -338,11 +331,9 @@ TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
     UseScratchHome("e2e-open-product");
     UsePrivateRuntimeDir("e2e-open-product-run");
     const fs::path log = ScratchDir("e2e-open-product-log") / "stderr.txt";
-    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-    const pid_t setup = StartLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
-                                     "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
-                                    log);
-    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    const pid_t setup = StartInstallerLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
+                                              "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)},
+                                             log);
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
     const std::string window = WaitForWindow("^Lexivar$", setup);
@@ -428,9 +419,8 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
     UseLocale("en_US.UTF-8");
     const fs::path scratch = ScratchDir("e2e-clipboard-files");
     const fs::path log = scratch / "stderr.txt";
-    setenv("LEXIVAR_DEBUG_OUTPUT", "1", 1);
-    const pid_t pid = StartLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
-    unsetenv("LEXIVAR_DEBUG_OUTPUT");
+    const pid_t pid =
+        StartInstallerLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
     const std::string window = WaitForWindow("^Lexivar$", pid);
