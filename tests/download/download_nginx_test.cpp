@@ -170,6 +170,11 @@ TEST_F(NginxDownloadTest, SignAndFetchTools) {
 // without hashing gigabytes.
 TEST_F(NginxDownloadTest, PackageBeyondTwoGibibytes) {
     const std::uint64_t size = 3ull << 30;
+    // The download writes real gigabytes; on a nearly full disk it would take
+    // the space the tests running beside it need, and fail them too.
+    const std::uintmax_t available = fs::space(m_dir).available;
+    if (available < size + (2ull << 30))
+        GTEST_SKIP() << "needs 5 GiB free for a 3 GiB download; " << (available >> 20) << " MiB free";
     const std::vector<std::uint64_t> marks = {0,          (3ull << 29) - 4, 3ull << 29,
                                               1ull << 31, (5ull << 29) + 3, size - 4};
     auto readMark = [](const fs::path& file, std::uint64_t at) {
