@@ -35,7 +35,11 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
 
     Utils::InstanceMutex mutex(kMutexBaseName);  // 4
     mutex.Acquire();
-    if (!mutex.IsHeld()) return kExitAnotherInstance;  // nothing shown, nothing cleaned up
+    if (!mutex.IsHeld()) {
+        // Nothing of its own is shown and nothing cleaned up; the user sees the running one.
+        Call(hooks.RaiseRunningInstance);
+        return kExitAnotherInstance;
+    }
 
     // From here on there is something to end properly: a request from outside
     // closes the window, and the steps after it deliver or stage the usage

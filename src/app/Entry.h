@@ -34,6 +34,9 @@ struct EntryHooks {
     std::function<void()> AnalyticsStop;
     // Runs from the crash handlers: bounded in time, in signal context.
     std::function<void()> CrashReport;
+    // Another installer of this user runs: bring its window to the front
+    // before this one leaves.
+    std::function<void()> RaiseRunningInstance;
 };
 
 inline constexpr int kExitNormal = 0;

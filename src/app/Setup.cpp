@@ -10,6 +10,7 @@ int RunSetup(EntryHooks& hooks) {
         hooks.OpenDisplay = &OpenInstallerDisplay;
         hooks.WindowStart = &RunMainWindow;
         hooks.WindowStop = &StopMainWindow;
+        hooks.RaiseRunningInstance = &RaiseRunningInstaller;
     }
     return RunInstaller(hooks, Utils::CommandLine::FromProcess());
 }

@@ -21,6 +21,8 @@ bool g_loopRunning = false;
 
 }  // namespace
 
+void RaiseRunningInstaller() { toolkit::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar"); }
+
 bool OpenInstallerDisplay() {
     if (toolkit::Startup(toolkit::BackendKind::Display)) return true;
     // Windows are shown through X (a Wayland session offers it as well).

@@ -8,6 +8,8 @@
 // nothing to show and must not pretend to run: false, after one line on
 // stderr. The off-screen backend is for tests and tools only.
 bool OpenInstallerDisplay();
+// Brings the window of the installer that already runs to the front.
+void RaiseRunningInstaller();
 
 // The returned object is the main window; releasing it ends the window's jobs
 // and then the toolkit. Needs an open display.

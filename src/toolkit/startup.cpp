@@ -23,4 +23,8 @@ void Shutdown() { MessageLoop::Instance().SetBackend(nullptr); }
 
 std::optional<Size> PrimaryScreenSize() { return X11Backend::PrimaryScreenSize(); }
 
+bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title) {
+    return X11Backend::RaiseWindowOfOtherProcess(resName, resClass, title);
+}
+
 }  // namespace toolkit

@@ -21,4 +21,9 @@ void Shutdown();
 // display. Needs no Startup: it can be asked before the first window.
 std::optional<Size> PrimaryScreenSize();
 
+// Brings the main window of another process of this user, whose window has
+// the given class and title, to the front, restoring it when minimised. Needs
+// no Startup. False when there is no display or no such window.
+bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title);
+
 }  // namespace toolkit

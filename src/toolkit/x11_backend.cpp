@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -536,6 +538,92 @@ std::optional<Size> X11Backend::PrimaryScreenSize() {
     XCloseDisplay(d);
     if (primary.Empty()) return std::nullopt;
     return Size{primary.Width(), primary.Height()};
+}
+
+namespace {
+
+// A property of 32-bit items (windows, a process id), empty when missing.
+std::vector<unsigned long> LongProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
+    ::Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+}
+
+std::string TextProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
+    ::Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, name, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+}  // namespace
+
+bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const ::Window root = DefaultRootWindow(d);
+    const ::Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const ::Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
+    const ::Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    // The window manager's list of managed windows, or the root's children without one.
+    std::vector<unsigned long> windows =
+        LongProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW);
+    if (windows.empty()) {
+        ::Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d, root, &rootReturn, &parent, &children, &count) && children)
+            windows.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    ::Window found = 0;
+    for (unsigned long w : windows) {
+        XClassHint hint{};
+        if (!XGetClassHint(d, w, &hint)) continue;
+        const bool ours = hint.res_name && hint.res_class && std::strcmp(hint.res_name, resName) == 0 &&
+                          std::strcmp(hint.res_class, resClass) == 0;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (!ours || TextProperty(d, w, nameAtom, utf8) != title) continue;
+        // Another installer of this very user: another user's window is not ours to raise.
+        const std::vector<unsigned long> pid = LongProperty(d, w, pidAtom, XA_CARDINAL);
+        struct stat st {};
+        if (pid.size() != 1 || static_cast<pid_t>(pid[0]) == getpid() ||
+            stat(("/proc/" + std::to_string(pid[0])).c_str(), &st) != 0 || st.st_uid != getuid())
+            continue;
+        found = w;
+        break;
+    }
+    if (found) {
+        // Mapping restores a minimised window where no window manager runs;
+        // a manager restores and raises it when asked to activate it.
+        XMapRaised(d, found);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = found;
+        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // asked for by the user, through another program
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return found != 0;
 }
 
 X11Backend::~X11Backend() {

@@ -28,6 +28,7 @@ public:
     static std::unique_ptr<X11Backend> Open();
     // Size of the primary display in pixels; works before and after Open().
     static std::optional<Size> PrimaryScreenSize();
+    static bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title);
     ~X11Backend() override;
 
     std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,

@@ -512,3 +512,31 @@ TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
     EXPECT_EQ(WaitExit(setup, 10), 0);
     guard.pid = -1;
 }
+
+// A second installer started while the first one's window is minimised
+// brings that window back to the front, then leaves with its usual code.
+TEST(MainWndE2E, SecondInstallerRaisesTheFirst) {
+    if (!HaveDisplay() || !fs::exists("/usr/bin/openbox")) GTEST_SKIP() << "no display or window manager";
+    ManagedDesktop desktop;
+    ASSERT_TRUE(desktop.Ready()) << "no window manager on a display of our own";
+    UseScratchHome("e2e-raise");
+    UsePrivateRuntimeDir("e2e-raise-run");
+    const std::vector<std::string> argv{kSetup, "-isenableappsensors=false",
+                                        "-downloadurl=http://127.0.0.1:9/software/364"};
+    const pid_t first = Start(argv);
+    ASSERT_GT(first, 0);
+    ChildGuard guard{first};
+    const std::string window = WaitForWindow("^Lexivar$", first);
+    ASSERT_FALSE(window.empty()) << "no window";
+    RunProcess({"/usr/bin/xdotool", "windowminimize", "--sync", window});
+    ASSERT_NE(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN"), std::string::npos);
+
+    EXPECT_EQ(RunProcess(argv).exitCode, 255);
+    bool raised = false;
+    for (int i = 0; i < 50 && !raised; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        raised = Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+                 RunProcess({"/usr/bin/xdotool", "getactivewindow"}).out == window + "\n";
+    }
+    EXPECT_TRUE(raised) << Property(window, "_NET_WM_STATE");
+}
