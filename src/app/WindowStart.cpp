@@ -1,5 +1,6 @@
 #include "app/WindowStart.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -21,7 +22,11 @@ bool g_loopRunning = false;
 
 }  // namespace
 
-void RaiseRunningInstaller() { toolkit::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar"); }
+void RaiseRunningInstaller() {
+    // Leaving with the usual code soon matters more than the raise: a display
+    // that does not answer within this bound gets no more of our time.
+    toolkit::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar", std::chrono::seconds(2));
+}
 
 bool OpenInstallerDisplay() {
     if (toolkit::Startup(toolkit::BackendKind::Display)) return true;

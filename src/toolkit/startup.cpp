@@ -23,8 +23,9 @@ void Shutdown() { MessageLoop::Instance().SetBackend(nullptr); }
 
 std::optional<Size> PrimaryScreenSize() { return X11Backend::PrimaryScreenSize(); }
 
-bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title) {
-    return X11Backend::RaiseWindowOfOtherProcess(resName, resClass, title);
+bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
+                               std::chrono::milliseconds bound) {
+    return X11Backend::RaiseWindowOfOtherProcess(resName, resClass, title, bound);
 }
 
 }  // namespace toolkit

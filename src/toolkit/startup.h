@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "toolkit/geometry.h"
@@ -23,7 +24,9 @@ std::optional<Size> PrimaryScreenSize();
 
 // Brings the main window of another process of this user, whose window has
 // the given class and title, to the front, restoring it when minimised. Needs
-// no Startup. False when there is no display or no such window.
-bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title);
+// no Startup. Returns within `bound` whatever the display does; false when
+// there is no display, no such window, or the display did not answer in time.
+bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
+                               std::chrono::milliseconds bound);
 
 }  // namespace toolkit

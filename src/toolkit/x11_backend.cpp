@@ -15,11 +15,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -68,6 +72,11 @@ XErrorHandler g_defaultErrorHandler = nullptr;
 int TolerateVanishedWindow(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
     return g_defaultErrorHandler ? g_defaultErrorHandler(display, error) : 0;
+}
+
+void TolerateVanishedWindows() {
+    XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
+    if (previous != TolerateVanishedWindow) g_defaultErrorHandler = previous;
 }
 
 uint32_t VirtualKey(KeySym key) {
@@ -519,8 +528,7 @@ X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wak
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
-    XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
-    if (previous != TolerateVanishedWindow) g_defaultErrorHandler = previous;
+    TolerateVanishedWindows();
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -571,11 +579,15 @@ std::string TextProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
     return text;
 }
 
-}  // namespace
-
-bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title) {
+// Another process's window, found by class, title and owner, is mapped and
+// activated. Every request here waits for the server's answer.
+bool RaiseWindowNow(const std::string& resName, const std::string& resClass, const std::string& title) {
+    TolerateVanishedWindows();  // a window may close while it is looked at
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
+    // A server that goes away midway is not a reason to end the process (Xlib's default).
+    XSetIOErrorExitHandler(
+        d, [](Display*, void*) {}, nullptr);
     const ::Window root = DefaultRootWindow(d);
     const ::Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
     const ::Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
@@ -594,8 +606,8 @@ bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resC
     for (unsigned long w : windows) {
         XClassHint hint{};
         if (!XGetClassHint(d, w, &hint)) continue;
-        const bool ours = hint.res_name && hint.res_class && std::strcmp(hint.res_name, resName) == 0 &&
-                          std::strcmp(hint.res_class, resClass) == 0;
+        const bool ours =
+            hint.res_name && hint.res_class && resName == hint.res_name && resClass == hint.res_class;
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);
         if (!ours || TextProperty(d, w, nameAtom, utf8) != title) continue;
@@ -624,6 +636,32 @@ bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resC
     }
     XCloseDisplay(d);
     return found != 0;
+}
+
+}  // namespace
+
+bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
+                                           std::chrono::milliseconds bound) {
+    // Xlib has no time limit of its own: a server that accepts the connection
+    // and then never answers (stopped, or hung) would hold the caller for
+    // good. The work runs on a thread that owns everything it touches; when
+    // the bound passes it is left to end with the process.
+    std::promise<bool> raised;
+    std::future<bool> result = raised.get_future();
+    std::thread worker;
+    try {
+        worker = std::thread(
+            [raised = std::move(raised), name = std::string(resName), cls = std::string(resClass),
+             text = std::string(title)]() mutable { raised.set_value(RaiseWindowNow(name, cls, text)); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    if (result.wait_for(bound) != std::future_status::ready) {
+        worker.detach();
+        return false;
+    }
+    worker.join();
+    return result.get();
 }
 
 X11Backend::~X11Backend() {

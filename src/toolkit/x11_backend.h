@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,7 +29,8 @@ public:
     static std::unique_ptr<X11Backend> Open();
     // Size of the primary display in pixels; works before and after Open().
     static std::optional<Size> PrimaryScreenSize();
-    static bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title);
+    static bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
+                                          std::chrono::milliseconds bound);
     ~X11Backend() override;
 
     std::unique_ptr<NativeWindow> CreateNativeWindow(WindowHandle handle, const std::wstring& title,

@@ -1,15 +1,23 @@
 #include "app/Entry.h"
 
+#include "app/InstallerSettings.h"
 #include "common/child_process.h"
 #include "common/test_files.h"
 #include "common/wait.h"
 #include "utils/CommandLine.h"
+#include "utils/InstanceMutex.h"
 #include "utils/Process.h"
 #include "utils/Text.h"
 #include "utils/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,8 +85,17 @@ TEST(Entry, TwoProcessesStartedTogether) {
         p->m_outputPipe.Create();
         p->m_inputPipe.Create();
     }
-    a.Launch(exe);
-    b.Launch(exe);
+    // Without usage events: the processes depend on nothing outside the test.
+    a.Launch(exe + L" -isenableappsensors=false");
+    b.Launch(exe + L" -isenableappsensors=false");
+    // A failed check must not leave a winner waiting out its minute.
+    struct EndBoth {
+        Utils::Process& a;
+        Utils::Process& b;
+        ~EndBoth() {
+            for (Utils::Process* p : {&a, &b}) Platform::Terminate(p->m_processInformation.child);
+        }
+    } endBoth{a, b};
     std::string output;
     const auto ended = [&output](Utils::Process& p) {
         if (p.GetExitCode() == Utils::STILL_ACTIVE) return false;
@@ -98,6 +115,51 @@ TEST(Entry, TwoProcessesStartedTogether) {
     ASSERT_TRUE(lexivar::test::WaitUntil([&] { return ended(winner); }));
     EXPECT_EQ(winner.GetExitCode(), 0u);
     EXPECT_EQ(output, "");
+}
+
+// A second installer tries to bring the running one's window to the front,
+// but leaves with -1 soon and without a word whatever the display does: none,
+// one that cannot be opened, or one that takes the connection and never
+// answers (a stopped or hung X server).
+TEST(Entry, SecondInstallerLeavesSoonWhateverTheDisplay) {
+    const std::string runtime = lexivar::test::ScratchDir("EntrySecondDisplay").string();
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+    Utils::InstanceMutex running(kMutexBaseName);
+    running.Acquire();
+    ASSERT_TRUE(running.IsHeld());
+    // Clients look for display :N in the abstract socket namespace first; a
+    // socket there that listens and never accepts is a server that is silent.
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    int number = 0;
+    for (int n = 4700; n < 4800 && number == 0; ++n) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        if (bind(silent, reinterpret_cast<sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+            number = n;
+    }
+    ASSERT_NE(number, 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+
+    for (const std::string& display : std::vector<std::string>{"", ":64999", ":" + std::to_string(number)}) {
+        SCOPED_TRACE("DISPLAY=" + display);
+        lexivar::test::RunOptions options;
+        options.environment =
+            lexivar::test::EnvironmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+        options.environment->push_back("XDG_RUNTIME_DIR=" + runtime);
+        if (!display.empty()) options.environment->push_back("DISPLAY=" + display);
+        options.timeout = std::chrono::seconds(30);
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = lexivar::test::RunProcess({LEXIVAR_BUILD_DIR "/lexivar-setup"}, options);
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::seconds(8) * lexivar::test::kSlowdown);
+        EXPECT_EQ(result.exitCode, 255);
+        EXPECT_EQ(result.out + result.err, "");
+    }
+    close(silent);
 }
 
 // Without a display the installer has nothing to show: it says so in one line
