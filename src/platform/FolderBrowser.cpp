@@ -1,6 +1,8 @@
 #include "platform/FolderBrowser.h"
 
+#include "platform/FileSystem.h"
 #include "platform/FolderPortal.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 
 #include <vector>
@@ -84,18 +86,46 @@ std::optional<std::string> FileUriToPath(std::string_view uri) {
     return path;
 }
 
-std::optional<std::string> BrowseForFolder(const std::string& title, std::stop_token stop) {
-    ChooserAnswer answer = AskPortal(title, stop);
-    if (answer.shown || stop.stop_requested()) return answer.folder;
-    const std::vector<std::vector<std::string>> programs = {
-        {"zenity", "--file-selection", "--directory", "--title=" + title},
-        {"kdialog", "--title", title, "--getexistingdirectory"},
-    };
+std::string NearestExistingFolder(std::string path) {
+    if (path.empty() || path[0] != '/') return {};
+    while (path != "/" && !IsDirectory(path)) path = DirectoryPart(path);
+    return path;
+}
+
+ChooserAnswer BrowseForFolder(const FolderQuestion& question, std::stop_token stop) {
+    FolderQuestion asked = question;
+    asked.startFolder = NearestExistingFolder(question.startFolder);
+    // A stopped question was asked; only its answer no longer counts.
+    const ChooserAnswer stopped{true, std::nullopt};
+    ChooserAnswer answer = AskPortal(asked, stop);
+    if (stop.stop_requested()) return stopped;
+    if (answer.shown) return answer;
+
+    const std::string& start = asked.startFolder;
+    const std::string parent = asked.parentWindow ? std::to_string(asked.parentWindow) : std::string();
+    std::vector<std::string> zenity = {"zenity", "--file-selection", "--directory", "--title=" + asked.title};
+    // A trailing "/" makes zenity open the folder itself rather than select it in its parent.
+    if (!start.empty()) zenity.push_back("--filename=" + (start == "/" ? start : start + "/"));
+    std::vector<std::string> kdialog = {"kdialog", "--title", asked.title};
+    if (!parent.empty()) kdialog.insert(kdialog.end(), {"--attach", parent});
+    kdialog.push_back("--getexistingdirectory");
+    if (!start.empty()) kdialog.push_back(start);
+
+    std::vector<std::vector<std::string>> programs;
+    if (!parent.empty()) {
+        // A zenity too old to know --attach refuses the whole command line;
+        // it is asked again without it.
+        programs.push_back(zenity);
+        programs.back().push_back("--attach=" + parent);
+    }
+    programs.push_back(zenity);
+    programs.push_back(kdialog);
     for (const auto& arguments : programs) {
         answer = AskProgram(arguments, stop);
-        if (answer.shown || stop.stop_requested()) return answer.folder;
+        if (stop.stop_requested()) return stopped;
+        if (answer.shown) return answer;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace Platform

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Platform {
@@ -53,12 +54,31 @@ void AppendOption(DBusMessageIter* dict, const char* key, int type, const char* 
     dbus_message_iter_close_container(dict, &entry);
 }
 
-DBusMessage* OpenFileCall(const std::string& title, const std::string& token) {
+// An option whose value is a byte array ("ay"), as the portal takes paths.
+void AppendBytesOption(DBusMessageIter* dict, const char* key, const std::string& bytes) {
+    DBusMessageIter entry, variant, array;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "ay", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "y", &array);
+    const char* data = bytes.data();
+    // The terminating zero belongs to the value.
+    dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_BYTE, &data, static_cast<int>(bytes.size() + 1));
+    dbus_message_iter_close_container(&variant, &array);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+DBusMessage* OpenFileCall(const FolderQuestion& question, const std::string& token) {
     DBusMessage* call = dbus_message_new_method_call(kPortal, "/org/freedesktop/portal/desktop",
                                                      "org.freedesktop.portal.FileChooser", "OpenFile");
     if (call == nullptr) return nullptr;
-    const char* parent = "";
-    const char* titleText = title.c_str();
+    // The window the dialog belongs to, the way the portal names X windows.
+    char parentText[32] = "";
+    if (question.parentWindow != 0)
+        std::snprintf(parentText, sizeof parentText, "x11:%lx", question.parentWindow);
+    const char* parent = parentText;
+    const char* titleText = question.title.c_str();
     const char* tokenText = token.c_str();
     const dbus_bool_t yes = TRUE;
     DBusMessageIter args, dict;
@@ -69,6 +89,7 @@ DBusMessage* OpenFileCall(const std::string& title, const std::string& token) {
     AppendOption(&dict, "handle_token", DBUS_TYPE_STRING, "s", &tokenText);
     AppendOption(&dict, "directory", DBUS_TYPE_BOOLEAN, "b", &yes);
     AppendOption(&dict, "modal", DBUS_TYPE_BOOLEAN, "b", &yes);
+    if (!question.startFolder.empty()) AppendBytesOption(&dict, "current_folder", question.startFolder);
     dbus_message_iter_close_container(&args, &dict);
     return call;
 }
@@ -169,7 +190,7 @@ ChooserAnswer Wait(DBusConnection* bus, DBusPendingCall* pending, PendingRequest
 
 }  // namespace
 
-ChooserAnswer AskPortal(const std::string& title, std::stop_token stop) {
+ChooserAnswer AskPortal(const FolderQuestion& question, std::stop_token stop) {
     if (!SessionBusExists()) return {};
     auto connection = BusConnection::Open(DBUS_BUS_SESSION);
     if (!connection) return {};
@@ -181,7 +202,7 @@ ChooserAnswer AskPortal(const std::string& title, std::stop_token stop) {
         std::string("type='signal',sender='") + kPortal + "',interface='" + kRequest + "',member='Response'";
     dbus_bus_add_match(bus, rule.c_str(), nullptr);
     if (!dbus_connection_add_filter(bus, &OnMessage, &request, nullptr)) return {};
-    BusMessage call(OpenFileCall(title, token));
+    BusMessage call(OpenFileCall(question, token));
     DBusPendingCall* pending = nullptr;
     ChooserAnswer answer;
     if (call.get() != nullptr && dbus_connection_send_with_reply(bus, call.get(), &pending, kCallTimeoutMs) &&

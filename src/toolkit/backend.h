@@ -41,6 +41,9 @@ public:
     // Where text is being edited, in window pixels, so that an input method
     // shows its candidates beside it.
     virtual void SetTextInputRect(const Rect& /*rc*/) {}
+    // The desktop's id of the window, for dialogs of other programs that
+    // belong to it; 0 where the desktop has none (off-screen windows).
+    virtual unsigned long SystemId() const { return 0; }
 };
 
 // How a window meets the desktop: its size and corner rounding in screen

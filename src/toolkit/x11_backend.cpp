@@ -346,6 +346,7 @@ public:
         XFlush(m_display);
     }
     bool IsShown() const override { return m_shown; }
+    unsigned long SystemId() const override { return m_window; }
 
     std::wstring GetComposition(size_t& caret) const override {
         caret = std::min(m_preeditCaret, m_preedit.size());

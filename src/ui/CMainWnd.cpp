@@ -124,6 +124,7 @@ void CMainWnd::FindControls() {
     m_treatyCb = Find<CheckBox>(m, L"treatyCb", L"CheckBox");
     m_treatyBtn = Find<CheckBox>(m, L"treatyBtn", L"CheckBox");
     m_installDirEdit = Find<Edit>(m, L"installDirEdit", L"Edit");
+    m_installDirHint = Find<Label>(m, L"installDirHint", L"Label");
     m_createDSCb = Find<CheckBox>(m, L"createDSCb", L"CheckBox");
     m_createQSCb = Find<CheckBox>(m, L"createQSCb", L"CheckBox");
     m_customeInstallBtn = Find<Button>(m, L"customeInstallBtn", L"Button");
@@ -313,16 +314,28 @@ void CMainWnd::StartFolderBrowse() {
     if (m_folderBrowse) return;  // one dialog at a time; the open one keeps the question
     PaintManager* manager = &GetPaintManager();
     Control* root = manager->GetRoot();
-    m_folderBrowse = std::make_unique<FolderBrowse>(
-        m_env.browseFolder, LocalText(ui_text::kChooseFolder),
-        [manager, root] { manager->SendNotify(root, L"folderchosen", 0, 0, true); });
+    FolderBrowse::Question question;
+    question.title = LocalText(ui_text::kChooseFolder);
+    // The dialog starts where the field points (what cannot be read as a
+    // folder leaves the start to the dialog), and belongs to this window.
+    if (m_installDirEdit)
+        question.startFolder = AbsoluteFolder(m_installDirEdit->GetText()).value_or(std::wstring());
+    if (GetNative()) question.parentWindow = GetNative()->SystemId();
+    m_folderBrowse = std::make_unique<FolderBrowse>(m_env.browseFolder, std::move(question), [manager, root] {
+        manager->SendNotify(root, L"folderchosen", 0, 0, true);
+    });
 }
 
 void CMainWnd::OnFolderChosen() {
     if (!m_folderBrowse) return;
-    const std::optional<std::wstring> folder = m_folderBrowse->TakeAnswer();
+    const FolderBrowse::Answer answer = m_folderBrowse->TakeAnswer();
     m_folderBrowse.reset();
-    if (folder && m_installDirEdit) m_installDirEdit->SetText(*folder);
+    if (answer.folder && m_installDirEdit) m_installDirEdit->SetText(*answer.folder);
+    if (answer.shown || !m_installDirEdit) return;
+    // No dialog on this desktop: the button can do nothing, the field can.
+    m_showFolderHint = true;
+    if (m_installDirHint) m_installDirHint->SetText(LocalText(ui_text::kFolderTypedHint));
+    GetPaintManager().SetFocus(m_installDirEdit);
 }
 
 intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
@@ -485,6 +498,7 @@ void CMainWnd::ApplyLanguage(int index) {
     m_languageIndex = Utils::LocaleTable().count(index) ? index : 0;
     Utils::LoadLanguage(m_languageIndex, L"");
     RefreshLanguageLayout();
+    if (m_showFolderHint && m_installDirHint) m_installDirHint->SetText(LocalText(ui_text::kFolderTypedHint));
     PaintManager& m = GetPaintManager();
     for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) {
         auto* label = Find<Label>(m, name, L"Label");

@@ -48,7 +48,7 @@ struct MainWndEnvironment {
     std::function<bool()> processIsAdmin;
     std::function<void(const std::wstring& url)> openUrl;
     std::function<void(const std::wstring& program, const std::wstring& folder)> startProgram;
-    FolderBrowse::Browser browseFolder;               // the chosen folder, or nothing
+    FolderBrowse::Browser browseFolder;               // the desktop's folder dialog
     std::function<std::wstring()> defaultInstallDir;  // empty: from the records and the rights
     std::function<void(DownloadInstallerEnvironment&)> adjustController;
     std::wstring appStore;                     // file name of the running installer, for set.ini
@@ -138,6 +138,7 @@ private:
     toolkit::CheckBox* m_treatyCb = nullptr;
     toolkit::CheckBox* m_treatyBtn = nullptr;
     toolkit::Edit* m_installDirEdit = nullptr;
+    toolkit::Label* m_installDirHint = nullptr;  // says the folder can be typed, once no dialog exists
     toolkit::CheckBox* m_createDSCb = nullptr;
     toolkit::CheckBox* m_createQSCb = nullptr;
     toolkit::Button* m_customeInstallBtn = nullptr;
@@ -170,6 +171,7 @@ private:
     Utils::Stopwatch m_downloadStopwatch;
     std::unique_ptr<Utils::Thread> m_netCheckThread;
     std::unique_ptr<FolderBrowse> m_folderBrowse;  // while a folder dialog is open
+    bool m_showFolderHint = false;                 // no folder dialog exists on this desktop
     int m_startPage = 0;
     int m_languageIndex = 0;
     // Between the hand-over of an installation (or its network check) and its

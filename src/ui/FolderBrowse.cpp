@@ -2,13 +2,12 @@
 
 #include <utility>
 
-FolderBrowse::FolderBrowse(Browser browser, std::wstring title, std::function<void()> answered)
+FolderBrowse::FolderBrowse(Browser browser, Question question, std::function<void()> answered)
     : m_browser(std::move(browser)),
-      m_title(std::move(title)),
+      m_question(std::move(question)),
       m_answered(std::move(answered)),
       m_thread(nullptr, L"FolderBrowse", [this](void*) {
-          std::optional<std::wstring> answer =
-              m_browser ? m_browser(m_title, m_stop.get_token()) : std::nullopt;
+          Answer answer = m_browser ? m_browser(m_question, m_stop.get_token()) : Answer{};
           {
               std::lock_guard lock(m_mutex);
               m_answer = std::move(answer);
@@ -26,7 +25,7 @@ FolderBrowse::~FolderBrowse() {
     m_thread.Join();
 }
 
-std::optional<std::wstring> FolderBrowse::TakeAnswer() {
+FolderBrowse::Answer FolderBrowse::TakeAnswer() {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_answer, std::nullopt);
+    return std::exchange(m_answer, Answer{});
 }

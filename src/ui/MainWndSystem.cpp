@@ -24,10 +24,12 @@ void StartProgram(const std::wstring& program, const std::wstring& folder) {
     Platform::StartDetached(Narrow(program), {}, Narrow(folder));
 }
 
-std::optional<std::wstring> BrowseFolder(const std::wstring& title, std::stop_token stop) {
-    auto folder = Platform::BrowseForFolder(Narrow(title), std::move(stop));
-    if (!folder) return std::nullopt;
-    return Utils::ToWide(*folder, Utils::CP_UTF8);
+FolderBrowse::Answer BrowseFolder(const FolderBrowse::Question& question, std::stop_token stop) {
+    const Platform::ChooserAnswer answer = Platform::BrowseForFolder(
+        {Narrow(question.title), Narrow(question.startFolder), question.parentWindow}, std::move(stop));
+    FolderBrowse::Answer result{answer.shown, std::nullopt};
+    if (answer.folder) result.folder = Utils::ToWide(*answer.folder, Utils::CP_UTF8);
+    return result;
 }
 
 bool ConsoleUserIsAdmin() {

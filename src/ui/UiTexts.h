@@ -1,6 +1,6 @@
 #pragma once
 // The texts the windows' code shows (box texts and captions, progress
-// wording, the folder dialog's title) by their id in the skin's
+// wording, the folder dialog's title and hint) by their id in the skin's
 // "language.json". Each keeps its built-in Simplified Chinese wording for a
 // skin whose language file lacks it, so no text is ever shown empty.
 #include <string>
@@ -26,12 +26,14 @@ inline constexpr UiText kFolderNotAbsolute{309, L"请输入安装文件夹的完
 inline constexpr UiText kWaitingForProduct{310, L"正在等待Lexivar退出..."};
 inline constexpr UiText kOldVersionNotRemoved{311, L"旧版本未能卸载，新版本已下载好，是否重新安装？"};
 inline constexpr UiText kSignatureFailed{312, L"安装包签名校验失败"};
+inline constexpr UiText kFolderTypedHint{313, L"没有可用的文件夹选择窗口，请在上方直接输入"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
-    kInitialProgress, kTipCaption,        kRunningProduct,    kMessageCaption,       kInvalidFolder,
-    kPoorNetwork,     kInstallFailed,     kProgressPattern,   kLongProgressPattern,  kChooseFolder,
-    kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct, kOldVersionNotRemoved, kSignatureFailed};
+    kInitialProgress,     kTipCaption,           kRunningProduct,  kMessageCaption,
+    kInvalidFolder,       kPoorNetwork,          kInstallFailed,   kProgressPattern,
+    kLongProgressPattern, kChooseFolder,         kLowDiskSpace,    kFolderNotAbsolute,
+    kWaitingForProduct,   kOldVersionNotRemoved, kSignatureFailed, kFolderTypedHint};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mainwnd/e2e_support.h"
+#include "utils/scoped_env.h"
 
 using namespace mainwnd_e2e;
 
@@ -474,6 +475,41 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
     EXPECT_NE(ReadFile(log).find("FINISHED_PAGE " + (target / "Lexivar").string()), std::string::npos)
         << ReadFile(log);
     EXPECT_TRUE(fs::exists(target / "Lexivar" / "lexivar.exe"));
+}
+
+// The folder button asks the desktop's chooser (here a stand-in zenity) as a
+// dialog of the installer's window, opening at the nearest existing folder of
+// what the field holds.
+TEST(MainWndE2E, FolderDialogBelongsToTheWindowAndOpensAtTheField) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    UseScratchHome("e2e-chooser");
+    UsePrivateRuntimeDir("e2e-chooser-run");
+    const fs::path bin = ScratchDir("e2e-chooser-bin");
+    const fs::path existing = ScratchDir("e2e-chooser-files") / "apps";
+    fs::create_directories(existing);
+    lexivar::test::WriteScript(bin / "zenity", "printf '%s\\n' \"$@\" > \"$0.args\"\nexit 1");
+    lexivar::test::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    lexivar::test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bin / "no-bus").string());
+    const pid_t pid =
+        Start({kSetup, "-isenableappsensors=false", "-downloadurl=http://127.0.0.1:9/software/364"});
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    const std::string window = WaitForWindow("^Lexivar$", pid);
+    ASSERT_FALSE(window.empty()) << "no window";
+    ClickAt(window, kCustomeBtn);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickAt(window, kInstallDirEdit);
+    PressKeys(window, {"ctrl+a", "BackSpace"});
+    RunProcess({"/usr/bin/xdotool", "type", "--delay", "20", (existing / "not yet").string()});
+    const fs::path args = bin / "zenity.args";
+    for (int attempt = 0; attempt < 3 && !fs::exists(args); ++attempt) {
+        ClickAt(window, kChDirBtn);
+        for (int i = 0; i < 30 * lexivar::test::kSlowdown && !fs::exists(args); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string asked = ReadFile(args);
+    EXPECT_NE(asked.find("\n--filename=" + existing.string() + "/\n"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("\n--attach=" + window + "\n"), std::string::npos) << asked;
 }
 
 // On a managed desktop the boxes are the main window's dialogs: dialog type,

@@ -20,6 +20,7 @@
 #include "platform/PrivateProfile.h"
 #include "toolkit/edit.h"
 #include "toolkit/language_texts.h"
+#include "ui/UiTexts.h"
 #include "utils/Registry.h"
 #include "utils/scoped_env.h"
 
@@ -867,14 +868,14 @@ namespace {
 class ScriptedFolderDialog {
 public:
     FolderBrowse::Browser Browser() {
-        return [this](const std::wstring& title, std::stop_token stop) -> std::optional<std::wstring> {
+        return [this](const FolderBrowse::Question& question, std::stop_token stop) {
             std::unique_lock lock(m_mutex);
             ++m_opened;
-            m_title = title;
+            m_question = question;
             m_answered.wait(lock, stop, [this] { return m_answer.has_value(); });
             if (stop.stop_requested()) ++m_stopped;
             auto answer = std::exchange(m_answer, std::nullopt);
-            return answer ? *answer : std::nullopt;
+            return FolderBrowse::Answer{true, answer ? *answer : std::nullopt};
         };
     }
     void Answer(std::optional<std::wstring> folder) {
@@ -896,7 +897,7 @@ public:
     std::optional<std::optional<std::wstring>> m_answer;
     int m_opened = 0;
     int m_stopped = 0;
-    std::wstring m_title;
+    FolderBrowse::Question m_question;
 };
 
 std::wstring EditText(CMainWnd& wnd) { return TextOf(wnd, L"installDirEdit"); }
@@ -938,8 +939,38 @@ TEST_F(MainWndTest, FolderButtonAsksWithoutBlockingTheWindow) {
         EXPECT_TRUE(driver.Done());
         EXPECT_NE(defaultDir, L"/tmp/x y/Apps");
     }
-    EXPECT_EQ(dialog.m_title, L"选择一个文件夹");
+    EXPECT_EQ(dialog.m_question.title, L"选择一个文件夹");
+    EXPECT_EQ(dialog.m_question.startFolder, L"/tmp/x y/Apps") << "the dialog opens where the field points";
     EXPECT_EQ(dialog.m_stopped, 1) << "the window left a dialog open behind it";
+}
+
+// With no folder dialog on the desktop the button cannot help: the line under
+// the field says the folder can be typed, and the field gets the keyboard.
+TEST_F(MainWndTest, WithoutAFolderDialogTheFieldSaysItCanBeTyped) {
+    m_env.browseFolder = [](const FolderBrowse::Question&, std::stop_token) {
+        return FolderBrowse::Answer{};
+    };
+    CMainWnd wnd(m_settings, m_env);
+    std::wstring before, hint, focused;
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"customeBtn"); })
+        .When([&] { return Page(wnd) == 1; },
+              [&] {
+                  before = TextOf(wnd, L"installDirHint");
+                  Click(wnd, L"chDirBtn");
+              })
+        .When([&] { return !TextOf(wnd, L"installDirHint").empty(); },
+              [&] {
+                  hint = TextOf(wnd, L"installDirHint");
+                  toolkit::Control* c = wnd.GetPaintManager().GetFocus();
+                  focused = c ? c->GetName() : L"";
+                  wnd.Close(1);
+              });
+    Run(wnd);
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(before, L"");
+    EXPECT_EQ(hint, LocalText(ui_text::kFolderTypedHint));
+    EXPECT_EQ(focused, L"installDirEdit");
 }
 
 TEST_F(MainWndTest, FolderButtonUsesTheDesktopChooser) {

@@ -153,6 +153,7 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"NetworkTipWnd.xml", L"textLbl", ui_text::kOldVersionNotRemoved},
         {"mainWnd.xml", L"progressLb", ui_text::kProgressPattern},
         {"mainWnd.xml", L"progressLb", ui_text::kLongProgressPattern},
+        {"mainWnd.xml", L"installDirHint", ui_text::kFolderTypedHint},
     };
     for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
