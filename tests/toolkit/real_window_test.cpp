@@ -23,6 +23,9 @@
 #include "toolkit/text.h"
 #include "toolkit/x11_backend.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -286,4 +289,26 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
     unsetenv("GDK_SCALE");
     RunProcess({"/usr/bin/xrdb", "-nocpp", "-load", "/dev/null"});
     fs::remove_all(dir);
+}
+
+// Looking for another installer's window survives a window that is gone by
+// the time it is looked at: the desktop's list names one that no longer
+// exists, which X answers with an error whose default handling would end the
+// process.
+TEST(RealWindow, RaisingAnotherProcessSurvivesAListedWindowThatIsGone) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const ::Window root = DefaultRootWindow(d);
+    ::Window gone = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    const Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    XChangeProperty(d, root, list, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&gone),
+                    1);
+    XSync(d, False);
+    EXPECT_FALSE(toolkit::X11Backend::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar",
+                                                                std::chrono::seconds(5)));
+    XDeleteProperty(d, root, list);
+    XCloseDisplay(d);
 }
