@@ -90,19 +90,34 @@ void BackgroundDigests::Update(const char* data, size_t size) {
     }
 }
 
-void BackgroundDigests::HandOver() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
-    std::vector<char> next;
-    if (!m_spare.empty()) {
-        next = std::move(m_spare.back());
-        m_spare.pop_back();
+std::vector<char> BackgroundDigests::Take(std::vector<char> block) {
+    if (m_inline || m_lanes.empty()) {
+        Update(block.data(), block.size());
+    } else {
+        if (!m_pending.empty()) HandOver();
+        block = Enqueue(std::move(block));
     }
-    m_queue.push_back(std::move(m_pending));
-    m_pending = std::move(next);
+    block.clear();
+    return block;
+}
+
+void BackgroundDigests::HandOver() {
+    m_pending = Enqueue(std::move(m_pending));
     m_pending.clear();
     m_pending.reserve(kBlockBytes);
+}
+
+std::vector<char> BackgroundDigests::Enqueue(std::vector<char> block) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+    m_queue.push_back(std::move(block));
+    std::vector<char> spare;
+    if (!m_spare.empty()) {
+        spare = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     m_changed.notify_all();
+    return spare;
 }
 
 BackgroundDigests::Result BackgroundDigests::Finish() {

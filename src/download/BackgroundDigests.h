@@ -34,6 +34,9 @@ public:
     // download); false, and every digest failed, when it cannot read them all.
     bool UpdateFromFile(const std::string& path, std::uint64_t size);
     void Update(const char* data, size_t size);
+    // Hashes a whole block after everything fed before, without copying it;
+    // gives back an emptied buffer to fill next.
+    std::vector<char> Take(std::vector<char> block);
     // Waits for the hashing to catch up; what was not wanted or failed is
     // missing. A second call returns nothing.
     Result Finish();
@@ -60,6 +63,8 @@ private:
     // Feeds up to `limit` bytes of the file; the count fed, nothing when it cannot be opened.
     std::optional<std::uint64_t> FeedFile(const std::string& path, std::uint64_t limit);
     void HandOver();
+    // Queues a block once there is room; an emptied spare buffer, if any, comes back.
+    std::vector<char> Enqueue(std::vector<char> block);
     void Run(Lane& lane);
     void ReleaseHashedBlocks();
     // Ends the hashing threads once they have hashed every queued block.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "download/BodyFile.h"
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
 #include "utils/Log.h"
@@ -80,23 +81,26 @@ int CurlClient::PerformResolution(CURL* handle) {
     return rc;
 }
 
-// Writes the received block straight into the side file and into the digest.
+// Passes the received piece on to the side file and the digests; a short count ends the transfer.
 size_t CurlClient::WriteToFile(char* data, size_t size, size_t count, void* client) {
-    auto* self = static_cast<CurlClient*>(client);
-    const size_t written = std::fwrite(data, 1, size * count, self->m_file);
-    if (self->m_digests) self->m_digests->Update(data, written);
-    return written;
+    return static_cast<CurlClient*>(client)->m_file->Write(data, size * count) ? size * count : 0;
 }
 
 int CurlClient::Transfer(const std::string& sidePath) {
+    // A 64-bit size: side files of packages beyond 2 GiB resume at the right place.
+    m_resumeOffset = FileSize(sidePath);
+    // The MD5 only for an address that names one, the SHA-256 only when the
+    // signature is checked. They start with what an earlier attempt left, so
+    // that a whole file never needs a second read.
+    const bool md5 = !ExpectedMd5(m_realUrl).empty();
+    std::optional<BackgroundDigests> digests;
+    if (md5 || m_sha256Wanted) digests.emplace(md5, m_sha256Wanted);
+    if (digests && m_resumeOffset > 0)
+        digests->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
+    BodyFile file(sidePath, "ab+", digests ? &*digests : nullptr);
+    if (!file) return kSideFileError;
     m_handle = curl_easy_init();
     if (!m_handle) return kNoHandle;
-    FILE* file = std::fopen(sidePath.c_str(), "ab+");
-    if (!file) {
-        curl_easy_cleanup(m_handle);
-        m_handle = nullptr;
-        return kSideFileError;
-    }
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
     headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
     curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, headers);
@@ -116,27 +120,15 @@ int CurlClient::Transfer(const std::string& sidePath) {
     rc |= curl_easy_setopt(m_handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     rc |= curl_common::SetStallBound(m_handle, m_stallBound);
-    // A 64-bit size: side files of packages beyond 2 GiB resume at the right place.
-    m_resumeOffset = FileSize(sidePath);
     if (m_resumeOffset > 0)
         rc |= curl_easy_setopt(m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_resumeOffset));
-    // The MD5 only for an address that names one, the SHA-256 only when the
-    // signature is checked. They start with what an earlier attempt left, so
-    // that a whole file never needs a second read.
-    const bool md5 = !ExpectedMd5(m_realUrl).empty();
-    std::optional<BackgroundDigests> digests;
-    if (md5 || m_sha256Wanted) digests.emplace(md5, m_sha256Wanted);
-    if (digests && m_resumeOffset > 0)
-        digests->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
-    m_file = file;
-    m_digests = digests ? &*digests : nullptr;
+    m_file = &file;
     if (rc == CURLE_OK) rc = curl_easy_perform(m_handle);
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
     m_file = nullptr;
-    m_digests = nullptr;
     curl_slist_free_all(headers);
-    if (std::fclose(file) != 0 && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
+    if (!file.Close() && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
     if (rc == CURLE_OK) rc = CheckCompleteSize(sidePath);
     BackgroundDigests::Result streamed = digests ? digests->Finish() : BackgroundDigests::Result();
     if (rc == CURLE_OK) m_streamed = std::move(streamed);

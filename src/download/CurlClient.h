@@ -9,11 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "download/BackgroundDigests.h"
+
+class BodyFile;
 
 typedef void CURL;
 
@@ -87,8 +88,7 @@ private:
     std::function<std::int64_t()> m_now;
     std::chrono::seconds m_stallBound{30};
     bool m_resolutionStalled = false;
-    std::FILE* m_file = nullptr;
+    BodyFile* m_file = nullptr;  // the side file while a transfer runs
     bool m_sha256Wanted = false;
-    BackgroundDigests* m_digests = nullptr;
     BackgroundDigests::Result m_streamed;
 };

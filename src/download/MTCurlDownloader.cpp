@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "download/BodyFile.h"
 #include "download/CurlCommon.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
@@ -23,15 +24,14 @@ std::int64_t ExistingSize(const std::string& path) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-// Appends the whole of `from` to `to` in large blocks, feeding the digests on the way.
-bool AppendFile(FILE* to, const std::string& from, BackgroundDigests* digests) {
+// Appends the whole of `from` to `to` in large blocks.
+bool AppendFile(BodyFile& to, const std::string& from) {
     FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) return false;
     std::vector<char> block(1 << 20);
     bool ok = true;
     for (size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) {
-        if (digests) digests->Update(block.data(), n);
-        if (std::fwrite(block.data(), 1, n, to) != n) {
+        if (!to.Write(block.data(), n)) {
             ok = false;
             break;
         }
@@ -48,9 +48,10 @@ CMTCurlDownloader::DownloadPartNode::~DownloadPartNode() {
     if (handle) curl_easy_cleanup(handle);
 }
 
-void CMTCurlDownloader::DownloadPartNode::CloseFile() {
-    if (file) std::fclose(file);
-    file = nullptr;
+bool CMTCurlDownloader::DownloadPartNode::CloseFile() {
+    const bool written = !file || file->Close();
+    file.reset();
+    return written;
 }
 
 std::vector<std::int64_t> CMTCurlDownloader::PartSizes(std::int64_t totalLength) {
@@ -192,7 +193,8 @@ void CMTCurlDownloader::BuildParts() {
         if (node->last < node->next) {
             node->status = 0;
         } else {
-            node->file = std::fopen(node->partPath.c_str(), "ab+");
+            node->file = std::make_unique<BodyFile>(node->partPath, "ab+", node->digests.get());
+            if (!*node->file) node->file.reset();
             node->status = node->file && node->handle ? -1 : -2;
         }
         m_parts.push_back(std::move(node));
@@ -257,7 +259,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     if (rc != CURLE_OK)
         Utils::Log(L"CMTCurlDownloader::downloadExe", __LINE__, L"error:%d:%s", rc, ErrorText(rc).c_str());
     curl_easy_reset(handle);
-    if (rc == CURLE_OK) node.CloseFile();
+    if (rc == CURLE_OK && !node.CloseFile()) rc = CURLE_WRITE_ERROR;
     return node.status = rc;
 }
 
@@ -278,8 +280,7 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
     if (node->next > node->last) return skip;
     const auto room = static_cast<size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(bytes - skip), node->last - node->next + 1));
-    const size_t written = std::fwrite(data + skip, 1, room, node->file);
-    if (node->digests) node->digests->Update(data + skip, written);
+    const size_t written = node->file->Write(data + skip, room) ? room : 0;
     node->next += static_cast<std::int64_t>(written);
     node->streamPos += static_cast<std::int64_t>(written);
     node->received.fetch_add(static_cast<std::int64_t>(written));
@@ -328,15 +329,15 @@ bool CMTCurlDownloader::JoinParts(BackgroundDigests* digests) {
     // Every part file must hold exactly its range, or the joined file is not the package.
     for (const auto& node : m_parts)
         if (ExistingSize(node->partPath) != node->last - node->first + 1) return false;
-    FILE* first = std::fopen(PartPath(0).c_str(), "ab+");
+    BodyFile first(PartPath(0), "ab+", digests);
     if (!first) return false;
     bool ok = true;
     for (size_t i = 1; i < m_parts.size() && ok; ++i) {
-        ok = AppendFile(first, m_parts[i]->partPath, digests);
+        ok = AppendFile(first, m_parts[i]->partPath);
         Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s",
                    Utils::ToWide(m_parts[i]->partPath, 0).c_str());
     }
-    ok = std::fclose(first) == 0 && ok;
+    ok = first.Close() && ok;
     return ok;
 }
 

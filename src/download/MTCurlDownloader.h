@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 #include "download/StopSignal.h"
 
 typedef void CURL;
+class BodyFile;
 
 class CMTCurlDownloader final : public CDownloader {
 public:
@@ -30,9 +30,13 @@ public:
         ~DownloadPartNode();
         DownloadPartNode(const DownloadPartNode&) = delete;
         DownloadPartNode& operator=(const DownloadPartNode&) = delete;
-        void CloseFile();
+        // False when what the part received could not all be written.
+        bool CloseFile();
 
-        FILE* file = nullptr;
+        // The first part's digests grow as it is written; the join adds the rest.
+        // Declared before the file, which feeds them until it closes.
+        std::unique_ptr<BackgroundDigests> digests;
+        std::unique_ptr<BodyFile> file;
         std::int64_t first = 0;  // position in the resource of the part's first byte
         std::int64_t next = 0;   // position in the resource of the next byte this part needs
         std::int64_t last = 0;   // position of the part's last byte
@@ -44,8 +48,6 @@ public:
         // Position in the resource of the next byte the current response carries;
         // -1 until its status is known. A server that ignores the range starts at 0.
         std::int64_t streamPos = -1;
-        // The first part's digests grow as it is written; the join adds the rest.
-        std::unique_ptr<BackgroundDigests> digests;
     };
 
     // Sizes of the parts of a resource of `totalLength` bytes, in order.

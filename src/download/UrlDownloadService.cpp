@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "download/BodyFile.h"
 #include "download/CurlCommon.h"
 #include "utils/Text.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 struct Transfer {
     CURL* handle = nullptr;
-    FILE* file = nullptr;
+    BodyFile* file = nullptr;
     IBindStatusCallback* callback = nullptr;
     std::int64_t reported = -1;
     std::int64_t total = 0;
@@ -25,7 +26,7 @@ struct Transfer {
 constexpr std::chrono::seconds kAbortCheck{1};
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* transfer) {
-    return std::fwrite(data, size, count, static_cast<Transfer*>(transfer)->file) * size;
+    return static_cast<Transfer*>(transfer)->file->Write(data, size * count) ? size * count : 0;
 }
 
 int Progress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
@@ -64,7 +65,7 @@ std::wstring RedirectedUrl(CURL* handle, const std::string& requested) {
     return Utils::ToWide(effective, Utils::CP_UTF8);
 }
 
-HResult Perform(const std::string& url, FILE* file, IBindStatusCallback* callback,
+HResult Perform(const std::string& url, BodyFile* file, IBindStatusCallback* callback,
                 std::chrono::seconds stallBound) {
     CURL* handle = curl_easy_init();
     if (!handle) return kOutOfMemory;
@@ -137,11 +138,11 @@ HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBi
     // The body goes to a sibling first, so a broken download never sits at the
     // target path looking like a finished one.
     const std::string pending = target + ".download";
-    FILE* file = std::fopen(pending.c_str(), "wb");
+    BodyFile file(pending, "wb");
     HResult result = kAccessDenied;
     if (file) {
-        result = Perform(curl_common::NarrowUrl(url), file, callback, stallBound);
-        if (std::fclose(file) != 0 && result == kOk) result = kAccessDenied;
+        result = Perform(curl_common::NarrowUrl(url), &file, callback, stallBound);
+        if (!file.Close() && result == kOk) result = kAccessDenied;
         if (result == kOk && std::rename(pending.c_str(), target.c_str()) != 0) result = kAccessDenied;
         if (result != kOk) std::remove(pending.c_str());
     }

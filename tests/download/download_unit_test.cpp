@@ -10,6 +10,7 @@
 #include "common/signing.h"
 #include "common/test_files.h"
 #include "download/BackgroundDigests.h"
+#include "download/BodyFile.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
 #include "download/MTCurlDownloader.h"
@@ -205,6 +206,43 @@ TEST(BackgroundDigestsTest, MatchTheDigestsOfTheWhole) {
     EXPECT_FALSE(BackgroundDigests::OfFile((dir / "missing").string(), true, true).sha256);
     EXPECT_TRUE(BackgroundDigests::OfFile(dir.string(), true, true).md5.empty());  // a folder
     BackgroundDigests unused(true, true);  // destroyed without Finish: its threads must still end
+}
+
+// A resumed side file: what comes is appended in pieces that straddle the
+// blocks, lands in the file once and in order, and the digests see exactly
+// the file; a disk that refuses the bytes shows at the latest when closing.
+TEST(BodyFileTest, AppendsEveryByteAndFeedsTheDigests) {
+    const std::string bytes = lexivar::test::MakeTestBytes(3 * 1048576 + 54321);
+    const auto dir = lexivar::test::ScratchDir("body-file");
+    for (const bool hashed : {true, false}) {
+        SCOPED_TRACE(hashed);
+        const std::string path = (dir / (hashed ? "hashed" : "plain")).string();
+        lexivar::test::WriteFile(path, bytes.substr(0, 777777));
+        BackgroundDigests digests(true, true);
+        ASSERT_TRUE(digests.UpdateFromFile(path, 777777));
+        BodyFile file(path, "ab+", hashed ? &digests : nullptr);
+        ASSERT_TRUE(file);
+        for (size_t at = 777777; at < bytes.size(); at += 65537)
+            ASSERT_TRUE(file.Write(bytes.data() + at, std::min<size_t>(65537, bytes.size() - at)));
+        ASSERT_TRUE(file.Close());
+        EXPECT_TRUE(lexivar::test::ReadFile(path) == bytes);
+        const BackgroundDigests::Result result = digests.Finish();
+        EXPECT_EQ(result.md5,
+                  hashed ? lexivar::test::Md5Hex(bytes) : lexivar::test::Md5Hex(bytes.substr(0, 777777)));
+    }
+
+    BodyFile full("/dev/full", "wb");
+    ASSERT_TRUE(full);
+    bool accepted = true;
+    for (int i = 0; i < 3 && accepted; ++i) accepted = full.Write(bytes.data(), 1048576);
+    EXPECT_FALSE(accepted);
+    EXPECT_FALSE(full.Close());
+    BodyFile small("/dev/full", "wb");
+    EXPECT_TRUE(small.Write(bytes.data(), 100));  // held back until closing
+    EXPECT_FALSE(small.Close());
+    BodyFile missing((dir / "no-folder" / "file").string(), "ab+");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.Close());
 }
 
 // A signature file is one line of standard Base64 for 64 bytes; what a
