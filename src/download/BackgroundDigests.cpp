@@ -25,14 +25,22 @@ BackgroundDigests::BackgroundDigests(bool md5, bool sha256) {
     m_pending.reserve(kBlockBytes);
     if (md5) m_lanes.push_back(std::make_unique<Lane>(Platform::HashKind::Md5));
     if (sha256) m_lanes.push_back(std::make_unique<Lane>(Platform::HashKind::Sha256));
+    // With both, SHA-256 (over twice as fast as MD5) is fed on the caller's
+    // thread: receiving, writing and SHA-256 together then take about as long
+    // as MD5 alone, and two threads have a core each on two cores instead of
+    // three taking turns, which held MD5 back.
+    if (md5 && sha256) m_lanes.back()->onCaller = true;
     for (auto& lane : m_lanes) {
+        if (lane->onCaller) continue;
         try {
             lane->thread = std::thread([this, one = lane.get()] { Run(*one); });
+            m_threaded = true;
         } catch (const std::system_error&) {
             // No thread to spare: every digest is fed as the blocks come, on
             // the caller's thread, which costs speed, not the download.
             StopThreads();
-            m_inline = true;
+            for (auto& each : m_lanes) each->onCaller = true;
+            m_threaded = false;
             break;
         }
     }
@@ -75,12 +83,8 @@ bool BackgroundDigests::UpdateFromFile(const std::string& path, std::uint64_t si
 }
 
 void BackgroundDigests::Update(const char* data, size_t size) {
-    if (m_inline) {
-        for (auto& lane : m_lanes)
-            if (lane->usable) lane->usable = lane->stream.Update(data, size);
-        return;
-    }
-    if (m_lanes.empty()) return;
+    FeedOnCaller(data, size);
+    if (!m_threaded) return;
     while (size > 0) {
         const size_t n = std::min(size, kBlockBytes - m_pending.size());
         m_pending.insert(m_pending.end(), data, data + n);
@@ -91,14 +95,18 @@ void BackgroundDigests::Update(const char* data, size_t size) {
 }
 
 std::vector<char> BackgroundDigests::Take(std::vector<char> block) {
-    if (m_inline || m_lanes.empty()) {
-        Update(block.data(), block.size());
-    } else {
+    FeedOnCaller(block.data(), block.size());
+    if (m_threaded) {
         if (!m_pending.empty()) HandOver();
         block = Enqueue(std::move(block));
     }
     block.clear();
     return block;
+}
+
+void BackgroundDigests::FeedOnCaller(const char* data, size_t size) {
+    for (auto& lane : m_lanes)
+        if (lane->onCaller && lane->usable) lane->usable = lane->stream.Update(data, size);
 }
 
 void BackgroundDigests::HandOver() {
@@ -123,7 +131,7 @@ std::vector<char> BackgroundDigests::Enqueue(std::vector<char> block) {
 BackgroundDigests::Result BackgroundDigests::Finish() {
     if (m_finished) return {};
     m_finished = true;
-    if (!m_inline) {
+    if (m_threaded) {
         if (!m_pending.empty()) HandOver();
         StopThreads();
     }
@@ -169,7 +177,8 @@ void BackgroundDigests::Run(Lane& lane) {
 
 void BackgroundDigests::ReleaseHashedBlocks() {
     std::uint64_t slowest = std::numeric_limits<std::uint64_t>::max();
-    for (const auto& lane : m_lanes) slowest = std::min(slowest, lane->next);
+    for (const auto& lane : m_lanes)
+        if (!lane->onCaller) slowest = std::min(slowest, lane->next);
     bool released = false;
     while (m_front < slowest && !m_queue.empty()) {
         if (m_spare.size() < 2) m_spare.push_back(std::move(m_queue.front()));

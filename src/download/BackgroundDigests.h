@@ -1,10 +1,10 @@
 #pragma once
-// The package's digests, computed on threads of their own from the blocks a
-// download hands over as it writes them, so that receiving and hashing overlap
-// instead of adding up. Each digest has a thread: on two cores SHA-256 (faster
-// than MD5 on processors with SHA instructions) then runs beside MD5 instead
-// of adding its time to it. The blocks are shared, not copied per digest.
-// Without a thread to spare, the digests are fed on the caller's thread.
+// The package's digests, computed from the blocks a download hands over as it
+// writes them, on a thread of their own so that receiving and hashing overlap
+// instead of adding up. A lone digest gets a thread; with both, MD5 (the
+// slower, one core's worth on a fast link) gets the thread and SHA-256 is fed
+// on the caller's thread. The blocks are shared, not copied per digest.
+// Without a thread to spare, the digests are all fed on the caller's thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -56,12 +56,14 @@ private:
         Platform::HashKind kind;
         Platform::HashStream stream;  // touched only by the lane's thread once it runs
         bool usable = true;
+        bool onCaller = false;   // fed on the caller's thread as the bytes come, no thread of its own
         std::uint64_t next = 0;  // number of the next block it hashes
         std::thread thread;
     };
 
     // Feeds up to `limit` bytes of the file; the count fed, nothing when it cannot be opened.
     std::optional<std::uint64_t> FeedFile(const std::string& path, std::uint64_t limit);
+    void FeedOnCaller(const char* data, size_t size);
     void HandOver();
     // Queues a block once there is room; an emptied spare buffer, if any, comes back.
     std::vector<char> Enqueue(std::vector<char> block);
@@ -81,5 +83,5 @@ private:
     bool m_closing = false;
     bool m_failed = false;
     bool m_finished = false;
-    bool m_inline = false;  // no hashing threads: Update feeds the digests on the caller's thread
+    bool m_threaded = false;  // some lane has a thread: blocks are queued for it
 };
