@@ -12,17 +12,18 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <future>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -645,24 +646,25 @@ bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resC
                                            std::chrono::milliseconds bound) {
     // Xlib has no time limit of its own: a server that accepts the connection
     // and then never answers (stopped, or hung) would hold the caller for
-    // good. The work runs on a thread that owns everything it touches; when
-    // the bound passes it is left to end with the process.
-    std::promise<bool> raised;
-    std::future<bool> result = raised.get_future();
-    std::thread worker;
-    try {
-        worker = std::thread(
-            [raised = std::move(raised), name = std::string(resName), cls = std::string(resClass),
-             text = std::string(title)]() mutable { raised.set_value(RaiseWindowNow(name, cls, text)); });
-    } catch (const std::system_error&) {
-        return false;
+    // good. The raise runs in a child process, ended when the bound passes: a
+    // thread could not be stopped, and one left behind would still be inside
+    // Xlib when this process ends and tears down the libraries' state under it.
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(RaiseWindowNow(resName, resClass, title) ? 0 : 1);
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (result.wait_for(bound) != std::future_status::ready) {
-        worker.detach();
-        return false;
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    worker.join();
-    return result.get();
+    return false;
 }
 
 X11Backend::~X11Backend() {
