@@ -15,6 +15,7 @@
 //       e.g. 20m for 20 MiB/s; PATH is the installer to time (default: the
 //       developer build; dist/lexivar-setup for the file users download)
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -85,6 +86,11 @@ constexpr size_t kPhaseCount = std::size(kMarks);
 // Seconds from the installer's start to the end of each phase; empty when it
 // never reached its finished page.
 std::vector<double> RunInstaller(const fs::path& installer, const std::string& url, const fs::path& folder) {
+    // The installer takes it for an update only when the recorded folder
+    // still holds the product; otherwise it waits on its first page.
+    fs::create_directories(folder);
+    fs::copy_file(kBuild / "package" / "lexivar.exe", folder / "lexivar.exe",
+                  fs::copy_options::overwrite_existing);
     Utils::WriteRegString(L"InstallPath", Utils::ToWide(folder.string(), Utils::CP_UTF8));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
@@ -104,7 +110,13 @@ std::vector<double> RunInstaller(const fs::path& installer, const std::string& u
     std::vector<double> ends;
     std::string log;
     char buffer[4096];
-    for (ssize_t n; rc == 0 && ends.size() < kPhaseCount && (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    // A run that stops reaching its marks ends the round rather than the bench.
+    const auto deadline = start + std::chrono::minutes(2);
+    for (ssize_t n; rc == 0 && ends.size() < kPhaseCount;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+        if ((n = read(fds[0], buffer, sizeof buffer)) <= 0) break;
         log.append(buffer, static_cast<size_t>(n));
         while (ends.size() < kPhaseCount && log.find(kMarks[ends.size()]) != std::string::npos)
             ends.push_back(Seconds(start));
