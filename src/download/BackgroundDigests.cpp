@@ -6,20 +6,7 @@
 #include <system_error>
 
 #include "platform/FileSystem.h"
-
-namespace {
-
-std::string Hex(const uint8_t* bytes, size_t size) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < size; ++i) {
-        out += kHex[bytes[i] >> 4];
-        out += kHex[bytes[i] & 0x0F];
-    }
-    return out;
-}
-
-}  // namespace
+#include "utils/Text.h"
 
 BackgroundDigests::BackgroundDigests(bool md5, bool sha256) {
     m_pending.reserve(kBlockBytes);
@@ -141,7 +128,8 @@ BackgroundDigests::Result BackgroundDigests::Finish() {
         if (!lane->usable) continue;
         if (lane->kind == Platform::HashKind::Md5) {
             Platform::Md5Digest md5{};
-            if (lane->stream.Finish(md5.data(), md5.size())) result.md5 = Hex(md5.data(), md5.size());
+            if (lane->stream.Finish(md5.data(), md5.size()))
+                result.md5 = Utils::LowerHex(md5.data(), md5.size());
         } else {
             Platform::Sha256Digest sha256{};
             if (lane->stream.Finish(sha256.data(), sha256.size())) result.sha256 = sha256;

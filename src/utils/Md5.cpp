@@ -1,6 +1,7 @@
 #include "utils/Md5.h"
 
 #include "platform/FileSystem.h"
+#include "utils/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,13 +33,7 @@ std::string Md5Stream::Finish() {
     m_usable = false;
     const std::optional<Platform::Md5Digest> digest = m_md5.Finish();
     if (!digest) return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t byte : *digest) {
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0x0F];
-    }
-    return out;
+    return LowerHex(digest->data(), digest->size());
 }
 
 }  // namespace Utils

@@ -129,4 +129,15 @@ NumberParse ParseDouble(std::wstring_view text, double& value) {
     return NumberParse::Ok;
 }
 
+std::string LowerHex(const std::uint8_t* bytes, size_t size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
 }  // namespace Utils

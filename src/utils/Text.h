@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers: code pages, trimming, address encoding and number parsing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ std::wstring Trim(std::wstring_view text);
 std::wstring UrlEncode(std::wstring_view text);
 // The path segment before the last "/" segment: ".../pkg/0123abcd/setup.exe" -> "0123abcd".
 std::string UrlParentSegment(std::string_view address);
+// Two lower-case hexadecimal digits per byte, as digests are written.
+std::string LowerHex(const std::uint8_t* bytes, size_t size);
 // Replaces every occurrence of `pattern`, scanning forwards, so a replacement
 // that contains the pattern cannot make it loop. An empty pattern changes nothing.
 std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::wstring_view replacement);
