@@ -50,18 +50,32 @@ std::shared_ptr<SkinArchive> g_current;
 
 }  // namespace
 
-void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes) {
+void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes, bool deferred) {
     std::wstring folded = Fold(name);
-    m_entries.push_back({std::move(name), std::move(folded), std::move(bytes)});
+    m_entries.push_back({std::move(name), std::move(folded), std::move(bytes), deferred});
 }
 
-std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes) {
+namespace {
+
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+ArchivePtr OpenArchive(std::span<const std::byte> bytes) {
     if (bytes.empty()) return nullptr;
-    std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+    ArchivePtr a(archive_read_new());
     // The skin is a 7z archive and nothing else: other formats and outer
     // compression are neither needed nor worth their code in the installer.
     archive_read_support_format_7zip(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
+    return a;
+}
+
+bool IsSharperPicture(std::string_view path) { return path.find("@2x.") != std::string_view::npos; }
+
+}  // namespace
+
+std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes, bool lasting) {
+    ArchivePtr a = OpenArchive(bytes);
+    if (!a) return nullptr;
 
     auto result = std::shared_ptr<SkinArchive>(new SkinArchive);
     int64_t total = 0;
@@ -77,11 +91,41 @@ std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> 
             return nullptr;
         const char* path = archive_entry_pathname_utf8(entry);
         if (!path) path = archive_entry_pathname(entry);
+        if (!path) return nullptr;
+        if (lasting && IsSharperPicture(path)) {
+            result->m_source = bytes;
+            result->Add(Platform::Utf8ToWide(path), {}, true);
+            continue;  // libarchive skips the data on the next header
+        }
         std::vector<uint8_t> data;
-        if (!path || !ReadEntryBytes(a.get(), size, data)) return nullptr;
+        if (!ReadEntryBytes(a.get(), size, data)) return nullptr;
         result->Add(Platform::Utf8ToWide(path), std::move(data));
     }
     return result;
+}
+
+// One more pass over the archive for every deferred entry at once. A pass
+// that fails leaves them empty: a picture that does not decode falls back to
+// its ordinary-scale version.
+void SkinArchive::ReadDeferred() const {
+    ArchivePtr a = OpenArchive(m_source);
+    if (!a) return;
+    size_t next = 0;
+    archive_entry* entry = nullptr;
+    while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
+        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        const char* path = archive_entry_pathname_utf8(entry);
+        if (!path) path = archive_entry_pathname(entry);
+        // The entries are in the archive's order, so the next deferred one
+        // is the only candidate.
+        while (next < m_entries.size() && !m_entries[next].deferred) ++next;
+        if (next == m_entries.size()) return;
+        if (!path || Platform::Utf8ToWide(path) != m_entries[next].name) continue;
+        const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        std::vector<uint8_t> data;
+        if (size < 0 || size > kMaxEntryBytes || !ReadEntryBytes(a.get(), size, data)) return;
+        m_entries[next++].bytes = std::move(data);
+    }
 }
 
 std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::path& root) {
@@ -107,7 +151,10 @@ std::shared_ptr<SkinArchive> SkinArchive::FromDirectory(const std::filesystem::p
 const SkinArchive::Entry* SkinArchive::Find(std::wstring_view name) const {
     std::wstring folded = Fold(name);
     for (const auto& e : m_entries)
-        if (e.folded == folded) return &e;
+        if (e.folded == folded) {
+            if (e.deferred) std::call_once(m_deferredOnce, [this] { ReadDeferred(); });
+            return &e;
+        }
     return nullptr;
 }
 
@@ -120,7 +167,7 @@ std::optional<std::string> SkinArchive::ReadLayout(std::wstring_view name) const
 std::shared_ptr<SkinArchive> OpenSharedSkinArchive(std::span<const std::byte> bytes) {
     std::lock_guard lock(g_sharedMutex);
     auto& slot = g_shared[bytes.data()];
-    if (!slot) slot = SkinArchive::FromMemory(bytes);
+    if (!slot) slot = SkinArchive::FromMemory(bytes, true);
     if (slot) g_current = slot;
     return slot;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,11 +22,16 @@ public:
         std::wstring name;
         std::wstring folded;  // lower case, "/" separators
         std::vector<uint8_t> bytes;
+        bool deferred = false;  // a "@2x" picture, read when first asked for
     };
 
     // Decodes a 7z (or any archive libarchive reads) held in memory; null when
-    // the bytes are not a readable archive.
-    static std::shared_ptr<SkinArchive> FromMemory(std::span<const std::byte> bytes);
+    // the bytes are not a readable archive. With `lasting` (bytes that live as
+    // long as the process, as linked resources do) the twice-as-large "@2x"
+    // pictures are read only when one is first looked up: a screen at the
+    // ordinary scale never needs them, and reading them at every start costs
+    // more than the rest of the skin together.
+    static std::shared_ptr<SkinArchive> FromMemory(std::span<const std::byte> bytes, bool lasting = false);
     // The same lookup over the files below a folder; used by the render tool
     // and tests, where the skin has not been packed yet.
     static std::shared_ptr<SkinArchive> FromDirectory(const std::filesystem::path& root);
@@ -38,12 +44,18 @@ public:
     static constexpr size_t kMaxLayoutBytes = 4u * 1024u * 1024u;
 
 private:
-    void Add(std::wstring name, std::vector<uint8_t> bytes);
-    std::vector<Entry> m_entries;
+    void Add(std::wstring name, std::vector<uint8_t> bytes, bool deferred = false);
+    void ReadDeferred() const;
+    // Deferred entries get their bytes once, under m_deferredOnce, and never
+    // change afterwards; the rest never change after the archive is made.
+    mutable std::vector<Entry> m_entries;
+    std::span<const std::byte> m_source;  // the lasting bytes, when entries wait
+    mutable std::once_flag m_deferredOnce;
 };
 
 // The process keeps one opened archive per resource: the first window opens
-// it, every later window reuses it.
+// it, every later window reuses it. The bytes must live as long as the
+// process, as linked resources do.
 std::shared_ptr<SkinArchive> OpenSharedSkinArchive(std::span<const std::byte> bytes);
 // The archive opened last (for code that reads texts from the skin).
 std::shared_ptr<SkinArchive> CurrentSkinArchive();

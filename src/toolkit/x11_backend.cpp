@@ -168,13 +168,15 @@ struct Frame {
 };
 
 // The resolution of the primary monitor from its physical size, when the
-// display tells it.
-std::optional<double> PrimaryDpi(Display* d) {
+// display tells it; `names` receives the monitors' names.
+std::optional<double> PrimaryDpi(Display* d, std::vector<unsigned long>& names) {
     int count = 0;
     std::optional<double> dpi;
     if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &count)) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             if ((m[i].primary || !dpi) && m[i].mwidth > 0) dpi = m[i].width * 25.4 / m[i].mwidth;
+            names.push_back(m[i].name);
+        }
         XRRFreeMonitors(m);
     }
     const int screen = DefaultScreen(d);
@@ -522,11 +524,39 @@ private:
 };
 
 X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wakeFd(wakeFd) {
+    // The atoms the windows name, asked for in one go: one at a time, each
+    // would cost a round trip to the display before the first window shows.
+    // Xlib keeps them as well, WM_LOCALE_NAME among them, which it asks for
+    // itself when a window's properties are set.
+    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const char* const names[] = {manager.c_str(),
+                                 "WM_LOCALE_NAME",
+                                 "WM_PROTOCOLS",
+                                 "WM_DELETE_WINDOW",
+                                 "UTF8_STRING",
+                                 "_NET_WM_NAME",
+                                 "_NET_WM_PID",
+                                 "_MOTIF_WM_HINTS",
+                                 "_NET_WORKAREA",
+                                 "_NET_WM_ICON",
+                                 "_NET_WM_WINDOW_TYPE",
+                                 "_NET_WM_WINDOW_TYPE_DIALOG",
+                                 "_NET_WM_STATE",
+                                 "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER",
+                                 "_NET_ACTIVE_WINDOW",
+                                 "_NET_WM_MOVERESIZE",
+                                 "_GTK_FRAME_EXTENTS"};
+    constexpr int kCount = std::size(names);
+    std::array<::Atom, kCount> atoms{};
+    if (XInternAtoms(display, const_cast<char**>(names), kCount, False, atoms.data()))
+        for (int i = 0; i < kCount; ++i) m_atoms.emplace(names[i], atoms[i]);
+
     const char* gdkScale = std::getenv("GDK_SCALE");
     const std::optional<std::string> xftDpi = ResourceDpi(display);
     m_scale = ChooseDesktopScale(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt,
                                  xftDpi ? std::optional<std::string_view>(*xftDpi) : std::nullopt,
-                                 PrimaryDpi(display));
+                                 PrimaryDpi(display, m_monitorNames));
 }
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
@@ -684,19 +714,23 @@ bool X11Backend::Composited() {
     // desktop always composites.
     const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(m_display));
     if (XGetSelectionOwner(m_display, Intern(manager.c_str())) != None) return true;
-    int opcode = 0, event = 0, error = 0;
-    if (XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error)) return true;
-    bool wayland = false;
-    int count = 0;
-    if (XRRMonitorInfo* m = XRRGetMonitors(m_display, DefaultRootWindow(m_display), True, &count)) {
-        for (int i = 0; i < count && !wayland; ++i)
-            if (char* name = XGetAtomName(m_display, m[i].name)) {
-                wayland = std::strncmp(name, "XWAYLAND", 8) == 0;
-                XFree(name);
+    // What the server is does not change while it runs: asked once. Older
+    // Xwayland servers lack the extension but name their monitors after it.
+    if (!m_xwayland) {
+        int opcode = 0, event = 0, error = 0;
+        m_xwayland = XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error);
+        std::vector<::Atom> atoms(m_monitorNames.begin(), m_monitorNames.end());
+        std::vector<char*> names(atoms.size(), nullptr);
+        // A name the display does not know stays null; the others are ours to free.
+        if (!*m_xwayland && !atoms.empty()) {
+            XGetAtomNames(m_display, atoms.data(), static_cast<int>(atoms.size()), names.data());
+            for (char* name : names) {
+                if (name && std::strncmp(name, "XWAYLAND", 8) == 0) m_xwayland = true;
+                if (name) XFree(name);
             }
-        XRRFreeMonitors(m);
+        }
     }
-    return wayland;
+    return *m_xwayland;
 }
 
 std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle, const std::wstring& title,

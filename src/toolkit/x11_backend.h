@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "toolkit/backend.h"
 #include "toolkit/x11_clipboard.h"
@@ -64,6 +66,8 @@ private:
     int m_scale = 1;
     _XIM* m_im = nullptr;
     std::map<std::string, unsigned long> m_atoms;
+    std::vector<unsigned long> m_monitorNames;  // atoms, as the display gave them at start
+    std::optional<bool> m_xwayland;             // whether the X server is a Wayland desktop's
     std::map<unsigned long, std::pair<WindowHandle, X11Window*>> m_windows;  // X window → ours
     std::unique_ptr<X11Clipboard> m_clipboard;
     unsigned long m_lastInputTime = 0;  // of the user's last key or button, for the selection requests

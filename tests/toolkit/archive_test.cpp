@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/CodePage.h"
 #include "toolkit/fixture.h"
 #include "toolkit/skin_archive.h"
@@ -73,4 +75,34 @@ TEST(SkinArchive, SecondOpenReusesTheFirst) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first, second);
     EXPECT_EQ(CurrentSkinArchive(), first);
+}
+
+// Lasting bytes (a linked resource) leave the twice-as-large pictures unread
+// until one is asked for; then every one of them arrives whole, also when
+// several threads ask at once, and the rest of the skin is unaffected.
+TEST(SkinArchive, SharperPicturesOfLastingBytesAreReadWhenFirstAskedFor) {
+    static const auto skin = fixture::Make7z({{"res/a.png", "a1"},
+                                              {"res/a@2x.png", std::string(300000, 'A')},
+                                              {"mainWnd.xml", "<Window/>"},
+                                              {"res/b@2x.png", "b2"},
+                                              {"res/b.png", "b1"}});
+    auto text = [](const SkinArchive::Entry* e) {
+        return e ? std::string(e->bytes.begin(), e->bytes.end()) : std::string("(missing)");
+    };
+    for (bool lasting : {false, true}) {
+        SCOPED_TRACE(lasting);
+        auto archive = SkinArchive::FromMemory(skin, lasting);
+        ASSERT_TRUE(archive);
+        EXPECT_EQ(archive->Count(), 5u);
+        EXPECT_EQ(archive->Find(L"res/a@2x.png")->deferred, lasting);
+        std::string sharp[2];
+        std::thread other([&] { sharp[1] = text(archive->Find(L"RES\\B@2X.PNG")); });
+        sharp[0] = text(archive->Find(L"res/a@2x.png"));
+        other.join();
+        EXPECT_EQ(sharp[0], std::string(300000, 'A'));
+        EXPECT_EQ(sharp[1], "b2");
+        EXPECT_EQ(text(archive->Find(L"res/a.png")), "a1");
+        EXPECT_EQ(text(archive->Find(L"res/b.png")), "b1");
+        EXPECT_EQ(archive->ReadLayout(L"mainWnd.xml"), "<Window/>");
+    }
 }

@@ -86,14 +86,15 @@ std::shared_ptr<toolkit::SkinArchive> OpenSkin(const Args& args, std::wstring& l
         return toolkit::SkinArchive::FromDirectory(path.has_parent_path() ? path.parent_path() : ".");
     }
     // Read in one piece: the time the previewer takes to its first frame is
-    // what the window benchmark measures.
+    // what the window benchmark measures. Opened as the shared skin, so the
+    // window reuses this opening instead of reading the archive again.
     static std::string bytes;  // registered as the linked skin, so it lives on
     auto whole = Platform::ReadWholeFile(args.archive, 256u << 20);
     if (!whole) return nullptr;
     bytes = std::move(*whole);
     Platform::RegisterResource("ZIPRES", 147, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     layoutName = Platform::Utf8ToWide(args.layout);
-    return toolkit::SkinArchive::FromMemory(std::as_bytes(std::span(bytes)));
+    return toolkit::OpenSharedSkinArchive(std::as_bytes(std::span(bytes)));
 }
 
 class PreviewWindow final : public CSkinFrame {
