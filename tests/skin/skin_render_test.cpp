@@ -91,11 +91,7 @@ double MeanDifference(const Grey& a, const Grey& b) {
     return sum / static_cast<double>(a.v.size());
 }
 
-}  // namespace
-
-TEST(SkinRendering, TwiceTheScaleIsDrawnNotEnlarged) {
-    auto bytes = Platform::FindResourceBytes("ZIPRES", 147);
-    auto skin = toolkit::SkinArchive::FromMemory(std::as_bytes(bytes));
+void CheckTwiceTheScaleIsDrawnNotEnlarged(const std::shared_ptr<toolkit::SkinArchive>& skin) {
     ASSERT_TRUE(skin);
     toolkit::SurfacePtr one, two;
     Rect title, logo;
@@ -133,5 +129,21 @@ TEST(SkinRendering, TwiceTheScaleIsDrawnNotEnlarged) {
         // is several times further from it than that.
         for (bool blend : {false, true})
             EXPECT_GT(MeanDifference(large, Enlarge(small, blend)), 3 * same + 0.5);
+    }
+}
+
+}  // namespace
+
+// Both ways of opening the skin: read whole, and as the linked skin the
+// windows share, whose sharper pictures are read when first asked for.
+TEST(SkinRendering, TwiceTheScaleIsDrawnNotEnlarged) {
+    const auto bytes = std::as_bytes(Platform::FindResourceBytes("ZIPRES", 147));
+    {
+        SCOPED_TRACE("read whole");
+        CheckTwiceTheScaleIsDrawnNotEnlarged(toolkit::SkinArchive::FromMemory(bytes));
+    }
+    {
+        SCOPED_TRACE("the shared skin");
+        CheckTwiceTheScaleIsDrawnNotEnlarged(toolkit::OpenSharedSkinArchive(bytes));
     }
 }
