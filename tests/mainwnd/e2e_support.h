@@ -102,12 +102,18 @@ inline bool WaitForLogLine(const fs::path& log, const std::string& line, int sec
 }
 
 // A visible window of the given process, so that windows other runs left
-// behind on the display are never clicked.
+// behind on the display are never clicked. xdotool can end without an answer
+// long before its bound (an X error when a window vanishes during its
+// search), so an empty answer is asked again until the bound.
 inline std::string WaitForWindow(const char* name, pid_t pid) {
-    auto r =
-        RunProcess({"/usr/bin/timeout", std::to_string(20 * lexivar::test::kSlowdown), "/usr/bin/xdotool",
-                    "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", name});
-    return r.out.substr(0, r.out.find('\n'));
+    std::string found;
+    lexivar::test::WaitUntil([&] {
+        auto r = RunProcess({"/usr/bin/timeout", "2", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible",
+                             "--pid", std::to_string(pid), "--name", name});
+        found = r.out.substr(0, r.out.find('\n'));
+        return !found.empty();
+    });
+    return found;
 }
 
 // A visible installer window not in `except`: the box the main window opened.
