@@ -71,6 +71,12 @@ ArchivePtr OpenArchive(std::span<const std::byte> bytes) {
 
 bool IsSharperPicture(std::string_view path) { return path.find("@2x.") != std::string_view::npos; }
 
+// The entry's name as UTF-8, or as the archive stored it; null without one.
+const char* EntryPath(archive_entry* entry) {
+    const char* path = archive_entry_pathname_utf8(entry);
+    return path ? path : archive_entry_pathname(entry);
+}
+
 }  // namespace
 
 std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes, bool lasting) {
@@ -89,8 +95,7 @@ std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> 
         total += size;
         if (size < 0 || size > kMaxEntryBytes || total > kMaxTotalBytes || result->Count() >= kMaxEntries)
             return nullptr;
-        const char* path = archive_entry_pathname_utf8(entry);
-        if (!path) path = archive_entry_pathname(entry);
+        const char* path = EntryPath(entry);
         if (!path) return nullptr;
         if (lasting && IsSharperPicture(path)) {
             result->m_source = bytes;
@@ -114,8 +119,7 @@ void SkinArchive::ReadDeferred() const {
     archive_entry* entry = nullptr;
     while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        const char* path = archive_entry_pathname_utf8(entry);
-        if (!path) path = archive_entry_pathname(entry);
+        const char* path = EntryPath(entry);
         // The entries are in the archive's order, so the next deferred one
         // is the only candidate.
         while (next < m_entries.size() && !m_entries[next].deferred) ++next;

@@ -185,6 +185,9 @@ std::optional<double> PrimaryDpi(Display* d, std::vector<unsigned long>& names) 
     return dpi;
 }
 
+// The selection a compositing manager of the display's screen owns.
+std::string CompositingSelection(Display* d) { return "_NET_WM_CM_S" + std::to_string(DefaultScreen(d)); }
+
 // "Xft.dpi" of the desktop's resource database, as text.
 std::optional<std::string> ResourceDpi(Display* d) {
     const char* resources = XResourceManagerString(d);
@@ -528,7 +531,7 @@ X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wak
     // would cost a round trip to the display before the first window shows.
     // Xlib keeps them as well, WM_LOCALE_NAME among them, which it asks for
     // itself when a window's properties are set.
-    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const std::string manager = CompositingSelection(display);
     const char* const names[] = {manager.c_str(),
                                  "WM_LOCALE_NAME",
                                  "WM_PROTOCOLS",
@@ -712,18 +715,16 @@ unsigned long X11Backend::Intern(const char* name) {
 bool X11Backend::Composited() {
     // A compositing manager owns this selection; the X server of a Wayland
     // desktop always composites.
-    const std::string manager = "_NET_WM_CM_S" + std::to_string(DefaultScreen(m_display));
-    if (XGetSelectionOwner(m_display, Intern(manager.c_str())) != None) return true;
+    if (XGetSelectionOwner(m_display, Intern(CompositingSelection(m_display).c_str())) != None) return true;
     // What the server is does not change while it runs: asked once. Older
     // Xwayland servers lack the extension but name their monitors after it.
     if (!m_xwayland) {
         int opcode = 0, event = 0, error = 0;
         m_xwayland = XQueryExtension(m_display, "XWAYLAND", &opcode, &event, &error);
-        std::vector<::Atom> atoms(m_monitorNames.begin(), m_monitorNames.end());
-        std::vector<char*> names(atoms.size(), nullptr);
         // A name the display does not know stays null; the others are ours to free.
-        if (!*m_xwayland && !atoms.empty()) {
-            XGetAtomNames(m_display, atoms.data(), static_cast<int>(atoms.size()), names.data());
+        if (!*m_xwayland && !m_monitorNames.empty()) {
+            std::vector<char*> names(m_monitorNames.size(), nullptr);
+            XGetAtomNames(m_display, m_monitorNames.data(), static_cast<int>(names.size()), names.data());
             for (char* name : names) {
                 if (name && std::strncmp(name, "XWAYLAND", 8) == 0) m_xwayland = true;
                 if (name) XFree(name);
