@@ -5,11 +5,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,8 +244,16 @@ int RunWithThreadLimit(int threads, const std::function<int()>& body) {
     const uid_t limitedUser = 1900000000u + static_cast<uid_t>(getpid());
     const pid_t pid = fork();
     if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(limitedUser) != 0 || setuid(limitedUser) != 0)
+        // The copy keeps root's access to files (the build may sit below a
+        // folder only root can enter, as `mktemp -d` makes them) but none of
+        // the rights that would exempt it from the limit.
+        if (prctl(PR_SET_KEEPCAPS, 1) != 0 || setgroups(0, nullptr) != 0 || setgid(limitedUser) != 0 ||
+            setuid(limitedUser) != 0)
             _exit(kNoThreadLimit);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        caps[0].effective = caps[0].permitted = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        if (syscall(SYS_capset, &header, caps) != 0) _exit(kNoThreadLimit);
         const rlim_t tasks = static_cast<rlim_t>(threads) + 1;
         const rlimit limit{tasks, tasks};
         if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(kNoThreadLimit);
