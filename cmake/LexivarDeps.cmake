@@ -7,6 +7,8 @@ find_package(Threads REQUIRED)
 # through a folder of their own, since the folder of the build system's headers
 # would put its C library in front of the cross compiler's.
 if(WIN32)
+  # The archive, not the import library: Windows has no zlib1.dll.
+  set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   find_path(LEXIVAR_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)

@@ -35,9 +35,35 @@ endif()
 
 # Windows programs run under Wine in a prefix of the build folder: the setup
 # test makes it and keeps its server up, the cleanup test ends the server.
-# Tests that run Windows programs require the fixture "wine".
+# Tests that run Windows programs require the fixture "wine". A Windows build
+# runs under the Wine of its word size; the other builds run their Windows
+# programs (the oracle's) with the 32-bit Wine where this machine executes
+# 32-bit programs, as the installer is one, and with the 64-bit Wine elsewhere.
+# Where neither runs, the tests that need one fail, saying why.
+set(LEXIVAR_WINE_PROBE ${PROJECT_SOURCE_DIR}/scripts/lib/wine-probe)
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(LEXIVAR_WINE_ARCH win64)
+  else()
+    set(LEXIVAR_WINE_ARCH win32)
+  endif()
+else()
+  set(LEXIVAR_WINE_ARCH win32)
+  execute_process(COMMAND ${LEXIVAR_WINE_PROBE} win32 RESULT_VARIABLE no_win32 ERROR_VARIABLE why_not_win32)
+  if(no_win32)
+    execute_process(COMMAND ${LEXIVAR_WINE_PROBE} win64 RESULT_VARIABLE no_win64 OUTPUT_QUIET ERROR_QUIET)
+    if(NOT no_win64)
+      set(LEXIVAR_WINE_ARCH win64)
+      string(STRIP "${why_not_win32}" why_not_win32)
+      message(STATUS "Windows programs of the tests run under the 64-bit Wine: ${why_not_win32}")
+    endif()
+  endif()
+endif()
 set(LEXIVAR_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/lib/wine-run)
-set(LEXIVAR_WINE_DIR ${PROJECT_BINARY_DIR}/wine)
+if(LEXIVAR_WINE_ARCH STREQUAL "win64")
+  list(APPEND LEXIVAR_WINE_RUN --win64)
+endif()
+set(LEXIVAR_WINE_DIR ${PROJECT_BINARY_DIR}/wine-${LEXIVAR_WINE_ARCH})
 function(lexivar_wine_fixture)
   get_property(done GLOBAL PROPERTY LEXIVAR_WINE_FIXTURE)
   if(done)

@@ -1,20 +1,4 @@
-# 32-bit Windows with Debian's mingw-w64 cross compilers. The posix thread
-# model is the one whose C++ runtime has std::thread and std::mutex. Programs
-# are linked statically, so they need no runtime DLLs beside them.
-set(CMAKE_SYSTEM_NAME Windows)
+# 32-bit Windows: the program users get.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(LEXIVAR_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${LEXIVAR_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${LEXIVAR_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${LEXIVAR_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${LEXIVAR_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# Windows 7 is the oldest system whose functions the code calls.
-add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -62,9 +64,11 @@ std::map<std::string, std::string> SystemAnswers() {
     const std::filesystem::path scratch = lexivar::test::ScratchDir("oracle-system");
     std::string folder = scratch.string();
     std::replace(folder.begin(), folder.end(), '/', '\\');
-    lexivar::test::ProcessResult run = lexivar::test::RunProcess(
-        {LEXIVAR_WINE_RUN, LEXIVAR_BUILD_DIR "/wine", LEXIVAR_ORACLE_SYSTEM, "Z:" + folder});
-    EXPECT_EQ(run.exitCode, 0) << "oracle_system under Wine";
+    std::vector<std::string> command{LEXIVAR_WINE_RUN};
+    if (std::string_view(LEXIVAR_WINE_ARCH) == "win64") command.push_back("--win64");
+    command.insert(command.end(), {LEXIVAR_WINE_DIR, LEXIVAR_ORACLE_SYSTEM, "Z:" + folder});
+    lexivar::test::ProcessResult run = lexivar::test::RunProcess(command);
+    EXPECT_EQ(run.exitCode, 0) << "oracle_system under Wine: " << run.err;
     std::filesystem::remove_all(scratch);  // the hostile files are large
     std::map<std::string, std::string> answers;
     std::istringstream lines(run.out);
