@@ -1,14 +1,24 @@
 // The Win32 services that have no POSIX twin to share a test with: accounts,
-// known folders and path parts, the system's version.
+// known folders and path parts, the system's version, the process list, the
+// shell and the crash filter.
 #include "platform/Accounts.h"
+#include "platform/CrashHandler.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/ProcessList.h"
+#include "platform/ShellOpen.h"
 #include "platform/WindowsVersion.h"
+
+#include "common/test_files.h"
 
 #include <windows.h>
 
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -59,4 +69,88 @@ TEST(WindowsVersion, TheSystemsOwnNumbers) {
     ASSERT_TRUE(version);
     EXPECT_GE(version->major, 5u);
     EXPECT_GT(version->build, 0u);
+}
+
+namespace {
+// The layer speaks UTF-8; a path's u8string is of another character type.
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+}  // namespace
+
+// The process list names programs by their file names, compared exactly; the
+// user's own processes are found with `ownOnly` too.
+TEST(ProcessList, FindsTheChildByItsExactImageName) {
+    const fs::path exe = lexivar::test::ScratchDir("ProcessList") / "Lexivar_un_asa.exe";
+    fs::copy_file(fs::u8path(LEXIVAR_BUILD_DIR "/tests/utils/test_child.exe"), exe);
+    Platform::Handle inRead, inWrite, outRead, outWrite;
+    ASSERT_TRUE(Platform::CreatePipe(inRead, inWrite));
+    ASSERT_TRUE(Platform::CreatePipe(outRead, outWrite));
+    Platform::ChildProcess child;
+    ASSERT_EQ(Platform::Spawn({Utf8(exe), "wait"}, inRead, outWrite, Platform::kNullHandle, "", child), 0);
+    Platform::CloseHandle(inRead);
+    Platform::CloseHandle(outWrite);
+    char ready[6] = {};
+    size_t got = 0;
+    ASSERT_TRUE(Platform::ReadFile(outRead, ready, sizeof ready, got));  // it runs the program now
+
+    const auto has = [&child](const std::vector<uint32_t>& found) {
+        return std::find(found.begin(), found.end(), static_cast<uint32_t>(child.processId)) != found.end();
+    };
+    EXPECT_TRUE(has(Platform::FindProcessesByImageName("Lexivar_un_asa.exe")));
+    EXPECT_TRUE(has(Platform::FindProcessesByImageName("Lexivar_un_asa.exe", true)));
+    EXPECT_FALSE(has(Platform::FindProcessesByImageName("lexivar_un_asa.exe")));  // exact case
+    EXPECT_FALSE(has(Platform::FindProcessesByImageName("Lexivar_un_asa")));
+    EXPECT_TRUE(Platform::FindProcessesByImageName("").empty());
+    Platform::CloseHandle(inWrite);  // its input ends, and so does it
+    Platform::WaitForExit(child);
+    Platform::CloseHandle(outRead);
+    EXPECT_FALSE(has(Platform::FindProcessesByImageName("Lexivar_un_asa.exe")));
+    Platform::ReleaseChild(child);
+}
+
+// Only web addresses reach the shell, which would start a program as readily.
+TEST(ShellOpen, OnlyWebAddressesGoToTheShell) {
+    for (const char* text : {"", "-x", "C:\\windows\\system32\\cmd.exe", "file:///C:/windows/notepad.exe",
+                             "javascript:alert(1)", "HTTPS//x"})
+        EXPECT_FALSE(Platform::OpenUrl(text)) << text;
+    const fs::path marker = lexivar::test::ScratchDir("ShellOpen");
+    EXPECT_FALSE(Platform::StartDetached("", {}, Utf8(marker)));
+    EXPECT_TRUE(Platform::StartDetached(LEXIVAR_BUILD_DIR "/tests/utils/test_child.exe", {"exit", "0"},
+                                        Utf8(marker)));
+}
+
+// The hook runs once, then the process ends with the crash's own code; a hook
+// that hangs is cut off after its time.
+TEST(CrashHandlerDeathTest, HookRunsThenTheProcessEndsWithTheCrashCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Platform::InstallCrashHandlers([] {
+                std::fputs("crash reported\n", stderr);
+                std::fflush(stderr);  // the C runtime buffers it when it is a pipe
+            });
+            RaiseException(0xE0424242, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        },
+        ::testing::ExitedWithCode(static_cast<int>(0xE0424242)), "crash reported");
+    EXPECT_EXIT(
+        {
+            Platform::InstallCrashHandlers([] {
+                std::fputs("terminate reported\n", stderr);
+                std::fflush(stderr);
+            });
+            std::terminate();
+        },
+        ::testing::ExitedWithCode(3), "terminate reported");
+    EXPECT_EXIT(
+        {
+            Platform::InstallCrashHandlers([] {
+                std::fputs("hook hangs\n", stderr);
+                std::fflush(stderr);
+                for (;;) Sleep(1000);
+            });
+            std::terminate();
+        },
+        ::testing::ExitedWithCode(3), "hook hangs");
 }
