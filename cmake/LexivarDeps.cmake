@@ -10,6 +10,14 @@ if(WIN32)
   # The archive, not the import library: Windows has no zlib1.dll.
   set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
+  # libcurl, built for this word size by scripts/bootstrap from the
+  # distribution's source (Schannel for TLS, zlib linked in).
+  set(LEXIVAR_MINGW_CURL ${PROJECT_SOURCE_DIR}/build/deps/curl-${LEXIVAR_MINGW_TRIPLE})
+  list(APPEND CMAKE_FIND_ROOT_PATH ${LEXIVAR_MINGW_CURL})
+  find_package(CURL CONFIG)
+  if(NOT CURL_FOUND)
+    message(FATAL_ERROR "No libcurl for ${LEXIVAR_MINGW_TRIPLE} in ${LEXIVAR_MINGW_CURL}: scripts/bootstrap builds it")
+  endif()
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
   find_path(LEXIVAR_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   set(json_include ${PROJECT_BINARY_DIR}/json-include)

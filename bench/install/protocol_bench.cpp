@@ -27,7 +27,7 @@ void ParseChildOutput(benchmark::State& state) {
     size_t events = 0;
     const StatusCallback count = [&](int32_t, double, const wchar_t*) { ++events; };
     Install::ProtocolState protocol;
-    protocol.codePage = Utils::CP_UTF8;
+    protocol.codePage = Utils::kCodePageUtf8;
     for (auto _ : state) {
         Install::LineCarrier carrier;
         for (size_t at = 0; at < output.size(); at += read) {

@@ -91,7 +91,7 @@ std::vector<double> RunInstaller(const fs::path& installer, const std::string& u
     fs::create_directories(folder);
     fs::copy_file(kBuild / "package" / "lexivar.exe", folder / "lexivar.exe",
                   fs::copy_options::overwrite_existing);
-    Utils::WriteRegString(L"InstallPath", Utils::ToWide(folder.string(), Utils::CP_UTF8));
+    Utils::WriteRegString(L"InstallPath", Utils::ToWide(folder.string(), Utils::kCodePageUtf8));
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;

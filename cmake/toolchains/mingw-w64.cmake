@@ -15,5 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# Windows 7 is the oldest system whose functions the code calls.
-add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601)
+# Windows 7 is the oldest system whose functions the code calls. windows.h
+# stays lean: its full form brings in the COM download service's names (a
+# macro URLDownloadToFile among them), which the downloaders' own layer of the
+# same shape uses; a Win32 file includes the headers it needs by name.
+add_compile_definitions(WINVER=0x0601 _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN)

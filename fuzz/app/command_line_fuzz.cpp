@@ -11,7 +11,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::wstring text = Utils::ToWide(std::string(reinterpret_cast<const char*>(data), size), Utils::CP_UTF8);
+    std::wstring text =
+        Utils::ToWide(std::string(reinterpret_cast<const char*>(data), size), Utils::kCodePageUtf8);
     std::vector<std::wstring> args = Platform::SplitCommandLine(text);
     if (!args.empty() && args[0].find(L'"') == std::wstring::npos &&
         Platform::SplitCommandLine(Platform::QuoteArguments(args)) != args)

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (segment.find('/') != std::string::npos || address.find(segment) == std::string_view::npos)
         std::abort();
 
-    const std::wstring encoded = Utils::UrlEncode(Utils::ToWide(address, Utils::CP_UTF8));
+    const std::wstring encoded = Utils::UrlEncode(Utils::ToWide(address, Utils::kCodePageUtf8));
     for (wchar_t c : encoded)
         if (c < 33 || c > 126) std::abort();  // what goes on the wire is printable ASCII only
     return 0;

@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole output as one block, as a single read would deliver it.
     Install::ProtocolState block;
     Install::ParseBlock(installer ? Install::Dialect::Installer : Install::Dialect::Uninstaller,
-                        Utils::ToWide(bytes, Utils::CP_UTF8), block, &Check);
+                        Utils::ToWide(bytes, Utils::kCodePageUtf8), block, &Check);
     return 0;
 }

@@ -27,7 +27,7 @@ std::function<int()> g_networkStatus;
 // Failure texts are cut to what the reporting buffers hold.
 constexpr size_t kMaxReasonChars = 199;
 
-std::string utf8(const std::wstring& text) { return Utils::ToNarrow(text, Utils::CP_UTF8); }
+std::string utf8(const std::wstring& text) { return Utils::ToNarrow(text, Utils::kCodePageUtf8); }
 
 // The status code travels as a double; it is reported as a whole number, and
 // values no integer can hold are reported as 0 rather than left undefined.

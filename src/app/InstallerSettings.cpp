@@ -25,7 +25,7 @@ public:
     std::wstring Text(const char* key, const std::wstring& defaultValue) const {
         std::optional<std::string> raw;
         if (m_content) raw = Platform::FindProfileValue(*m_content, m_section, key);
-        std::wstring value = raw ? Utils::ToWide(*raw, Utils::CP_UTF8) : defaultValue;
+        std::wstring value = raw ? Utils::ToWide(*raw, Utils::kCodePageUtf8) : defaultValue;
         if (value.size() > kValueChars - 1) value.resize(kValueChars - 1);
         return value;
     }
@@ -73,10 +73,10 @@ InstallerSettings& InstallerSettings::Instance() {
 InstallerSettings::InstallerSettings() { SetDownloadUrl(kDefaultDownloadUrl); }
 
 InstallerSettings::InstallerSettings(const std::string& executablePath) : InstallerSettings() {
-    ExeName = Utils::ToWide(Platform::FileNamePart(executablePath), Utils::CP_UTF8);
+    ExeName = Utils::ToWide(Platform::FileNamePart(executablePath), Utils::kCodePageUtf8);
     std::string folder = Platform::DirectoryPart(executablePath);
     if (folder.empty()) return;  // no folder to look in: defaults stay
-    ReadSettingsFile(folder + "/" + Utils::ToNarrow(kSettingsFileName, Utils::CP_UTF8));
+    ReadSettingsFile(folder + "/" + Utils::ToNarrow(kSettingsFileName, Utils::kCodePageUtf8));
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& raw) { DownloadUrl = ResolveDownloadRoute(raw); }

@@ -62,7 +62,7 @@ std::wstring RedirectedUrl(CURL* handle, const std::string& requested) {
     if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective ||
         requested == effective)
         return {};
-    return Utils::ToWide(effective, Utils::CP_UTF8);
+    return Utils::ToWide(effective, Utils::kCodePageUtf8);
 }
 
 HResult Perform(const std::string& url, BodyFile* file, IBindStatusCallback* callback,

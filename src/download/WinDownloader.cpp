@@ -100,7 +100,7 @@ void CWinDownloader::dlThreadFun() {
 // package's digest, the file must have it before anyone may run it, and with
 // a publisher key its signature must verify. Both digests come from one read.
 void CWinDownloader::CheckDigest(const std::wstring& finalUrl) {
-    const std::string address = Utils::ToNarrow(finalUrl, Utils::CP_UTF8);
+    const std::string address = Utils::ToNarrow(finalUrl, Utils::kCodePageUtf8);
     const std::string expected = curl_common::ExpectedMd5(address);
     const bool checkSignature = package_signature::Required(m_options);
     const std::string target = Utils::ToNarrow(m_filePath, 0);

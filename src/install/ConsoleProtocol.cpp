@@ -105,18 +105,18 @@ int32_t InstallerEncode(std::wstring_view value, ProtocolState& state, const Sta
     const std::wstring name = Utils::Trim(value);
     int32_t number = 0;
     if (name == L"UTF8")
-        state.codePage = Utils::CP_UTF8;
+        state.codePage = Utils::kCodePageUtf8;
     else if (name == L"ACP")
-        state.codePage = Utils::CP_ACP;
+        state.codePage = Utils::kCodePageAnsi;
     else if (Utils::ParseInt32(name, number) != Utils::NumberParse::Ok || number < 0)
-        state.codePage = Utils::CP_ACP;
+        state.codePage = Utils::kCodePageAnsi;
     else if (Utils::IsValidCodePage(static_cast<unsigned int>(number)))
         state.codePage = static_cast<unsigned int>(number);
     else {
         // A page nobody here can convert would turn every later line into
         // nothing, hiding a failure line; UTF-8 still shows the ASCII keys.
         LEXIVAR_LOG(L"CInstaller::Parse", L"unknown code page %d, reading UTF-8\r\n", number);
-        state.codePage = Utils::CP_UTF8;
+        state.codePage = Utils::kCodePageUtf8;
     }
     return kParseContinue;
 }
@@ -124,9 +124,9 @@ int32_t InstallerEncode(std::wstring_view value, ProtocolState& state, const Sta
 int32_t UninstallerEncode(std::wstring_view value, ProtocolState& state, const StatusCallback&) {
     const std::wstring name = Utils::Trim(value);
     if (name == L"UTF8")
-        state.codePage = Utils::CP_UTF8;
+        state.codePage = Utils::kCodePageUtf8;
     else if (name == L"ACP")
-        state.codePage = Utils::CP_ACP;
+        state.codePage = Utils::kCodePageAnsi;
     return kParseContinue;
 }
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Utils::IsFile;
 using Utils::Narrow;
 
-std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::CP_UTF8); }
+std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::kCodePageUtf8); }
 
 std::wstring AppDataFolder() { return Wide(Platform::GetKnownFolder(Platform::KnownFolder::AppData)); }
 

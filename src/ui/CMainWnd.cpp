@@ -29,7 +29,7 @@ std::optional<std::wstring> AbsoluteFolder(const std::wstring& folder) {
     if (folder == L"~" || folder.rfind(L"~/", 0) == 0) {
         const std::string home = Platform::HomeFolder();
         if (home.empty() || home.front() != '/') return std::nullopt;
-        return Utils::ToWide(home, Utils::CP_UTF8) + folder.substr(1);
+        return Utils::ToWide(home, Utils::kCodePageUtf8) + folder.substr(1);
     }
     if (folder.empty() || folder.front() != L'/') return std::nullopt;
     return folder;
@@ -489,7 +489,7 @@ std::wstring CMainWnd::GetCustomInstallDir() {
 std::wstring CMainWnd::GetInstallLocale() const {
     const auto& table = Utils::LocaleTable();
     auto it = table.find(m_languageCombo ? m_languageCombo->GetCurSel() : m_languageIndex);
-    return it == table.end() ? L"" : Utils::ToWide(it->second, Utils::CP_UTF8);
+    return it == table.end() ? L"" : Utils::ToWide(it->second, Utils::kCodePageUtf8);
 }
 
 void CMainWnd::ApplyLanguage(int index) {

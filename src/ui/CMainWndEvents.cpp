@@ -22,7 +22,7 @@ bool IsFinalEvent(int32_t code) {
 }
 
 bool IsFolder(const std::wstring& path) {
-    return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::CP_UTF8));
+    return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::kCodePageUtf8));
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void CMainWnd::OnInstallSucceeded() {
         m_installPrg->SetValue(100);
         const std::wstring fill = L"res\\mainWnd\\installPrg3.png";
         std::wstring onDisk = PaintManager::GetResourcePath() + L"res/mainWnd/installPrg3.png";
-        if (Platform::PathExists(Utils::ToNarrow(onDisk, Utils::CP_UTF8))) {
+        if (Platform::PathExists(Utils::ToNarrow(onDisk, Utils::kCodePageUtf8))) {
             m_installPrg->SetForeImage(fill);
             m_installPrg->Invalidate();
         }

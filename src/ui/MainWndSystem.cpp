@@ -28,7 +28,7 @@ FolderBrowse::Answer BrowseFolder(const FolderBrowse::Question& question, std::s
     const Platform::ChooserAnswer answer = Platform::BrowseForFolder(
         {Narrow(question.title), Narrow(question.startFolder), question.parentWindow}, std::move(stop));
     FolderBrowse::Answer result{answer.shown, std::nullopt};
-    if (answer.folder) result.folder = Utils::ToWide(*answer.folder, Utils::CP_UTF8);
+    if (answer.folder) result.folder = Utils::ToWide(*answer.folder, Utils::kCodePageUtf8);
     return result;
 }
 
@@ -50,5 +50,6 @@ void FillSystemDefaults(MainWndEnvironment& env) {
     if (!env.browseFolder) env.browseFolder = &BrowseFolder;
     if (!env.desktopLocale) env.desktopLocale = Utils::DesktopLocaleName();
     if (env.appStore.empty())
-        env.appStore = Utils::ToWide(Platform::FileNamePart(Platform::ExecutablePath()), Utils::CP_UTF8);
+        env.appStore =
+            Utils::ToWide(Platform::FileNamePart(Platform::ExecutablePath()), Utils::kCodePageUtf8);
 }

@@ -31,14 +31,14 @@ std::wstring GetTempFolder() {
         Platform::GetKnownFolder(Platform::KnownFolder::Temp) + Platform::kPathSeparator + kTempFolderName;
     if (path.size() + 1 > kMaxPathChars) return {};
     if (!Platform::EnsurePrivateDirectory(path)) return {};
-    return ToWide(path + Platform::kPathSeparator, CP_UTF8);
+    return ToWide(path + Platform::kPathSeparator, kCodePageUtf8);
 }
 
 bool IsFile(const std::wstring& path) { return Platform::IsRegularFile(Narrow(path)); }
 
 bool CreateDirectories(const std::wstring& path) {
     if (path.empty() || path.size() > kMaxPathChars) return false;
-    std::string narrow = ToNarrow(path, CP_UTF8);
+    std::string narrow = ToNarrow(path, kCodePageUtf8);
     for (size_t i = 1; i < narrow.size(); ++i) {
         if (Platform::IsPathSeparator(narrow[i]) && !MakeFolderIfMissing(narrow.substr(0, i + 1)))
             return false;
@@ -66,7 +66,7 @@ std::string FileMd5(const std::string& path) {
 
 bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
     Platform::DiskSpace space;
-    int code = Platform::QueryDiskSpace(ToNarrow(directory, CP_UTF8), space);
+    int code = Platform::QueryDiskSpace(ToNarrow(directory, kCodePageUtf8), space);
     if (code != 0) {
         Log(L"Utils::HardDiskManager::CheckFreeSpace", __LINE__,
             L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n", static_cast<long>(code));

@@ -6,7 +6,7 @@ namespace Utils {
 
 void InstanceMutex::Acquire() {
     if (IsHeld()) return;
-    m_lock.Acquire(ToNarrow(FullName(), CP_UTF8));
+    m_lock.Acquire(ToNarrow(FullName(), kCodePageUtf8));
 }
 
 }  // namespace Utils

@@ -35,7 +35,7 @@ std::wstring EntryText(const nlohmann::json& entry, int index) {
         text = member->dump();  // a number or truth value reads as it is written
     else
         return {};
-    return ToWide(text, CP_UTF8);
+    return ToWide(text, kCodePageUtf8);
 }
 
 std::optional<int> EntryId(const nlohmann::json& entry) {
@@ -53,7 +53,7 @@ std::optional<int> EntryId(const nlohmann::json& entry) {
 int ChooseIndex(int defaultIndex, const std::wstring& localeName) {
     const auto& table = LocaleTable();
     if (localeName.empty()) return table.count(defaultIndex) ? defaultIndex : 0;
-    const std::string name = ToNarrow(localeName, CP_ACP);
+    const std::string name = ToNarrow(localeName, kCodePageAnsi);
     for (const auto& [index, locale] : table)
         if (locale == name) return index;
     return defaultIndex;
@@ -111,7 +111,7 @@ namespace {
 // "Language" of section "Install" in the product's config.ini; empty when
 // the file is missing.
 std::wstring ConfiguredLocale(const std::wstring& directory) {
-    const std::string path = ToNarrow(directory + L"/config.ini", CP_UTF8);
+    const std::string path = ToNarrow(directory + L"/config.ini", kCodePageUtf8);
     if (!Platform::PathExists(path)) return {};
     return Platform::GetPrivateProfileStringW(L"Install", L"Language", L"en-US", 260, path);
 }
@@ -143,7 +143,7 @@ int ChooseLanguageIndex(std::optional<int> option, const std::wstring& installed
     const auto& table = LocaleTable();
     if (option && table.count(*option)) return *option;
     if (!installedDir.empty()) {
-        const std::string configured = ToNarrow(ConfiguredLocale(installedDir), CP_UTF8);
+        const std::string configured = ToNarrow(ConfiguredLocale(installedDir), kCodePageUtf8);
         for (const auto& [index, locale] : table)
             if (locale == configured) return index;
     }

@@ -37,7 +37,7 @@ void GetOsVersionName(std::wstring& platform, std::wstring& name) {
     }
     Platform::OsRelease release = Platform::ReadOsRelease();
     platform = L"Linux";
-    name = ToWide(release.versionId.empty() ? release.name : release.versionId, CP_UTF8);
+    name = ToWide(release.versionId.empty() ? release.name : release.versionId, kCodePageUtf8);
 }
 
 }  // namespace Utils

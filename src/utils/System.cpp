@@ -42,13 +42,13 @@ uint32_t CheckNetwork() { return CheckNetwork(Platform::GetConnectivity()); }
 bool IsProcessAdmin() { return Platform::IsProcessAdmin(); }
 
 bool IsAdminAccount(const std::wstring& userName) {
-    return Platform::IsAdminAccount(ToNarrow(userName, CP_UTF8));
+    return Platform::IsAdminAccount(ToNarrow(userName, kCodePageUtf8));
 }
 
 bool GetConsoleUserName(std::wstring& userName) {
     std::string name;
     if (!Platform::GetConsoleUserName(name)) return false;
-    userName = ToWide(name, CP_UTF8);
+    userName = ToWide(name, kCodePageUtf8);
     return true;
 }
 

@@ -35,14 +35,16 @@ std::string ToNarrow(std::wstring_view text, unsigned int codePage) {
     return Platform::WideToMultiByte(text, codePage);
 }
 
-std::string Utf8ToAnsi(std::string_view bytes) { return ToNarrow(ToWide(bytes, CP_UTF8), CP_ACP); }
+std::string Utf8ToAnsi(std::string_view bytes) {
+    return ToNarrow(ToWide(bytes, kCodePageUtf8), kCodePageAnsi);
+}
 
-std::string Narrow(std::wstring_view text) { return ToNarrow(text, CP_UTF8); }
+std::string Narrow(std::wstring_view text) { return ToNarrow(text, kCodePageUtf8); }
 
 // Any byte of a page the converter knows becomes some character (U+FFFD at
 // worst); only an unknown page gives nothing.
 bool IsValidCodePage(unsigned int codePage) {
-    return codePage == CP_ACP || codePage == CP_UTF8 || !ToWide("A", codePage).empty();
+    return codePage == kCodePageAnsi || codePage == kCodePageUtf8 || !ToWide("A", codePage).empty();
 }
 
 std::wstring TrimLeft(std::wstring_view text) {
@@ -61,7 +63,7 @@ std::wstring Trim(std::wstring_view text) { return TrimLeft(TrimRight(text)); }
 
 std::wstring UrlEncode(std::wstring_view text) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string bytes = ToNarrow(text, CP_UTF8);
+    std::string bytes = ToNarrow(text, kCodePageUtf8);
     std::string out;
     out.reserve(bytes.size() * 3);
     for (unsigned char c : bytes) {
@@ -75,7 +77,7 @@ std::wstring UrlEncode(std::wstring_view text) {
             out += kHex[c & 0x0F];
         }
     }
-    return ToWide(out, CP_UTF8);
+    return ToWide(out, kCodePageUtf8);
 }
 
 std::string UrlParentSegment(std::string_view address) {

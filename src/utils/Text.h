@@ -8,9 +8,10 @@
 namespace Utils {
 
 // Code page numbers as the callers know them; the ANSI page is UTF-8 on POSIX
-// systems and the system's own on Windows.
-inline constexpr unsigned int CP_ACP = 0;
-inline constexpr unsigned int CP_UTF8 = 65001;
+// systems and the system's own on Windows. (Not the system's own names: those
+// are macros wherever windows.h is included, the HTTP library's header among them.)
+inline constexpr unsigned int kCodePageAnsi = 0;
+inline constexpr unsigned int kCodePageUtf8 = 65001;
 
 // Both stop at the first zero character, like the system converters with a
 // length of -1. Invalid bytes become U+FFFD; unrepresentable characters '?'.

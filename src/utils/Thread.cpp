@@ -47,7 +47,8 @@ void Thread::Join() {
 
 void Thread::CallBack() {
     uint32_t id = Platform::CurrentThreadId();
-    Platform::SetCurrentThreadName(m_name.empty() ? "t" + std::to_string(id) : ToNarrow(m_name, CP_ACP));
+    Platform::SetCurrentThreadName(m_name.empty() ? "t" + std::to_string(id)
+                                                  : ToNarrow(m_name, kCodePageAnsi));
     Start start;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

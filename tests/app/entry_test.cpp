@@ -78,7 +78,7 @@ TEST(Entry, TwoProcessesStartedTogether) {
     const fs::path release = dir / "release";
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir.string());
     ScopedEnv hold("LEXIVAR_TEST_HOLD_UNTIL", release.string());
-    const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost", Utils::CP_UTF8);
+    const std::wstring exe = Utils::ToWide(LEXIVAR_BUILD_DIR "/lexivar-setup-testhost", Utils::kCodePageUtf8);
     Utils::Process a, b;
     for (Utils::Process* p : {&a, &b}) {
         p->m_errorPipe.Create();

@@ -190,8 +190,8 @@ protected:
             if (c.withoutKey) env.downloadOptions.publisherKey.clear();
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
             controller.SetEnvironment(env);
-            controller.Init(Utils::ToWide(url, Utils::CP_UTF8), L"", L"", folder.wstring(), false, false,
-                            false, false, L"en-US");
+            controller.Init(Utils::ToWide(url, Utils::kCodePageUtf8), L"", L"", folder.wstring(), false,
+                            false, false, false, L"en-US");
             controller.Start();
             ASSERT_TRUE(log.WaitFor({DL_CODE_FAIL, 2003, 2004}, 60s));
         }

@@ -67,7 +67,7 @@ TEST_F(LanguageTest, InstalledProductKeepsItsLanguage) {
         if (c.config) WriteFile(product / "config.ini", c.config);
         RefreshCounter view;
         const int index =
-            Utils::LoadLanguageFromConfig(Utils::ToWide(product.string(), Utils::CP_UTF8), &view);
+            Utils::LoadLanguageFromConfig(Utils::ToWide(product.string(), Utils::kCodePageUtf8), &view);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(Text(L"104"), c.text104);
         EXPECT_EQ(view.refreshed, 1);
@@ -127,7 +127,7 @@ TEST(LanguageChoice, OptionThenInstalledCopyThenLocale) {
     const fs::path unknown = ScratchDir("language-choice-unknown");
     WriteFile(unknown / "config.ini", "[Install]\nLanguage=fr-FR\n");
     const fs::path noConfig = ScratchDir("language-choice-none");
-    const std::wstring installed = Utils::ToWide(product.string(), Utils::CP_UTF8);
+    const std::wstring installed = Utils::ToWide(product.string(), Utils::kCodePageUtf8);
     struct Case {
         std::optional<int> option;
         std::wstring installedDir;
@@ -140,8 +140,8 @@ TEST(LanguageChoice, OptionThenInstalledCopyThenLocale) {
         {7, installed, "en_US.UTF-8", 2},  // an unknown index is no choice
         {-1, L"", "zh_HK.Big5-HKSCS", 2},
         {std::nullopt, installed, "zh_CN.UTF-8", 2},
-        {std::nullopt, Utils::ToWide(unknown.string(), Utils::CP_UTF8), "zh_CN.UTF-8", 1},
-        {std::nullopt, Utils::ToWide(noConfig.string(), Utils::CP_UTF8), "zh_SG", 1},
+        {std::nullopt, Utils::ToWide(unknown.string(), Utils::kCodePageUtf8), "zh_CN.UTF-8", 1},
+        {std::nullopt, Utils::ToWide(noConfig.string(), Utils::kCodePageUtf8), "zh_SG", 1},
         {std::nullopt, L"", "zh_CN", 1},
         {std::nullopt, L"", "zh_SG.GB2312", 1},
         {std::nullopt, L"", "zh_TW.UTF-8", 2},

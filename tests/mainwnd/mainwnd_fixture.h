@@ -42,7 +42,7 @@ inline const fs::path kHome = [] {
     return home;
 }();
 
-inline std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::CP_UTF8); }
+inline std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::kCodePageUtf8); }
 
 inline toolkit::Window* NewestWindow() {
     auto& loop = toolkit::MessageLoop::Instance();

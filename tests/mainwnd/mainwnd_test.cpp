@@ -132,7 +132,7 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
     const std::string packagePath = "/download_silent/" + md5 + "/LexivarSetup.exe";
     lexivar::test::NginxServer nginx(
         {www, ScratchDir("mainwnd-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
-    m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::CP_UTF8);
+    m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::kCodePageUtf8);
 
     CMainWnd wnd(m_settings, m_env);
     std::vector<int> bars;
@@ -383,7 +383,7 @@ TEST_F(MainWndTest, PackageWithAForeignSignatureIsRefused) {
               lexivar::test::SignatureFor(package, lexivar::test::NewSigningKey()));
     lexivar::test::NginxServer nginx(
         {www, ScratchDir("mainwnd-foreign-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
-    m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::CP_UTF8);
+    m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::kCodePageUtf8);
     m_env.desktopLocale = "en_US.UTF-8";
     const fs::path folder = ScratchDir("mainwnd-foreign-folder") / "Lexivar";
     m_env.defaultInstallDir = [&folder] { return W(folder); };
@@ -535,7 +535,7 @@ TEST_F(MainWndTest, EveryDownloaderInstallsAfterTheUsersRetry) {
         server.Route(
             path + ".sig",
             lexivar::test::Serve(std::make_shared<const std::string>(lexivar::test::SignatureFor(*package))));
-        m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::CP_UTF8);
+        m_settings.DownloadUrl = Utils::ToWide(server.Url(path), Utils::kCodePageUtf8);
         m_settings.DownloadType = type;
         CMainWnd wnd(m_settings, m_env);
         int networkBoxes = 0;
@@ -631,7 +631,7 @@ TEST_F(MainWndTest, NetworkCheckWithoutAThread) {
                   });
         Run(wnd);
         std::cerr << "page " << page << ", " << m_downloadStarts << " downloads, box "
-                  << Utils::ToNarrow(text, Utils::CP_UTF8) << "\n";
+                  << Utils::ToNarrow(text, Utils::kCodePageUtf8) << "\n";
         return driver.Done() && !wnd.IsWindow() && page == 0 && m_downloadStarts == 0 &&
                        text == L"当前网络环境较差，请在网络通畅时进行安装"
                    ? 0

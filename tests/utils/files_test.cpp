@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using lexivar::test::ScopedEnv;
 
 namespace {
-std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::CP_UTF8); }
+std::wstring W(const fs::path& p) { return Utils::ToWide(p.string(), Utils::kCodePageUtf8); }
 }  // namespace
 
 TEST(Files, CreateDirectoriesNestedAndLimit) {
@@ -103,14 +103,14 @@ TEST(Files, TempFolderIsPrivateAndStable) {
 #else
     EXPECT_EQ(first, W(tmp) + L"/~ZeRinTemp.92482B06FB471E17/");
     struct stat st {};
-    ASSERT_EQ(stat(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), &st), 0);
+    ASSERT_EQ(stat(Utils::ToNarrow(first, Utils::kCodePageUtf8).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(Utils::GetTempFolder(), first);
 
     // A loose mode on our own folder is tightened.
-    chmod(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), 0777);
+    chmod(Utils::ToNarrow(first, Utils::kCodePageUtf8).c_str(), 0777);
     EXPECT_EQ(Utils::GetTempFolder(), first);
-    stat(Utils::ToNarrow(first, Utils::CP_UTF8).c_str(), &st);
+    stat(Utils::ToNarrow(first, Utils::kCodePageUtf8).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 #endif
 }
@@ -198,7 +198,7 @@ TEST(Guid, Shape) {
             bool lower = k >= 12 && k < 16;
             EXPECT_TRUE(iswdigit(g[k]) ||
                         (lower ? (g[k] >= L'a' && g[k] <= L'f') : (g[k] >= L'A' && g[k] <= L'F')))
-                << Utils::ToNarrow(g, Utils::CP_UTF8);
+                << Utils::ToNarrow(g, Utils::kCodePageUtf8);
         }
     }
     EXPECT_NE(Utils::CreateGuidString(), Utils::CreateGuidString());

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::wstring kChild = Utils::ToWide(TEST_CHILD, Utils::CP_UTF8);
+const std::wstring kChild = Utils::ToWide(TEST_CHILD, Utils::kCodePageUtf8);
 
 struct ChildRun {
     std::string output;

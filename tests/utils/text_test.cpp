@@ -15,7 +15,7 @@ TEST(Text, CodePageRoundTrips) {
         {936, "\xD6\xD0\xCE\xC4", L"中文"},
         {950, "\xA4\xA4\xA4\xE5", L"中文"},
         {1252, "caf\xE9", L"café"},
-        {CP_UTF8, "\xE4\xB8\xAD", L"中"},
+        {kCodePageUtf8, "\xE4\xB8\xAD", L"中"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(IsValidCodePage(c.codePage)) << c.codePage;
@@ -26,30 +26,30 @@ TEST(Text, CodePageRoundTrips) {
 }
 
 TEST(Text, ConversionEdges) {
-    EXPECT_EQ(ToWide("", CP_UTF8), L"");
-    EXPECT_EQ(ToWide(std::string("ab\0cd", 5), CP_UTF8), L"ab");  // ends at the first zero
+    EXPECT_EQ(ToWide("", kCodePageUtf8), L"");
+    EXPECT_EQ(ToWide(std::string("ab\0cd", 5), kCodePageUtf8), L"ab");  // ends at the first zero
     EXPECT_EQ(ToWide("a\xFF"
                      "b",
-                     CP_UTF8),
+                     kCodePageUtf8),
               L"a\xFFFD"
               L"b");
     EXPECT_EQ(ToNarrow(L"a中b", 1252), "a?b");
-    EXPECT_EQ(ToWide("\xE4\xB8", CP_UTF8), L"\xFFFD");  // truncated sequence
-    EXPECT_EQ(ToWide("a\xE4z", CP_UTF8), L"a\xFFFDz");  // cut short by the next character
+    EXPECT_EQ(ToWide("\xE4\xB8", kCodePageUtf8), L"\xFFFD");  // truncated sequence
+    EXPECT_EQ(ToWide("a\xE4z", kCodePageUtf8), L"a\xFFFDz");  // cut short by the next character
 }
 
 // The ANSI page is UTF-8 on POSIX systems and the system's own on Windows.
 TEST(Text, AnsiPage) {
     const unsigned int ansi = Platform::AnsiCodePage();
 #if !defined(_WIN32)
-    EXPECT_EQ(ansi, CP_UTF8);
+    EXPECT_EQ(ansi, kCodePageUtf8);
 #endif
     for (const wchar_t* text : {L"plain", L"café", L"中文"}) {
         const std::string bytes = ToNarrow(text, ansi);
-        EXPECT_EQ(ToNarrow(text, CP_ACP), bytes);
-        EXPECT_EQ(Utf8ToAnsi(ToNarrow(text, CP_UTF8)), bytes);
+        EXPECT_EQ(ToNarrow(text, kCodePageAnsi), bytes);
+        EXPECT_EQ(Utf8ToAnsi(ToNarrow(text, kCodePageUtf8)), bytes);
         if (bytes.find('?') == std::string::npos) {
-            EXPECT_EQ(ToWide(bytes, CP_ACP), text);
+            EXPECT_EQ(ToWide(bytes, kCodePageAnsi), text);
         }
     }
 }

@@ -39,7 +39,8 @@ void ReportOnce(DWORD exitCode) {
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
-    ReportOnce(info != nullptr && info->ExceptionRecord != nullptr ? info->ExceptionRecord->ExceptionCode : 3);
+    ReportOnce(info != nullptr && info->ExceptionRecord != nullptr ? info->ExceptionRecord->ExceptionCode
+                                                                   : 3);
     // The system's own handling follows: the process ends with the exception's code.
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -1,7 +1,8 @@
 #include "platform/ProcessList.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
+
+#include <tlhelp32.h>  // needs windows.h first
 
 #include <algorithm>
 #include <memory>
@@ -55,7 +56,8 @@ std::vector<uint32_t> FindProcessesByImageName(const std::string& imageName, boo
     const DWORD selfId = GetCurrentProcessId();
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         // The snapshot's names are the program files' names as the system keeps
         // them; the comparison is exact, as on every other system.
         if (entry.th32ProcessID == selfId || wanted != entry.szExeFile) continue;
