@@ -25,6 +25,22 @@ if(WIN32)
   file(CREATE_LINK ${LEXIVAR_NLOHMANN_JSON_DIR}/nlohmann ${json_include}/nlohmann SYMBOLIC)
   add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
   target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${json_include})
+
+  # Libraries Debian has no mingw builds of, compiled here with the preset's
+  # cross compiler from the source packages scripts/bootstrap unpacks.
+  set(LEXIVAR_WINDOWS_SOURCES ${PROJECT_SOURCE_DIR}/build/deps/source)
+  foreach(package libsodium pugixml)
+    if(NOT EXISTS ${LEXIVAR_WINDOWS_SOURCES}/${package}/.source-version)
+      message(FATAL_ERROR "The Windows build compiles ${package} from its source package, "
+                          "which is not in ${LEXIVAR_WINDOWS_SOURCES}/${package}: run scripts/bootstrap")
+    endif()
+  endforeach()
+  # pugixml under the name the Linux build finds it by; two files, built with
+  # the library's default settings, as Debian builds it.
+  set(pugixml_source ${LEXIVAR_WINDOWS_SOURCES}/pugixml/src)
+  add_library(lexivar_pugixml STATIC ${pugixml_source}/pugixml.cpp)
+  target_include_directories(lexivar_pugixml SYSTEM PUBLIC ${pugixml_source})
+  add_library(PkgConfig::PUGIXML ALIAS lexivar_pugixml)
   return()
 endif()
 

@@ -19,12 +19,22 @@ _debian_source_apt() {
         -o "Dir::Etc::SourceParts=$state/sources.list.d" -o "Dir::State::Lists=$state/lists")
 }
 
+# debian_source_update STATE: fetches the source lists once for every
+# debian_source_version with the same STATE that this shell runs after it.
+debian_source_update() {
+    _debian_source_apt "$1"
+    "${_debian_apt[@]}" update -qq >/dev/null || return 1
+    _debian_source_fresh="$(realpath -m "$1")"
+}
+
 # debian_source_version PACKAGE STATE: prints the current version of the
 # source package; fails with a line on stderr when there is none.
 debian_source_version() {
     local package="$1" state="$2" version
     _debian_source_apt "$state"
-    "${_debian_apt[@]}" update -qq >/dev/null
+    if [[ "${_debian_source_fresh:-}" != "$(realpath -m "$state")" ]]; then
+        "${_debian_apt[@]}" update -qq >/dev/null
+    fi
     version="$(cd "$state" && "${_debian_apt[@]}" source --print-uris "$package" 2>/dev/null |
         awk -v p="$package" '$2 ~ "^" p "_.*\\.dsc$" { sub("^" p "_", "", $2); sub(/\.dsc$/, "", $2); print $2; exit }')"
     if [[ -z "$version" ]]; then

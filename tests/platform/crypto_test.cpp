@@ -2,6 +2,7 @@
 // answers rather than another implementation.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "common/test_files.h"
@@ -76,28 +77,128 @@ TEST(Crypto, Base64DecodeTakesOnlyStandardPaddedText) {
     EXPECT_FALSE(Platform::Base64Decode(std::string("Zm\0v", 4)));
 }
 
-// The second example of RFC 8032 (a one-byte message).
-TEST(Crypto, Ed25519VerifiesThePublishedExample) {
-    const std::string key =
-        "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAPUAXw+hDiVqStwqnTRt+vJyYLM8uxJaMwM1V8Sr0Zgw=\n"
-        "-----END PUBLIC KEY-----\n";
-    const std::string message = "\x72";
-    const std::string signature = Unhex(
-        "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
-        "085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
-#if defined(_WIN32)
-    // The system offers no Ed25519: refused, so that a build relying on it fails closed.
-    EXPECT_FALSE(Platform::VerifyEd25519(key, message, signature));
-#else
-    EXPECT_TRUE(Platform::VerifyEd25519(key, message, signature));
-    std::string flipped = signature;
-    flipped[10] ^= 1;
-    EXPECT_FALSE(Platform::VerifyEd25519(key, message, flipped));
-    EXPECT_FALSE(Platform::VerifyEd25519(key, "\x73", signature));
-    EXPECT_FALSE(Platform::VerifyEd25519(key, message, signature.substr(0, 63)));
-    EXPECT_FALSE(Platform::VerifyEd25519(key.substr(0, 40), message, signature));
-    EXPECT_FALSE(Platform::VerifyEd25519("", message, signature));
-#endif
+// Ed25519 keys travel as PEM "PUBLIC KEY" blocks: the DER of a
+// SubjectPublicKeyInfo for Ed25519 is this prefix and the 32-byte point.
+const std::string kEd25519KeyPrefix = "302a300506032b6570032100";
+
+std::string PublicKeyPem(const std::string& der, const char* lineEnd = "\n") {
+    return std::string("-----BEGIN PUBLIC KEY-----") + lineEnd + Platform::Base64Encode(der) + lineEnd +
+           "-----END PUBLIC KEY-----" + lineEnd;
 }
+
+struct Ed25519Example {
+    const char* name;
+    const char* key;  // hex, 32 bytes
+    const char* message;
+    const char* signature;
+};
+
+// RFC 8032, section 7.1.
+const Ed25519Example kRfc8032[] = {
+    {"TEST 1", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+     "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f"
+     "0595bbe"
+     "24655141438e7a100b"},
+    {"TEST 2", "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+     "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2ea"
+     "eb4302a"
+     "eeb00d291612bb0c00"},
+    {"TEST 3", "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+     "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e"
+     "9716ed2"
+     "8dc027beceea1ec40a"},
+    {"TEST SHA(abc)", "ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf",
+     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d442"
+     "3643ce8"
+     "0e2a9ac94fa54ca49f",
+     "dc2a4459e7369633a52b1bf277839a00201009a3efbf3ecb69bea2186c26b58909351fc9ac90b3ecfdfbc7c66431e0303dca179"
+     "c138ac1"
+     "7ad9bef1177331a704"},
+};
+
+TEST(Crypto, Ed25519VerifiesThePublishedExamplesAndNothingNearThem) {
+    const size_t count = std::size(kRfc8032);
+    for (size_t i = 0; i < count; ++i) {
+        const Ed25519Example& example = kRfc8032[i];
+        const std::string key = PublicKeyPem(Unhex(kEd25519KeyPrefix + example.key));
+        const std::string message = Unhex(example.message);
+        const std::string signature = Unhex(example.signature);
+        EXPECT_TRUE(Platform::VerifyEd25519(key, message, signature)) << example.name;
+
+        // One bit off anywhere: in R, in S, in the message; or another key.
+        for (const size_t bit : {3u, 8u * 32 + 5, 8u * 63 + 1}) {
+            std::string flipped = signature;
+            flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
+            EXPECT_FALSE(Platform::VerifyEd25519(key, message, flipped)) << example.name << ", bit " << bit;
+        }
+        if (!message.empty()) {
+            std::string changed = message;
+            changed.back() = static_cast<char>(changed.back() ^ 0x80);
+            EXPECT_FALSE(Platform::VerifyEd25519(key, changed, signature)) << example.name;
+        }
+        EXPECT_FALSE(Platform::VerifyEd25519(key, message + '\0', signature)) << example.name;
+        const std::string otherKey = PublicKeyPem(Unhex(kEd25519KeyPrefix + kRfc8032[(i + 1) % count].key));
+        EXPECT_FALSE(Platform::VerifyEd25519(otherKey, message, signature)) << example.name;
+    }
+}
+
+// Keys as a publisher may have them, and what is no key or no signature; all
+// with the second example's message.
+TEST(Crypto, Ed25519TakesOnlyAnEd25519KeyAndAWholeSignature) {
+    const Ed25519Example& example = kRfc8032[1];
+    const std::string point = Unhex(example.key);
+    const std::string der = Unhex(kEd25519KeyPrefix) + point;
+    const std::string key = PublicKeyPem(der);
+    const std::string message = Unhex(example.message);
+    const std::string signature = Unhex(example.signature);
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string signature;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"line ends CRLF", PublicKeyPem(der, "\r\n"), signature, true},
+        {"text before the block", "the publisher's key\n" + key, signature, true},
+        {"body in two lines",
+         "-----BEGIN PUBLIC KEY-----\n" + Platform::Base64Encode(der).insert(32, "\n") +
+             "\n-----END PUBLIC KEY-----\n",
+         signature, true},
+        {"no key", "", signature, false},
+        {"no end line", key.substr(0, key.find("-----END")), signature, false},
+        {"the bare point in Base64", Platform::Base64Encode(point), signature, false},
+        {"a private key's label",
+         "-----BEGIN PRIVATE KEY-----\n" + Platform::Base64Encode(der) + "\n-----END PRIVATE KEY-----\n",
+         signature, false},
+        {"body not Base64", PublicKeyPem(der).replace(30, 1, "*"), signature, false},
+        {"an X25519 key of the same size", PublicKeyPem(Unhex("302a300506032b656e032100") + point), signature,
+         false},
+        {"a point of 33 bytes", PublicKeyPem(Unhex("302b300506032b6570032200") + point + '\0'), signature,
+         false},
+        {"a byte short", PublicKeyPem(der.substr(0, der.size() - 1)), signature, false},
+        {"signature empty", key, "", false},
+        {"signature a byte short", key, signature.substr(0, 63), false},
+        {"signature a byte long", key, signature + '\0', false},
+        // The same signature with L added to S: it checks arithmetically, but a
+        // second valid signature made without the private key must not pass.
+        {"S not reduced", key,
+         Unhex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da"
+               "f52db7415978abc61b2c2eb6aeebfca0387b2eaeb4302aeeb00d291612bb0c10"),
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::VerifyEd25519(c.key, message, c.signature), c.valid) << c.name;
+}
+
+#if defined(_WIN32)
+// Windows's own rule: its verifier also refuses a key of small order, under
+// which a signature made without any private key checks for every message
+// (the neutral point as the key and as R, and S zero).
+TEST(Crypto, Ed25519RefusesAKeyOfSmallOrder) {
+    const std::string neutral = '\x01' + std::string(31, '\0');
+    const std::string key = PublicKeyPem(Unhex(kEd25519KeyPrefix) + neutral);
+    EXPECT_FALSE(Platform::VerifyEd25519(key, "any message", neutral + std::string(32, '\0')));
+}
+#endif
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <bcrypt.h>
 #include <wincrypt.h>
 
+#include <sodium/crypto_sign_ed25519.h>
+
 #include <climits>
+#include <optional>
+#include <string>
 
 #include "platform/Base64Shape.h"
 
@@ -79,9 +83,47 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     return out;
 }
 
-// The system's cryptography providers offer no Ed25519, so nothing verifies
-// here yet: every signature is refused, and a build that relies on one fails
-// closed rather than open.
-bool VerifyEd25519(std::string_view, std::string_view, std::string_view) { return false; }
+namespace {
+
+// The key of a PEM "PUBLIC KEY" block (the first one in the text) when it is
+// an Ed25519 key: the DER of its SubjectPublicKeyInfo is this fixed prefix
+// (the algorithm without parameters, a 33-byte bit string) and the 32-byte
+// point. Anything else is no key.
+std::optional<std::string> Ed25519PublicKey(std::string_view pem) {
+    constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
+    constexpr std::string_view kEnd = "-----END PUBLIC KEY-----";
+    constexpr std::string_view kPrefix{"\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12};
+    size_t begin = pem.find(kBegin);
+    // The markers stand at the start of a line.
+    while (begin != std::string_view::npos && begin > 0 && pem[begin - 1] != '\n')
+        begin = pem.find(kBegin, begin + 1);
+    if (begin == std::string_view::npos) return std::nullopt;
+    const size_t body = begin + kBegin.size();
+    const size_t end = pem.find(kEnd, body);
+    if (end == std::string_view::npos || pem[end - 1] != '\n') return std::nullopt;
+    std::string text;
+    for (const char c : pem.substr(body, end - body))
+        if (c != '\n' && c != '\r' && c != ' ' && c != '\t') text += c;
+    std::optional<std::string> der = Base64Decode(text);
+    if (!der || der->size() != kPrefix.size() + crypto_sign_ed25519_PUBLICKEYBYTES ||
+        !der->starts_with(kPrefix))
+        return std::nullopt;
+    return der->substr(kPrefix.size());
+}
+
+}  // namespace
+
+// The system's providers offer no Ed25519: libsodium's verifier, linked in.
+// Beyond the equation it refuses a second form of a valid signature (S not
+// reduced) and a key or an R of small order, under which a signature made
+// without the private key would check.
+bool VerifyEd25519(std::string_view publicKeyPem, std::string_view message, std::string_view signature) {
+    const std::optional<std::string> key = Ed25519PublicKey(publicKeyPem);
+    if (!key || signature.size() != crypto_sign_ed25519_BYTES) return false;
+    return crypto_sign_ed25519_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                               reinterpret_cast<const unsigned char*>(message.data()),
+                                               message.size(),
+                                               reinterpret_cast<const unsigned char*>(key->data())) == 0;
+}
 
 }  // namespace Platform
