@@ -227,7 +227,7 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     running.m_outputPipe.Create();
     running.m_inputPipe.Create();
     running.Launch(L"\"" + product.wstring() + L"\"");
-    ASSERT_TRUE(WaitUntil([] { return FindProcessByName(L"lexivar.exe", true) != 0; }));
+    ASSERT_TRUE(WaitUntil([] { return FindProcessByName(L"lexivar.exe") != 0; }));
 
     auto c = Make({kDownloadOk}, kInstallOk, true);
     Init(*c, uninst.wstring());
