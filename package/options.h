@@ -2,10 +2,11 @@
 // Command-line reading shared by the package installer and its uninstaller.
 //
 // Both programs are started with a Windows-style command line that the
-// launcher has already split into arguments. The folder given last ("/D=" for
-// the installer, "_?=" for the uninstaller) is passed unquoted and may contain
-// blanks, so the splitter hands it over in pieces: everything from that switch
-// to the end belongs to the folder.
+// launcher has already split into arguments. Everything from the switch given
+// last ("/D=" for the installer, "_?=" for the uninstaller) to the end belongs
+// to the folder: the installer quotes the folder, so it arrives whole in one
+// argument, while a folder typed unquoted after the switch (by hand) arrives
+// in pieces split at its blanks and is joined again.
 #include <map>
 #include <string>
 #include <vector>

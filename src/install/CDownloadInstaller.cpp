@@ -203,7 +203,7 @@ void CDownloadInstaller::AfterDownload() {
 // user's copy running elsewhere is none of this installation's business.
 void CDownloadInstaller::UninstallOnceProductEnded() {
     const auto find = m_environment.findProcess ? m_environment.findProcess : [](const std::wstring& name) {
-        return FindProcessByName(name, true);
+        return FindProcessByName(name);
     };
     if (find(L"lexivar.exe") != 0) {
         LEXIVAR_LOG(L"CDownloadInstaller::Start", L"waiting for lexivar.exe to end\r\n");

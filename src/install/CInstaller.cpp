@@ -1,7 +1,9 @@
 #include "install/CInstaller.h"
 
+#include "install/FolderCharacters.h"
 #include "install/InstallCodes.h"
 #include "install/OutputDecoder.h"
+#include "platform/CommandLineSplit.h"
 #include "utils/Text.h"
 
 namespace {
@@ -30,19 +32,26 @@ std::wstring CInstaller::BuildCommandLine() const {
     cmd += std::wstring(L" -authorizationact=") + Bool(m_authorization);
     cmd += std::wstring(L" -dsc=") + Bool(m_desktop);
     cmd += std::wstring(L" -ssc=") + Bool(m_quickLaunch);
-    if (!m_installLanguage.empty()) cmd += L" -inslang=\"" + m_installLanguage + L"\"";
+    // Each value reaches the package installer as exactly the text given:
+    // pasted between quotes, a quote in it would end the value and start
+    // options of its own, a trailing backslash would escape the closing quote,
+    // and unquoted, runs of blanks would be split away.
+    using Platform::QuoteArgument;
+    if (!m_installLanguage.empty()) cmd += L" -inslang=" + QuoteArgument(m_installLanguage);
+    // The settings' extra text is meant to add switches of its own, so it goes in as written.
     if (!m_instCmd.empty()) cmd += L" " + m_instCmd;
     if (!m_installFolder.empty()) {
-        cmd += L" -instdir=\"" + m_installFolder + L"\"";
-        // Last and unquoted: the package installer takes the rest of the line as the folder.
-        cmd += L" /D=" + m_installFolder;
+        cmd += L" -instdir=" + QuoteArgument(m_installFolder);
+        // Always last: the package installer reads what follows "/D=" as the folder.
+        cmd += L" /D=" + QuoteArgument(m_installFolder);
     }
     return cmd;
 }
 
 void CInstaller::Start() {
-    m_commandLine = BuildCommandLine();
     if (m_worker) m_worker->Join();
+    m_commandLine = BuildCommandLine();
+    m_folderUnusable = Install::FindUnusableCharacter(m_installFolder).has_value();
     m_worker = std::make_unique<Utils::Thread>(this, L"ABDEF",
                                                [](void* self) { static_cast<CInstaller*>(self)->Run(); });
     if (m_worker->IsValid())
@@ -62,8 +71,11 @@ void CInstaller::Send(int32_t code, double value) const {
 void CInstaller::Run() {
     Send(IST_CODE_START, 0.0);
     // Without a package there is nothing to run: going on would start whatever
-    // the rest of the command line names and report a second outcome.
-    if (m_packageArgument.empty()) {
+    // the rest of the command line names and report a second outcome. A
+    // folder the installation may not use is refused by the window before
+    // anything is made; a caller that did not ask still gets no child, as
+    // the package path in it could name another program.
+    if (m_packageArgument.empty() || m_folderUnusable) {
         Send(IST_CODE_FAIL, 1.0);
         return;
     }

@@ -55,6 +55,7 @@ private:
     std::wstring m_packageArgument;
     std::wstring m_installFolder;
     std::wstring m_commandLine;
+    bool m_folderUnusable = false;  // for the run being started
     bool m_quickLaunch = false;
     bool m_desktop = false;
     Install::ProtocolState m_protocol;

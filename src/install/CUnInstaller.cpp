@@ -2,6 +2,7 @@
 
 #include "install/InstallCodes.h"
 #include "install/OutputDecoder.h"
+#include "platform/CommandLineSplit.h"
 #include "utils/Files.h"
 #include "utils/System.h"
 #include "utils/Text.h"
@@ -28,14 +29,16 @@ void CUnInstaller::SetAdminQueries(AdminQuery consoleUserIsAdmin, AdminQuery pro
 
 std::wstring CUnInstaller::BuildCommandLine() const {
     // A program path with blanks would be split apart, so only then is it quoted.
-    const bool quote = m_uninstallerPath.find_first_of(L" \t") != std::wstring::npos;
-    const std::wstring program = quote ? L"\"" + m_uninstallerPath + L"\"" : m_uninstallerPath;
-    // The folder goes last and unquoted: the uninstaller takes the rest of the line.
+    const std::wstring program = Platform::QuoteArguments({m_uninstallerPath});
     const bool consoleUserIsAdmin = m_consoleUserIsAdmin && m_consoleUserIsAdmin();
     const bool processIsAdmin = m_processIsAdmin && m_processIsAdmin();
+    // The folder goes last, where the uninstaller reads it, and quoted as
+    // needed: it comes from the records, and whatever it holds (blanks,
+    // quotes, a trailing backslash) must arrive as that one folder rather
+    // than as switches or another folder.
     std::wstring cmd = program + L" /S -adminact=" + (consoleUserIsAdmin ? L"true" : L"false") +
                        L" -authorizationact=" + (processIsAdmin ? L"true" : L"false") +
-                       L" -console=show _?=" + m_oldInstallFolder;
+                       L" -console=show _?=" + Platform::QuoteArgument(m_oldInstallFolder);
     // Never cut to the launcher's buffer: a cut folder would name another
     // folder. Too long a line fails to start and is reported as such.
     return cmd;

@@ -38,9 +38,9 @@ void WriteIni(const std::wstring& section, const std::wstring& key, const std::w
 
 }  // namespace
 
-uint32_t FindProcessByName(const std::wstring& imageName, bool ownOnly) {
+uint32_t FindProcessByName(const std::wstring& imageName) {
     if (imageName.empty()) return 0;
-    const auto ids = Platform::FindProcessesByImageName(Narrow(imageName), ownOnly);
+    const auto ids = Platform::FindProcessesByImageName(Narrow(imageName), true);
     return ids.empty() ? 0 : ids.front();
 }
 

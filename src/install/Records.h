@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-// Process id of the first other process whose image name is exactly
-// `imageName` (case-sensitive), 0 when none runs; with `ownOnly`, only
-// processes of this user count.
-uint32_t FindProcessByName(const std::wstring& imageName, bool ownOnly = false);
+// Process id of the first other process of this user whose image name is
+// exactly `imageName` (case-sensitive), 0 when none runs. Any account can
+// start a program under any name; another user's process neither holds this
+// user's files nor may keep this user from installing.
+uint32_t FindProcessByName(const std::wstring& imageName);
 
 // "<application data>/ZeRinData/Lexivar".
 std::wstring GetAnalyticsDataDir();

@@ -1,8 +1,10 @@
 #include "ui/CMainWnd.h"
 
+#include "install/FolderCharacters.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "platform/Paths.h"
+#include "toolkit/int_format.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/message_loop.h"
 #include "ui/CMessageBoxWnd.h"
@@ -33,6 +35,24 @@ std::optional<std::wstring> AbsoluteFolder(const std::wstring& folder) {
     }
     if (folder.empty() || folder.front() != L'/') return std::nullopt;
     return folder;
+}
+
+// The box text naming the character the folder may not hold.
+std::wstring UnusableCharacterText(const Install::UnusableCharacter& unusable) {
+    switch (unusable.kind) {
+        case Install::UnusableKind::Quote:
+            return LocalText(ui_text::kFolderHasQuote);
+        case Install::UnusableKind::LineBreak:
+            return LocalText(ui_text::kFolderHasLineBreak);
+        case Install::UnusableKind::Tab:
+            return LocalText(ui_text::kFolderHasTab);
+        case Install::UnusableKind::Control:
+            break;
+    }
+    // An invisible character is named by its code.
+    const auto code = static_cast<long long>(static_cast<uint32_t>(unusable.character));
+    if (auto text = FormatInteger(LocalText(ui_text::kFolderHasControl), code)) return *text;
+    return FormatInteger(ui_text::kFolderHasControl.builtIn, code).value_or(std::wstring());
 }
 
 template <class T>
@@ -392,7 +412,8 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(false);
     // A relative folder would be made below wherever the installer was
-    // started from; "~" is the user's home. Nothing is created before this.
+    // started from; "~" is the user's home. Nothing is created before this,
+    // nor before the check of the characters the folder holds.
     const std::optional<std::wstring> absolute = AbsoluteFolder(chosenFolder);
     if (!absolute) {
         ShowBox(L"MessageBox2Wnd.xml", ui_text::kFolderNotAbsolute);
@@ -400,6 +421,12 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
         return false;
     }
     const std::wstring& folder = *absolute;
+    if (const auto unusable = Install::FindUnusableCharacter(folder)) {
+        const std::wstring text = UnusableCharacterText(*unusable), caption = LocalText(ui_text::kTipCaption);
+        ShowBox(L"MessageBox2Wnd.xml", text.c_str(), caption.c_str());
+        SendInstall(false);
+        return false;
+    }
     if (!Utils::CreateDirectories(folder)) {
         ShowBox(L"MessageBox2Wnd.xml", ui_text::kInvalidFolder);
         SendInstall(false);

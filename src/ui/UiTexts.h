@@ -27,13 +27,19 @@ inline constexpr UiText kWaitingForProduct{310, L"正在等待Lexivar退出..."}
 inline constexpr UiText kOldVersionNotRemoved{311, L"旧版本未能卸载，新版本已下载好，是否重新安装？"};
 inline constexpr UiText kSignatureFailed{312, L"安装包签名校验失败"};
 inline constexpr UiText kFolderTypedHint{313, L"没有可用的文件夹选择窗口，请在上方直接输入"};
+// A folder name holding a character no installation folder may hold; the
+// last one names the character by its code (one integer pattern).
+inline constexpr UiText kFolderHasQuote{314, L"安装路径中含有双引号（\"），请选择其他文件夹"};
+inline constexpr UiText kFolderHasLineBreak{315, L"安装路径中含有换行符，请选择其他文件夹"};
+inline constexpr UiText kFolderHasTab{316, L"安装路径中含有制表符，请选择其他文件夹"};
+inline constexpr UiText kFolderHasControl{317, L"安装路径中含有控制字符（代码 %d），请选择其他文件夹"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
-    kInitialProgress,     kTipCaption,           kRunningProduct,  kMessageCaption,
-    kInvalidFolder,       kPoorNetwork,          kInstallFailed,   kProgressPattern,
-    kLongProgressPattern, kChooseFolder,         kLowDiskSpace,    kFolderNotAbsolute,
-    kWaitingForProduct,   kOldVersionNotRemoved, kSignatureFailed, kFolderTypedHint};
+    kInitialProgress, kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
+    kPoorNetwork,     kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
+    kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
+    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

@@ -12,6 +12,6 @@ void PlaceScriptedChild(const std::filesystem::path& path, const std::vector<std
 std::vector<std::string> RecordedArguments(const std::filesystem::path& path) {
     std::vector<std::string> args;
     std::ifstream in(path.string() + ".args");
-    for (std::string line; std::getline(in, line);) args.push_back(line);
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
     return args;
 }

@@ -128,8 +128,7 @@ TEST_F(ControllerTest, WithoutPreviousVersionDownloadsAndInstalls) {
     // The package got the folder and choices of Init.
     const auto args = RecordedArguments(m_folder / "__Package_Lexivar.exe");
     EXPECT_NE(std::find(args.begin(), args.end(), "-inslang=en-US"), args.end());
-    const std::string d = "/D=" + m_folder.string();
-    EXPECT_EQ(args.back(), d.substr(d.rfind(' ') + 1));
+    EXPECT_EQ(args.back(), "/D=" + m_folder.string());
 }
 
 // The previous version goes only once its replacement is downloaded and
@@ -146,7 +145,7 @@ TEST_F(ControllerTest, PreviousVersionIsUninstalledAfterTheDownload) {
               (std::vector<int32_t>{1001, 1002, 1003, 5002, 5002, 5003, 2001, 2002, 2002, 2003}));
     const auto args = RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe");
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args.back(), "version");  // "_?=<old folder>" last, split at its blank
+    EXPECT_EQ(args.back(), "_?=" + (m_dir / "old version").string());
 }
 
 // A download that fails never reaches the installed version: its uninstaller
@@ -227,7 +226,7 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     running.m_outputPipe.Create();
     running.m_inputPipe.Create();
     running.Launch(L"\"" + product.wstring() + L"\"");
-    ASSERT_TRUE(WaitUntil([] { return FindProcessByName(L"lexivar.exe", true) != 0; }));
+    ASSERT_TRUE(WaitUntil([] { return FindProcessByName(L"lexivar.exe") != 0; }));
 
     auto c = Make({kDownloadOk}, kInstallOk, true);
     Init(*c, uninst.wstring());
@@ -348,7 +347,7 @@ TEST_F(ControllerTest, RetryInAnotherFolderUsesThatFolder) {
                                                             (m_folder / "__Package_Lexivar.exe").wstring()}));
     const auto args = RecordedArguments(m_folder / "__Package_Lexivar.exe");
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args.back(), "place/Lexivar");  // "/D=<new folder>", split at its blank
+    EXPECT_EQ(args.back(), "/D=" + m_folder.string());
     EXPECT_FALSE(fs::exists(first / "__Package_Lexivar.exe"));
     EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 }

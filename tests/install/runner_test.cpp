@@ -152,7 +152,82 @@ TEST_F(InstallerRunnerTest, PackageReceivesTheCommandLineAsArguments) {
     EXPECT_EQ(RecordedArguments(m_package),
               (std::vector<std::string>{"/S", "-console=show", "-version=1.0.0", "-adminact=false",
                                         "-authorizationact=true", "-dsc=true", "-ssc=false", "-inslang=zh-TW",
-                                        "-instdir=/opt/my apps/Lexivar", "/D=/opt/my", "apps/Lexivar"}));
+                                        "-instdir=/opt/my apps/Lexivar", "/D=/opt/my apps/Lexivar"}));
+}
+
+// Folder names that bent the command line while the folder was pasted into
+// it. Each one either arrives as exactly that folder, in one argument, or
+// starts no child at all: a quote would also end the package's own path.
+TEST_F(InstallerRunnerTest, HostileFolderArrivesWholeOrStartsNothing) {
+    const struct {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {"a\" -adminact=true \"", true},
+        {"trailing\\", false},
+        {"my apps\\", false},
+        {"two  blanks", false},
+        {"tab\there", true},
+        {"line\nbreak", true},
+        {"escape\x1b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_dir / c.name;
+        PlaceScriptedChild(m_package, {});
+        fs::remove(m_package.string() + ".args");
+        EventLog log;
+        {
+            CInstaller installer(log.Callback(), L"\"" + m_package.wstring() + L"\"", folder.wstring(), false,
+                                 false, false);
+            installer.Start();
+        }
+        if (c.refused) {
+            EXPECT_EQ(log.Events(), (std::vector<Event>{kStart, {2004, 1.0, L""}}));
+            EXPECT_FALSE(fs::exists(m_package.string() + ".args")) << "the package ran";
+            continue;
+        }
+        EXPECT_EQ(log.Events().back(), (Event{2003, 1.0, L""}));
+        EXPECT_EQ(RecordedArguments(m_package),
+                  (std::vector<std::string>{"/S", "-console=show", "-version=1.0.0", "-adminact=false",
+                                            "-authorizationact=true", "-dsc=false", "-ssc=false",
+                                            "-instdir=" + folder.string(), "/D=" + folder.string()}));
+    }
+}
+
+// The demo package installs into exactly the folder it was given, and its
+// uninstaller removes it from there.
+TEST_F(InstallerRunnerTest, DemoPackageUsesExactlyTheFolderGiven) {
+    const fs::path package = fs::path(LEXIVAR_BUILD_DIR) / "package/LexivarSetup.exe";
+    for (const char* name : {"two  blanks", "trailing\\", "my apps\\"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = m_dir / name;
+        EventLog log;
+        {
+            CInstaller installer(log.Callback(), L"\"" + package.wstring() + L"\"", folder.wstring(), false,
+                                 false, false);
+            installer.Start();
+        }
+        const auto events = log.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), (Event{2003, 0.0, L""}));
+        EXPECT_NE(std::find(events.begin(), events.end(), Event{3000, 0.0, folder.wstring()}), events.end());
+        ASSERT_TRUE(fs::exists(folder / "lexivar.exe"));
+
+        const fs::path copy = m_dir / "temp/Lexivar_un_asa.exe";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(folder / "uninst.ep", copy, fs::copy_options::overwrite_existing);
+        EventLog removal;
+        {
+            CUnInstaller runner(removal.Callback(), copy.wstring(), folder.wstring());
+            runner.SetAdminQueries([] { return false; }, [] { return false; });
+            runner.Start();
+        }
+        EXPECT_EQ(removal.Codes().back(), 5003);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    // Whatever was split away or joined up would have been made beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "only temp/";
 }
 
 TEST_F(InstallerRunnerTest, EncodingStaysForLaterRunsOfTheSameRunner) {
@@ -172,12 +247,13 @@ namespace {
 
 class UninstallerRunnerTest : public InstallerRunnerTest {
 protected:
-    std::vector<Event> RunUninstaller(const std::vector<std::string>* script) {
+    std::vector<Event> RunUninstaller(const std::vector<std::string>* script,
+                                      const std::string& oldFolder = "old version") {
         const fs::path program = m_dir / "temp/Lexivar_un_asa.exe";
         if (script) PlaceScriptedChild(program, *script);
         EventLog log;
         {
-            CUnInstaller runner(log.Callback(), program.wstring(), (m_dir / "old version").wstring());
+            CUnInstaller runner(log.Callback(), program.wstring(), (m_dir / oldFolder).wstring());
             runner.SetAdminQueries([] { return false; }, [] { return true; });
             runner.SetExitGrace(300ms);
             runner.Start();
@@ -218,14 +294,16 @@ TEST_F(UninstallerRunnerTest, MissingOrUnstartableProgram) {
     EXPECT_EQ(RunUninstaller(nullptr), (std::vector<Event>{{5002, 0.0, L""}, {5004, 2.0, L""}}));
 }
 
-TEST_F(UninstallerRunnerTest, OldFolderArrivesAfterTheLastSwitch) {
+// The recorded folder arrives last and whole, whatever it holds: a folder
+// name is no place for switches.
+TEST_F(UninstallerRunnerTest, OldFolderArrivesAsTheLastArgumentWhateverItHolds) {
     const std::vector<std::string> none;
-    RunUninstaller(&none);
-    // The launcher splits the unquoted folder at its blanks.
-    std::vector<std::string> expected = {"/S", "-adminact=false", "-authorizationact=true", "-console=show"};
-    std::string rest = "_?=" + (m_dir / "old version").string();
-    for (size_t blank; (blank = rest.find(' ')) != std::string::npos; rest.erase(0, blank + 1))
-        expected.push_back(rest.substr(0, blank));
-    expected.push_back(rest);
-    EXPECT_EQ(RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe"), expected);
+    for (const std::string name : {"old version", "a\" -adminact=true \"", "trailing\\", "two  blanks",
+                                   "tab\there", "line\nbreak", "escape\x1b"}) {
+        SCOPED_TRACE(name);
+        RunUninstaller(&none, name);
+        EXPECT_EQ(RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe"),
+                  (std::vector<std::string>{"/S", "-adminact=false", "-authorizationact=true",
+                                            "-console=show", "_?=" + (m_dir / name).string()}));
+    }
 }

@@ -1,5 +1,6 @@
 // A stand-in for the package installer and the uninstaller in tests. It
-// records the arguments it got in "<program>.args" (one per line) and then
+// records the arguments it got in "<program>.args" (each ended by a NUL, as
+// an argument may hold a line break) and then
 // follows "<program>.script":
 //   out TEXT    write TEXT to standard output (\n, \r, \\ and \xNN escapes) and flush
 //   err N       write N bytes to standard error
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     const std::string self = argv[0];
     {
         std::ofstream args(self + ".args", std::ios::trunc);
-        for (int i = 1; i < argc; ++i) args << argv[i] << '\n';
+        for (int i = 1; i < argc; ++i) args << argv[i] << '\0';
     }
     std::ifstream script(self + ".script");
     for (std::string line; std::getline(script, line);) {

@@ -223,6 +223,15 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
          L"Please enter the full path of the installation folder (beginning with / or ~/)."},
         {"folder under ~", L"~/tilde apps", 0, "zh_CN.UTF-8",
          L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"},
+        // Characters no installation folder may hold, each named in the box.
+        {"a quote", W(kHome / "a\" -adminact=true \""), 1ull << 40, "zh_CN.UTF-8",
+         L"安装路径中含有双引号（\"），请选择其他文件夹"},
+        {"a line break, in English", W(kHome / "line\nbreak"), 1ull << 40, "en_US.UTF-8",
+         L"The folder name contains a line break. Please choose another folder."},
+        {"a tab, in Traditional Chinese", W(kHome / "tab\there"), 1ull << 40, "zh_TW.UTF-8",
+         L"安裝路徑中含有定位字元，請選擇其他資料夾"},
+        {"a control character, in English", W(kHome / "escape\x1b"), 1ull << 40, "en_US.UTF-8",
+         L"The folder name contains a control character (code 27). Please choose another folder."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +265,8 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
     }
     EXPECT_FALSE(fs::exists("stray apps")) << "a relative folder was made in the working folder";
     EXPECT_TRUE(fs::is_directory(kHome / "tilde apps" / "Lexivar"));
+    for (const char* refused : {"a\" -adminact=true \"", "line\nbreak", "tab\there", "escape\x1b"})
+        EXPECT_FALSE(fs::exists(kHome / refused)) << "made before the refusal";
 }
 
 TEST_F(MainWndTest, DownloadScaleSharesTheBar) {

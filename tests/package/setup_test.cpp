@@ -40,7 +40,7 @@ protected:
                                          shortcuts ? "-ssc=true" : "-ssc=false"};
         if (!lang.empty()) argv.push_back("-inslang=" + lang);
         argv.push_back("-instdir=" + folder.string());
-        // The folder after "/D=" arrives split at its blanks, as the launcher splits it.
+        // The folder typed unquoted after "/D=", as by hand: it arrives split at its blanks.
         std::string d = "/D=" + folder.string();
         for (std::size_t pos; (pos = d.find(' ')) != std::string::npos; d = d.substr(pos + 1))
             argv.push_back(d.substr(0, pos));

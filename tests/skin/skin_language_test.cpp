@@ -149,6 +149,10 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kPoorNetwork},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kInstallFailed},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kSignatureFailed},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasQuote},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasLineBreak},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasTab},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasControl},
         {"MessageBox2Wnd.xml", L"captionLbl", ui_text::kTipCaption},
         {"NetworkTipWnd.xml", L"textLbl", ui_text::kOldVersionNotRemoved},
         {"mainWnd.xml", L"progressLb", ui_text::kProgressPattern},
@@ -173,6 +177,7 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
                 ASSERT_NE(label, nullptr);
                 std::wstring text = LocalText(p.text);
                 if (auto pos = text.find(L"%d%%"); pos != std::wstring::npos) text.replace(pos, 4, L"100%");
+                if (auto pos = text.find(L"%d"); pos != std::wstring::npos) text.replace(pos, 2, L"127");
                 EXPECT_TRUE(Fits(built, *label, text));
             }
         }
