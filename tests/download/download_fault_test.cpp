@@ -258,7 +258,8 @@ TEST_F(FaultDownloadTest, FirstHeadAnsweredWithAnErrorIsRetried) {
 }
 
 // A lookup that keeps failing spends the budget of 12 at 2 a failure (seven
-// HEAD requests) and ends the run as the Part says, with (1004, 0.0).
+// HEAD requests) and then ends the run with (1004, 0.0): the network box, no
+// whole-run retry.
 TEST_F(FaultDownloadTest, TwoPartAddressLookupThatKeepsFailingEndsAfterItsBudget) {
     FaultRoute route;
     route.failHeads = 1000;
