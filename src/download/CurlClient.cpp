@@ -76,7 +76,8 @@ int CurlClient::Resolve(const std::string& narrowUrl) {
 }
 
 int CurlClient::PerformResolution(CURL* handle) {
-    const CURLcode rc = curl_easy_perform(handle);
+    // The destructor's stop cuts a slow resolution short.
+    const int rc = PerformWatched(handle, m_stallRule, &m_stopRequested);
     if (rc == CURLE_OPERATION_TIMEDOUT) m_resolutionStalled = true;
     return rc;
 }
@@ -119,11 +120,12 @@ int CurlClient::Transfer(const std::string& sidePath) {
     rc |= curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
     rc |= curl_easy_setopt(m_handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    rc |= curl_common::SetStallBound(m_handle, m_stallBound);
+    m_transferStall = StallWatch(m_stallRule);
+    rc |= m_transferStall.Arm(m_handle);
     if (m_resumeOffset > 0)
         rc |= curl_easy_setopt(m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_resumeOffset));
     m_file = &file;
-    if (rc == CURLE_OK) rc = curl_easy_perform(m_handle);
+    if (rc == CURLE_OK) rc = m_transferStall.Outcome(curl_easy_perform(m_handle));
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
     m_file = nullptr;
@@ -155,7 +157,7 @@ int CurlClient::CheckCompleteSize(const std::string& sidePath) const {
 int CurlClient::ProgressCallback(void* client, std::int64_t dltotal, std::int64_t dlnow, std::int64_t,
                                  std::int64_t) {
     auto* self = static_cast<CurlClient*>(client);
-    if (self->m_stopRequested.load()) return 1;
+    if (self->m_stopRequested.load() || self->m_transferStall.Stalled()) return 1;
     const std::int64_t now = self->m_now ? self->m_now() : static_cast<std::int64_t>(std::time(nullptr));
     // Within the same second as the last report: stay quiet.
     if (now < self->m_lastProgressTime + 1) return 0;
@@ -188,11 +190,6 @@ CURL* CurlClient::NewResolutionHandle(const std::string& url) const {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_common::SetStallBound(handle, m_stallBound);
-    // Lets the destructor cut a slow resolution short.
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&m_stopRequested));
     return handle;
 }
 

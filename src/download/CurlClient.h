@@ -7,12 +7,12 @@
 // that file's size, and only a complete download replaces the target.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "download/BackgroundDigests.h"
+#include "download/StallWatch.h"
 
 class BodyFile;
 
@@ -40,8 +40,8 @@ public:
     // Makes a running transfer abort (from any thread).
     void RequestStop() { m_stopRequested.store(true); }
     void SetClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
-    // How long any of its requests may receive nothing before it ends as a timeout.
-    void SetStallBound(std::chrono::seconds bound) { m_stallBound = bound; }
+    // The stall rule of all its requests (StallWatch.h).
+    void SetStallRule(curl_common::StallRule rule) { m_stallRule = rule; }
     // Whether the package's SHA-256 is computed while it is received (for its signature).
     void SetSha256Wanted(bool wanted) { m_sha256Wanted = wanted; }
 
@@ -86,7 +86,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::string m_realUrl;
     std::function<std::int64_t()> m_now;
-    std::chrono::seconds m_stallBound{30};
+    curl_common::StallRule m_stallRule;
+    curl_common::StallWatch m_transferStall;  // of the GET while it runs
     bool m_resolutionStalled = false;
     BodyFile* m_file = nullptr;  // the side file while a transfer runs
     bool m_sha256Wanted = false;

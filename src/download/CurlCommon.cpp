@@ -1,19 +1,8 @@
 #include "download/CurlCommon.h"
 
-#include <algorithm>
-#include <atomic>
-
 #include "utils/Text.h"
 
 namespace curl_common {
-
-CURLcode SetStallBound(CURL* handle, std::chrono::seconds bound) {
-    // Below one byte per second for the whole bound: nothing came at all.
-    CURLcode rc = curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    if (rc != CURLE_OK) return rc;
-    return curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                            std::max<long>(1, static_cast<long>(bound.count())));
-}
 
 CURLcode FollowRedirects(CURL* handle) {
     const CURLcode rc = curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -21,10 +10,6 @@ CURLcode FollowRedirects(CURL* handle) {
 }
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
-
-int AbortWhenStopped(void* stopFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<std::atomic<bool>*>(stopFlag)->load() ? 1 : 0;
-}
 
 std::string NarrowUrl(const std::wstring& url) {
     const bool local = url.rfind(L"file:///", 0) == 0;

@@ -3,7 +3,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <string>
 
 namespace curl_common {
@@ -17,18 +16,8 @@ inline constexpr long kConnectTimeoutSeconds = 60;
 // signature: followed, up to kMaxRedirects, to the protocols libcurl allows by default.
 CURLcode FollowRedirects(CURL* handle);
 
-// Every request of every downloader, from the first header to the last byte:
-// receiving nothing at all for the bound (whole seconds, at least one) ends it
-// as libcurl's timeout, which the retry budget then counts like any failure.
-// The callers' default is DownloadOptions::stallBound.
-CURLcode SetStallBound(CURL* handle, std::chrono::seconds bound);
-
 // Write function that drops the body of a resolution request.
 size_t DiscardBody(char* data, size_t size, size_t count, void* unused);
-
-// Transfer-information function for requests that only need to be abortable;
-// `stopFlag` points at a std::atomic<bool>.
-int AbortWhenStopped(void* stopFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
 // The address as libcurl takes it: UTF-8, except that "file:///" addresses name
 // a local path and therefore use the ANSI code page.

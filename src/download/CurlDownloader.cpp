@@ -5,6 +5,7 @@
 #include "download/CurlCommon.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
+#include "download/StallWatch.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -17,7 +18,7 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
       m_options(std::move(options)),
       m_worker([this] { dlThreadFun(); }) {
     if (m_options.now) m_client.SetClock(m_options.now);
-    m_client.SetStallBound(m_options.stallBound);
+    m_client.SetStallRule(curl_common::StallRuleOf(m_options));
     m_client.SetSha256Wanted(package_signature::Required(m_options));
     // Every downloader object begins its first run from zero.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());

@@ -15,9 +15,12 @@ struct DownloadOptions {
     std::chrono::milliseconds partRetryPause{400};     // multi-part, between attempts of one part
     std::chrono::milliseconds partStagger{100};        // multi-part, between starting two parts
     std::chrono::milliseconds systemRetryPause{1000};  // system download service, after a failure
-    // A request of any downloader that receives nothing for this long is
-    // abandoned as a timeout and retried within its budget.
+    // The stall rule of every request of every downloader (StallWatch.h): once
+    // sent, a request that received fewer than stallMinimumBytes of its answer
+    // in the last stallBound is abandoned as a timeout and retried within its
+    // budget.
     std::chrono::seconds stallBound{30};
+    std::int64_t stallMinimumBytes = 1024;
     // Calendar time in whole seconds; the progress limits count calendar seconds.
     std::function<std::int64_t()> now;
     // Whether the transfer library initialised; without it the multi-part

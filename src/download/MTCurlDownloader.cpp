@@ -114,24 +114,38 @@ void CMTCurlDownloader::Start_Down() {
     std::remove(m_narrowPath.c_str());
     // Parts of a run that never showed progress are not worth resuming.
     if (LastPercent() == 0.0) DeletePartFiles();
+    // The address lookup is retried like the ranges' requests, and what its
+    // failures cost comes off the budget each range then goes on with.
+    int budget = retry_budget::kBudget;
     if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
-        if (!getRealDownloadUrl(NarrowUrl(m_url))) {
+        const std::string url = NarrowUrl(m_url);
+        // Without the transfer library no attempt could ever succeed.
+        const int resolved =
+            !m_options.curlUsable
+                ? kNoUsableLength
+                : retry_budget::RetryPart([this, &url] { return getRealDownloadUrl(url); },
+                                          [this](int failed) {
+                                              Utils::Log(L"CMTCurlDownloader::Start_Down", __LINE__,
+                                                         L"address lookup Code=%d", failed);
+                                              return m_stop.Pause(m_options.partRetryPause);
+                                          },
+                                          budget);
+        if (resolved != 0) {
             Report(DL_CODE_FAIL, 0.0, L"LibCurl");
             return;
         }
     }
     BuildParts();
-    RunParts();
+    RunParts(budget);
     waitForFinishThreadFun();
 }
 
-bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
+int CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     m_realUrl.clear();
     m_expectedMd5.clear();
     m_totalLength = 0;
-    if (!m_options.curlUsable) return false;
     CURL* handle = curl_easy_init();
-    if (!handle) return false;
+    if (!handle) return CURLE_OUT_OF_MEMORY;
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
     int rc = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     rc |= curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
@@ -140,11 +154,7 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     rc |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     rc |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    rc |= SetStallBound(handle, m_options.stallBound);
-    rc |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenStopped);
-    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, m_stop.Flag());
-    if (rc == CURLE_OK) rc = curl_easy_perform(handle);
+    if (rc == CURLE_OK) rc = PerformWatched(handle, StallRuleOf(m_options), m_stop.Flag());
     if (rc == CURLE_OK) {
         char* effective = nullptr;
         if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
@@ -166,7 +176,12 @@ bool CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     }
     curl_easy_cleanup(handle);
     curl_slist_free_all(headers);
-    return rc == CURLE_OK && !m_realUrl.empty() && m_totalLength >= kMinimumLength;
+    if (rc != CURLE_OK) {
+        Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"error:%d:%s", rc,
+                   ErrorText(rc).c_str());
+        return rc;
+    }
+    return !m_realUrl.empty() && m_totalLength >= kMinimumLength ? 0 : kNoUsableLength;
 }
 
 void CMTCurlDownloader::BuildParts() {
@@ -181,6 +196,8 @@ void CMTCurlDownloader::BuildParts() {
         node->last = base + size - 1;
         node->received.store(existing);
         node->handle = curl_easy_init();
+        node->owner = this;
+        node->stall = curl_common::StallWatch(StallRuleOf(m_options));
         node->realUrl = m_realUrl;
         // The MD5 only for an address that names one, the SHA-256 only when
         // the signature is checked.
@@ -203,7 +220,7 @@ void CMTCurlDownloader::BuildParts() {
     }
 }
 
-void CMTCurlDownloader::RunParts() {
+void CMTCurlDownloader::RunParts(int budget) {
     std::vector<std::thread> threads;
     for (auto& node : m_parts) {
         if (node->status != -1) continue;
@@ -211,23 +228,24 @@ void CMTCurlDownloader::RunParts() {
         if (!threads.empty() && !m_stop.Pause(m_options.partStagger)) break;
         DownloadPartNode* part = node.get();
         try {
-            threads.emplace_back([this, part] { downloadThreadFun(*part); });
+            threads.emplace_back([this, part, budget] { downloadThreadFun(*part, budget); });
         } catch (const std::system_error&) {
             // No thread to spare: the part is fetched on this one, which costs
             // speed, not the download.
-            downloadThreadFun(*part);
+            downloadThreadFun(*part, budget);
         }
     }
     for (std::thread& thread : threads) thread.join();
 }
 
-void CMTCurlDownloader::downloadThreadFun(DownloadPartNode& node) {
+void CMTCurlDownloader::downloadThreadFun(DownloadPartNode& node, int budget) {
     retry_budget::RetryPart([this, &node] { return downloadExe(node); },
                             [this](int failed) {
                                 Utils::Log(L"CMTCurlDownloader::downloadThreadFun", __LINE__,
                                            L"CurlDownLoader Code=%d", failed);
                                 return m_stop.Pause(m_options.partRetryPause);
-                            });
+                            },
+                            budget);
     node.CloseFile();
 }
 
@@ -242,15 +260,15 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, &node);
     rc |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     rc |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CMTCurlDownloader::SharedProgress);
-    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &node);
     rc |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     // TLS verification stays at libcurl's default (on): the package runs with the user's rights.
-    rc |= SetStallBound(handle, m_options.stallBound);
+    rc |= node.stall.Arm(handle);
     rc |= curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
     if (rc != CURLE_OK) return node.status = rc;
     node.streamPos = -1;
-    rc = curl_easy_perform(handle);
+    rc = node.stall.Outcome(curl_easy_perform(handle));
     // The write function cuts the response off itself once the part is whole,
     // for instance when the server sent more than the range.
     if (rc == CURLE_WRITE_ERROR && node.next > node.last) rc = CURLE_OK;
@@ -287,9 +305,10 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
     return skip + written;
 }
 
-int CMTCurlDownloader::SharedProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
-    auto* downloader = static_cast<CMTCurlDownloader*>(self);
-    if (downloader->m_stop.Raised()) return 1;
+int CMTCurlDownloader::SharedProgress(void* part, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+    auto* node = static_cast<DownloadPartNode*>(part);
+    CMTCurlDownloader* downloader = node->owner;
+    if (downloader->m_stop.Raised() || node->stall.Stalled()) return 1;
     double report = -1.0;
     {
         std::lock_guard lock(downloader->m_lock);
@@ -298,8 +317,8 @@ int CMTCurlDownloader::SharedProgress(void* self, std::int64_t, std::int64_t, st
         downloader->m_lastProgressTime = now;
         double sum = 0.0;
         if (downloader->m_totalLength >= kMinimumLength)
-            for (const auto& node : downloader->m_parts)
-                if (const std::int64_t received = node->received.load(); received > 0)
+            for (const auto& each : downloader->m_parts)
+                if (const std::int64_t received = each->received.load(); received > 0)
                     sum += static_cast<double>(received) * 100.0 /
                            static_cast<double>(downloader->m_totalLength);
         if (sum > 100.0) return 0;

@@ -14,6 +14,7 @@
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
 #include "download/RestartableWorker.h"
+#include "download/StallWatch.h"
 #include "download/StopSignal.h"
 
 typedef void CURL;
@@ -24,6 +25,8 @@ public:
     static constexpr std::int64_t kPartUnit = 10485760;  // below two of these: one part
     static constexpr int kMaxParts = 2;
     static constexpr std::int64_t kMinimumLength = 256;
+    // An address lookup that found no length of at least kMinimumLength.
+    static constexpr int kNoUsableLength = -998;
 
     struct DownloadPartNode {
         DownloadPartNode() = default;
@@ -41,6 +44,8 @@ public:
         std::int64_t next = 0;   // position in the resource of the next byte this part needs
         std::int64_t last = 0;   // position of the part's last byte
         CURL* handle = nullptr;
+        CMTCurlDownloader* owner = nullptr;
+        curl_common::StallWatch stall;  // of the attempt that runs
         std::string realUrl;
         std::string partPath;
         int status = -1;  // -1 to download, 0 complete, -2 no part file, else the last libcurl result
@@ -61,11 +66,14 @@ public:
 
 private:
     void Start_Down();
-    bool getRealDownloadUrl(const std::string& url);
+    // One address lookup (HEAD): 0 when it found the final address and a
+    // usable length, else libcurl's result or kNoUsableLength.
+    int getRealDownloadUrl(const std::string& url);
     void BuildParts();
-    void RunParts();
+    // `budget`: what the address lookup left of the retry budget; each part goes on with it.
+    void RunParts(int budget);
     int downloadExe(DownloadPartNode& node);
-    void downloadThreadFun(DownloadPartNode& node);
+    void downloadThreadFun(DownloadPartNode& node, int budget);
     void waitForFinishThreadFun();
     void FinishComplete();
     void FinishFailed(int error);
@@ -78,7 +86,7 @@ private:
     double LastPercent();
 
     static size_t WritePart(char* data, size_t size, size_t count, void* node);
-    static int SharedProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+    static int SharedProgress(void* node, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     void Report(std::int32_t code, double value, const wchar_t* text);
 
     std::vector<std::unique_ptr<DownloadPartNode>> m_parts;

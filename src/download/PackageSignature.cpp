@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "download/CurlCommon.h"
+#include "download/StallWatch.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -50,15 +51,13 @@ Fetched Fetch(const std::string& address, const DownloadOptions& options, StopSi
     rc |= curl_easy_setopt(
         handle, CURLOPT_TIMEOUT,
         static_cast<long>(std::max<std::int64_t>(1, static_cast<std::int64_t>(options.stallBound.count()))));
-    rc |= curl_common::SetStallBound(handle, options.stallBound);
     // An announced length above the bound ends the request before its body.
     rc |= curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFileBytes));
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Collect);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, &fetched);
-    rc |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &curl_common::AbortWhenStopped);
-    rc |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, stop.Flag());
-    fetched.result = rc == CURLE_OK ? curl_easy_perform(handle) : rc;
+    fetched.result = rc == CURLE_OK
+                         ? curl_common::PerformWatched(handle, curl_common::StallRuleOf(options), stop.Flag())
+                         : rc;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &fetched.status);
     curl_easy_cleanup(handle);
     if (fetched.result == CURLE_FILESIZE_EXCEEDED) fetched.tooLarge = true;

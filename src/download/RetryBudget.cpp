@@ -15,6 +15,10 @@ int RetrySingleStream(const std::function<int()>& attempt, const std::function<b
 
 int RetryPart(const std::function<int()>& attempt, const std::function<bool(int)>& beforeRetry) {
     int budget = kBudget;
+    return RetryPart(attempt, beforeRetry, budget);
+}
+
+int RetryPart(const std::function<int()>& attempt, const std::function<bool(int)>& beforeRetry, int& budget) {
     int result = attempt();
     while (result != 0 && budget > 0) {
         if (!beforeRetry(result)) return result;

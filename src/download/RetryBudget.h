@@ -22,5 +22,8 @@ int RetrySingleStream(const std::function<int()>& attempt, const std::function<b
 // One part of a multi-part download: another attempt is made while budget is
 // left, and charged when it is made (7 attempts, or 13 of partial ones).
 int RetryPart(const std::function<int()>& attempt, const std::function<bool(int)>& beforeRetry);
+// The same on a budget that earlier requests of the download drew on already
+// (the two-part downloader's address lookup); `budget` keeps what is left.
+int RetryPart(const std::function<int()>& attempt, const std::function<bool(int)>& beforeRetry, int& budget);
 
 }  // namespace retry_budget

@@ -21,6 +21,7 @@ struct Transfer {
     std::int64_t total = 0;
     bool began = false;
     std::chrono::steady_clock::time_point lastCall{};
+    curl_common::StallWatch stall;
 };
 
 constexpr std::chrono::seconds kAbortCheck{1};
@@ -31,6 +32,7 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* transfer) {
 
 int Progress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* transfer = static_cast<Transfer*>(data);
+    if (transfer->stall.Stalled()) return 1;
     if (!transfer->callback) return 0;
     const auto now = std::chrono::steady_clock::now();
     if (dlnow == transfer->reported) {
@@ -66,23 +68,23 @@ std::wstring RedirectedUrl(CURL* handle, const std::string& requested) {
 }
 
 HResult Perform(const std::string& url, BodyFile* file, IBindStatusCallback* callback,
-                std::chrono::seconds stallBound) {
+                const curl_common::StallRule& stallRule) {
     CURL* handle = curl_easy_init();
     if (!handle) return kOutOfMemory;
-    Transfer transfer{handle, file, callback};
+    Transfer transfer{handle, file, callback, -1, 0, false, {}, curl_common::StallWatch(stallRule)};
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_common::FollowRedirects(handle);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, curl_common::kConnectTimeoutSeconds);
     // A stalled server would otherwise hold the call for ever.
-    curl_common::SetStallBound(handle, stallBound);
+    transfer.stall.Arm(handle);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBlock);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    const CURLcode rc = curl_easy_perform(handle);
+    const int rc = transfer.stall.Outcome(curl_easy_perform(handle));
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const std::wstring redirected = rc == CURLE_OK ? RedirectedUrl(handle, url) : std::wstring();
@@ -127,7 +129,7 @@ HResult FromCurlResult(int curlResult, long httpStatus) {
 }
 
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
-                          std::chrono::seconds stallBound) {
+                          const curl_common::StallRule& stallRule) {
     if (callback) {
         std::uint32_t flags = 0;
         BindInfo info;
@@ -141,7 +143,7 @@ HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBi
     BodyFile file(pending, "wb");
     HResult result = kAccessDenied;
     if (file) {
-        result = Perform(curl_common::NarrowUrl(url), &file, callback, stallBound);
+        result = Perform(curl_common::NarrowUrl(url), &file, callback, stallRule);
         if (!file.Close() && result == kOk) result = kAccessDenied;
         if (result == kOk && std::rename(pending.c_str(), target.c_str()) != 0) result = kAccessDenied;
         if (result != kOk) std::remove(pending.c_str());

@@ -4,9 +4,10 @@
 // sees the progress and can abort, and HRESULT-style results. Here it runs on
 // libcurl; the file appears at the target path only when the download is whole.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "download/StallWatch.h"
 
 namespace url_download {
 
@@ -53,9 +54,9 @@ public:
 inline bool Succeeded(HResult result) { return result >= 0; }
 
 // Downloads `url` into `path`, calling `callback` (may be null) on this thread.
-// A download that receives nothing for `stallBound` fails.
+// A download that breaks the stall rule (StallWatch.h) fails.
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
-                          std::chrono::seconds stallBound);
+                          const curl_common::StallRule& stallRule);
 
 // The HRESULT for a libcurl result and the final HTTP status.
 HResult FromCurlResult(int curlResult, long httpStatus);

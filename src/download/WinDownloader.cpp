@@ -84,7 +84,7 @@ void CWinDownloader::dlThreadFun() {
     const std::wstring url = DownloadUrl(m_url);
     HResult result = kOk;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        result = URLDownloadToFile(url, m_filePath, &m_bindCallback, m_options.stallBound);
+        result = URLDownloadToFile(url, m_filePath, &m_bindCallback, curl_common::StallRuleOf(m_options));
         if (result == kOk) {
             CheckDigest(m_bindCallback.RedirectedUrl().empty() ? url : m_bindCallback.RedirectedUrl());
             return;

@@ -53,6 +53,10 @@ struct Plan {
     std::optional<std::uint64_t> dropAt;
     std::optional<std::uint64_t> stallAt;
     std::chrono::milliseconds stallFor{0};
+    std::optional<std::uint64_t> dripAt;
+    std::uint64_t dripBytes = 1;
+    int dripPieces = 0;
+    std::chrono::milliseconds dripEvery{0};
     std::optional<std::uint64_t> corruptAt;
     std::shared_ptr<std::atomic<bool>> stopping;
 };
@@ -69,6 +73,16 @@ bool SendPiece(Plan& plan, std::uint64_t pos, std::uint64_t remaining, httplib::
     if (plan.dropAt) {
         if (*plan.dropAt <= pos) return false;  // closing here leaves the body short
         n = std::min(n, *plan.dropAt - pos);
+    }
+    if (plan.dripAt) {
+        const std::uint64_t dripEnd =
+            *plan.dripAt + plan.dripBytes * static_cast<std::uint64_t>(plan.dripPieces);
+        if (pos < *plan.dripAt) {
+            n = std::min(n, *plan.dripAt - pos);
+        } else if (pos < dripEnd) {
+            Stall(plan.dripEvery, *plan.stopping);
+            n = std::min(n, plan.dripBytes - (pos - *plan.dripAt) % plan.dripBytes);
+        }
     }
     if (plan.stallAt) {
         if (*plan.stallAt == pos) {
@@ -115,7 +129,12 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
         res.set_content("fault server status", "text/plain");
         return;
     }
-    if (req.method == "HEAD" && route->stallHeads > 0 && self.TakeHeadStall(req.path))
+    if (req.method == "HEAD" && route->failHeads > 0 && self.TakeOne(req.path, &FaultRoute::failHeads)) {
+        res.status = route->failStatus;
+        res.set_content("fault server failure", "text/plain");
+        return;
+    }
+    if (req.method == "HEAD" && route->stallHeads > 0 && self.TakeOne(req.path, &FaultRoute::stallHeads))
         Stall(route->stallFor, *self.m_stopping);
     const std::uint64_t size = route->body->size();
     if (req.method == "HEAD" && route->headLength) {
@@ -148,7 +167,8 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
                 break;
             }
     // A request that reaches a drop point drops; scripted failures hit the others.
-    if (req.method == "GET" && !drop && route->failTimes > 0 && self.TakeFailure(req.path)) {
+    if (req.method == "GET" && !drop && route->failTimes > 0 &&
+        self.TakeOne(req.path, &FaultRoute::failTimes)) {
         res.status = route->failStatus;
         res.set_content("fault server failure", "text/plain");
         return;
@@ -174,8 +194,16 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
             plan->stallAt = route->stallAt;
             plan->stallFor = route->stallFor;
         }
+        if (route->dripAt && *route->dripAt >= range.first && *route->dripAt < end && route->dripPieces > 0 &&
+            route->dripBytes > 0) {
+            plan->dripAt = route->dripAt;
+            plan->dripBytes = route->dripBytes;
+            plan->dripPieces = route->dripPieces;
+            plan->dripEvery = route->dripEvery;
+        }
         if (route->corruptTimes > 0) plan->corruptAt = route->corruptAt;
-        self.UseUp(req.path, plan->dropAt, plan->stallAt.has_value(), plan->corruptAt.has_value());
+        self.UseUp(req.path, plan->dropAt, plan->stallAt.has_value(), plan->dripAt.has_value(),
+                   plan->corruptAt.has_value());
     }
     res.set_content_provider(range.count, "application/octet-stream",
                              [plan](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -201,12 +229,15 @@ FaultRoute Redirect(std::string location) {
     return route;
 }
 
-FaultServer::FaultServer()
+FaultServer::FaultServer(int port)
     : m_server(std::make_unique<httplib::Server>()), m_stopping(std::make_shared<std::atomic<bool>>(false)) {
     m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         FaultServerHandler::Handle(*this, req, res);
     });
-    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : 0;
     // Connections that arrive before the accept loop runs wait in the backlog.
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
 }
@@ -233,31 +264,24 @@ std::optional<FaultRoute> FaultServer::Take(const std::string& path) {
     return it->second;
 }
 
-bool FaultServer::TakeFailure(const std::string& path) {
+bool FaultServer::TakeOne(const std::string& path, int FaultRoute::*counter) {
     std::lock_guard lock(m_mutex);
     auto it = m_routes.find(path);
-    if (it == m_routes.end() || it->second.failTimes <= 0) return false;
-    --it->second.failTimes;
-    return true;
-}
-
-bool FaultServer::TakeHeadStall(const std::string& path) {
-    std::lock_guard lock(m_mutex);
-    auto it = m_routes.find(path);
-    if (it == m_routes.end() || it->second.stallHeads <= 0) return false;
-    --it->second.stallHeads;
+    if (it == m_routes.end() || it->second.*counter <= 0) return false;
+    --(it->second.*counter);
     return true;
 }
 
 // The faults a GET has taken on do not hit the next request again.
 void FaultServer::UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled,
-                        bool corrupted) {
+                        bool dripped, bool corrupted) {
     std::lock_guard lock(m_mutex);
     auto it = m_routes.find(path);
     if (it == m_routes.end()) return;
     FaultRoute& route = it->second;
     if (drop) std::erase(route.dropAt, *drop);
     if (stalled) route.stallAt.reset();
+    if (dripped) route.dripAt.reset();
     if (corrupted) --route.corruptTimes;
 }
 

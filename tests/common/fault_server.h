@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP server inside the test process whose answers can be made to fail in
-// chosen ways: drop the connection at a byte, stall, answer an error status,
-// redirect, ignore Range, lie about or hide the length or send the wrong bytes.
+// chosen ways: drop the connection at a byte, stall, drip, answer an error
+// status, redirect, ignore Range, lie about or hide the length or send the
+// wrong bytes.
 
 #include <atomic>
 #include <chrono>
@@ -33,14 +34,22 @@ struct FaultRoute {
     std::chrono::milliseconds stallFor{0};
     // The next `stallHeads` HEAD requests wait `stallFor` before answering at all.
     int stallHeads = 0;
+    // Once, from the byte at `dripAt` on: `dripPieces` pieces of `dripBytes`
+    // bytes, each after a pause of `dripEvery`; then the rest at once.
+    std::optional<std::uint64_t> dripAt;
+    std::uint64_t dripBytes = 1;
+    int dripPieces = 0;
+    std::chrono::milliseconds dripEvery{0};
     bool ignoreRange = false;                 // always answer 200 with the whole body
     bool chunked = false;                     // GET answers 200 in chunks, announcing no length
     std::optional<std::uint64_t> headLength;  // HEAD claims this Content-Length instead
     // Flip the byte at this offset in the next `corruptTimes` GETs.
     std::optional<std::uint64_t> corruptAt;
     int corruptTimes = 1 << 30;
-    // The next `failTimes` GETs that reach no drop point answer `failStatus`.
+    // The next `failTimes` GETs that reach no drop point, and the next
+    // `failHeads` HEAD requests, answer `failStatus`.
     int failTimes = 0;
+    int failHeads = 0;
     int failStatus = 500;
 };
 
@@ -57,7 +66,9 @@ struct SeenRequest {
 
 class FaultServer final {
 public:
-    FaultServer();  // listens on 127.0.0.1 at a free port until destroyed
+    // Listens on 127.0.0.1 until destroyed, at `port` or, by default, at a
+    // free one; Port() is 0 when it could not bind.
+    explicit FaultServer(int port = 0);
     ~FaultServer();
     FaultServer(const FaultServer&) = delete;
     FaultServer& operator=(const FaultServer&) = delete;
@@ -71,9 +82,10 @@ public:
 
 private:
     std::optional<FaultRoute> Take(const std::string& path);
-    bool TakeFailure(const std::string& path);
-    bool TakeHeadStall(const std::string& path);
-    void UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled, bool corrupted);
+    // Uses up one of the route's `counter` faults; false when none is left.
+    bool TakeOne(const std::string& path, int FaultRoute::*counter);
+    void UseUp(const std::string& path, std::optional<std::uint64_t> drop, bool stalled, bool dripped,
+               bool corrupted);
     void Record(SeenRequest request);
 
     std::unique_ptr<httplib::Server> m_server;

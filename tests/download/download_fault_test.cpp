@@ -9,6 +9,7 @@
 
 #include "common/child_process.h"
 #include "common/fault_server.h"
+#include "common/loopback.h"
 #include "common/signing.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
@@ -188,8 +189,8 @@ TEST_F(FaultDownloadTest, DigestChecksOfEveryDownloader) {
 
 // A server that goes silent in the middle of the body, or before it answers a
 // HEAD, is left after the stall bound. The single-stream and two-part
-// downloaders resume where the file ends, the system service starts over; the
-// two-part downloader has no retry for its address lookup and ends at once.
+// downloaders resume where the file ends, the system service starts over; a
+// HEAD is asked again, by the two-part downloader too.
 TEST_F(FaultDownloadTest, StalledRequestsEndWithinTheBound) {
     struct StallCase {
         const char* what;
@@ -204,7 +205,7 @@ TEST_F(FaultDownloadTest, StalledRequestsEndWithinTheBound) {
         {"body, two-part", 3, false, {1001, 1003}, {"bytes=0-2097151", "bytes=262144-2097151"}},
         {"body, system service", 2, false, {1001, 1003}, {"", ""}},
         {"HEAD, single stream", 1, true, {1001, 1003}, {""}},
-        {"HEAD, two-part", 3, true, {1001, 1004}, {}},
+        {"HEAD, two-part", 3, true, {1001, 1003}, {"bytes=0-2097151"}},
     };
     DownloadOptions options = FastOptions();
     options.stallBound = std::chrono::seconds(1);
@@ -230,6 +231,149 @@ TEST_F(FaultDownloadTest, StalledRequestsEndWithinTheBound) {
         }
         run.reset();
         fs::remove(Target());
+    }
+}
+
+// The two-part downloader's address lookup is retried like its ranges' requests:
+// one HEAD answered with an error costs a retry, not the download.
+TEST_F(FaultDownloadTest, FirstHeadAnsweredWithAnErrorIsRetried) {
+    for (int type : {1, 3}) {
+        for (int status : {404, 500, 503}) {
+            SCOPED_TRACE("type " + std::to_string(type) + " HEAD answered " + std::to_string(status));
+            FaultRoute route;
+            route.failHeads = 1;
+            route.failStatus = status;
+            const std::string url = ServePackage(2 << 20, route);
+            const size_t heads = m_server.Requests("HEAD", m_packagePath).size();
+            const size_t gets = m_server.Requests("GET", m_packagePath).size();
+            auto run = RunDownload(type, url, Target());
+            EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1003}));
+            EXPECT_EQ(Md5OfFile(Target()), m_md5);
+            EXPECT_GE(m_server.Requests("HEAD", m_packagePath).size(), heads + 2);
+            EXPECT_EQ(m_server.Requests("GET", m_packagePath).size(), gets + 1);
+            run.reset();
+            fs::remove(Target());
+        }
+    }
+}
+
+// A lookup that keeps failing spends the budget of 12 at 2 a failure (seven
+// HEAD requests) and then ends the run with (1004, 0.0): the network box, no
+// whole-run retry.
+TEST_F(FaultDownloadTest, TwoPartAddressLookupThatKeepsFailingEndsAfterItsBudget) {
+    FaultRoute route;
+    route.failHeads = 1000;
+    route.failStatus = 503;
+    const std::string url = ServePackage(2 << 20, route);
+    auto run = RunDownload(3, url, Target());
+    EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1004}));
+    EXPECT_EQ(run->recorder.Last().value, 0.0);
+    EXPECT_EQ(run->recorder.Last().text, L"LibCurl");
+    EXPECT_EQ(m_server.Requests("HEAD", m_packagePath).size(), 7u);
+    EXPECT_TRUE(m_server.Requests("GET", m_packagePath).empty());
+    EXPECT_FALSE(fs::exists(Target()));
+}
+
+// The lookup's failures come off the budget the range then goes on with: two
+// failed HEAD requests leave 8 points, so the range gets five attempts where a
+// fresh budget gives seven.
+TEST_F(FaultDownloadTest, TwoPartRangeGoesOnWithWhatTheLookupLeft) {
+    FaultRoute route;
+    route.failHeads = 2;
+    route.failStatus = 500;
+    route.failTimes = 1000;
+    const std::string url = ServePackage(2 << 20, route);
+    EventRecorder recorder;
+    auto downloader = CreateDownloader(3, recorder.Callback(), Utils::ToWide(url, 65001), Target().wstring(),
+                                       FastOptions());
+    downloader->Start();
+    ASSERT_TRUE(recorder.WaitForEnd(std::chrono::seconds(60)));
+    downloader.reset();
+    EXPECT_EQ(recorder.Codes(), (Codes{1001, 1005}));
+    EXPECT_EQ(m_server.Requests("HEAD", m_packagePath).size(), 3u);
+    EXPECT_EQ(m_server.Requests("GET", m_packagePath).size(), 5u);
+}
+
+// A server that is down for the first request (a refused connection): every
+// downloader tries again within its budget and gets the package once the
+// server is up, the two-part one too.
+TEST_F(FaultDownloadTest, FirstConnectionRefusedIsRetried) {
+    const std::chrono::milliseconds pause(1500);
+    const auto bytes = std::make_shared<const std::string>(MakeTestBytes(2 << 20));
+    const std::string path = PackagePathFor(Md5Hex(*bytes));
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        auto down = std::make_unique<SilentPort>(false);  // bound, not listening: refuses
+        const int port = down->Port();
+        ASSERT_NE(port, 0);
+        DownloadOptions options = FastOptions();
+        options.retryPause = options.partRetryPause = options.systemRetryPause = pause;
+        EventRecorder recorder;
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
+        auto downloader = CreateDownloader(type, recorder.Callback(), Utils::ToWide(url, 65001),
+                                           Target().wstring(), options);
+        recorder.RestartOnRetry(downloader.get());
+        const auto started = std::chrono::steady_clock::now();
+        downloader->Start();
+        ASSERT_TRUE(recorder.WaitForCode(DL_CODE_START));
+        // The first request meets the refusing port at once; the server comes
+        // up in the pause after it.
+        std::this_thread::sleep_for(pause / 3);
+        down.reset();
+        FaultServer server(port);
+        ASSERT_EQ(server.Port(), port);
+        server.Route(path, Serve(bytes));
+        server.Route(path + ".sig", Serve(std::make_shared<const std::string>(SignatureFor(*bytes))));
+        ASSERT_TRUE(recorder.WaitForEnd(std::chrono::seconds(60)));
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        downloader.reset();
+        EXPECT_EQ(recorder.Codes(), (Codes{1001, 1003}));
+        EXPECT_EQ(Md5OfFile(Target()), Md5Hex(*bytes));
+        // The request that succeeded came after a pause, so after a refusal.
+        EXPECT_GE(elapsed, pause);
+        EXPECT_EQ(server.Requests("HEAD", path).size(), type == 2 ? 0u : 1u);
+        EXPECT_EQ(server.Requests("GET", path).size(), 1u);
+        fs::remove(Target());
+    }
+}
+
+// The stall rule at its edge, with a window of 3 s and the product's minimum
+// of 1 KiB: a body that comes in pieces 2.1 s apart (so that some windows hold
+// one piece only) is kept while each piece is the minimum, and abandoned as a
+// timeout when each is a byte short; the retry then fetches the rest.
+TEST_F(FaultDownloadTest, StallRuleKeepsADripAtItsEdgeAndAbandonsOneBelow) {
+    DownloadOptions options = FastOptions();
+    options.stallBound = std::chrono::seconds(3);
+    const std::chrono::milliseconds every(2100);
+    const int pieces = 3;
+    const std::uint64_t size = 2 << 20;
+    for (int type : {1, 2, 3}) {
+        for (bool atEdge : {true, false}) {
+            SCOPED_TRACE(std::string(atEdge ? "at the edge" : "below it") + ", type " + std::to_string(type));
+            FaultRoute route;
+            route.dripAt = 256 << 10;
+            route.dripBytes = static_cast<std::uint64_t>(options.stallMinimumBytes - (atEdge ? 0 : 1));
+            route.dripPieces = pieces;
+            route.dripEvery = every;
+            const std::string url = ServePackage(size, route);
+            const size_t earlier = m_server.Requests("GET", m_packagePath).size();
+            const auto started = std::chrono::steady_clock::now();
+            auto run = RunDownload(type, url, Target(), options);
+            const auto elapsed = std::chrono::steady_clock::now() - started;
+            EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1003}));
+            EXPECT_EQ(Md5OfFile(Target()), m_md5);
+            const size_t gets = m_server.Requests("GET", m_packagePath).size() - earlier;
+            if (atEdge) {
+                EXPECT_EQ(gets, 1u);
+                EXPECT_GE(elapsed, every * pieces);
+            } else {
+                EXPECT_EQ(gets, 2u);
+                // Abandoned after one window, before the drip was over.
+                EXPECT_LT(elapsed, every * pieces);
+            }
+            run.reset();
+            fs::remove(Target());
+        }
     }
 }
 

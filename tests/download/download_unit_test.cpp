@@ -69,6 +69,26 @@ TEST(RetryBudgetTest, PartAttempts) {
     }
 }
 
+// The two-part downloader's address lookup and then each range draw on one
+// budget: the lookup's two failures leave 8 points, so a range that keeps
+// failing gets five attempts (seven failures in all, as for one range alone).
+TEST(RetryBudgetTest, PartGoesOnWithWhatTheLookupLeft) {
+    int budget = retry_budget::kBudget;
+    const std::vector<int> lookup = {28, 22, 0};
+    size_t lookups = 0;
+    EXPECT_EQ(retry_budget::RetryPart([&] { return lookup[lookups++]; }, [](int) { return true; }, budget),
+              0);
+    EXPECT_EQ(lookups, 3u);
+    EXPECT_EQ(budget, 8);
+    size_t attempts = 0;
+    EXPECT_EQ(retry_budget::RetryPart([&] { return ++attempts, 22; }, [](int) { return true; }, budget), 22);
+    EXPECT_EQ(attempts, 5u);
+    // A lookup that spends everything leaves a range one attempt and no retry.
+    int spent = retry_budget::kBudget;
+    EXPECT_EQ(retry_budget::RetryPart([] { return 7; }, [](int) { return true; }, spent), 7);
+    EXPECT_LE(spent, 0);
+}
+
 TEST(RetryBudgetTest, TeardownStopsRetrying) {
     size_t attempts = 0;
     int result = retry_budget::RetrySingleStream([&] { return ++attempts, 7; }, [](int) { return false; });
