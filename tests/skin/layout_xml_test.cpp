@@ -15,14 +15,16 @@ TEST(LayoutXml, ReadsALayoutFromMemory) {
         "<Window size=\"600,400\">\n"
         "  <Font id=\"0\" name=\"\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91\" size=\"14\" />\n"
         "  <!-- a comment -->\n"
-        "  <Button name=\"backBtn\" text=\"\xE8\xBF\x94\xE5\x9B\x9E &amp; more\" normalimage=\"file='res\\b.png'\" />\n"
+        "  <Button name=\"backBtn\" text=\"\xE8\xBF\x94\xE5\x9B\x9E &amp; more\" "
+        "normalimage=\"file='res\\b.png'\" />\n"
         "</Window>\n";
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(layout.data(), layout.size());
     ASSERT_TRUE(parsed) << parsed.description();
     const pugi::xml_node window = document.child("Window");
     EXPECT_STREQ(window.attribute("size").value(), "600,400");
-    EXPECT_STREQ(window.child("Font").attribute("name").value(), "\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91");
+    EXPECT_STREQ(window.child("Font").attribute("name").value(),
+                 "\xE5\xBE\xAE\xE8\xBD\xAF\xE9\x9B\x85\xE9\xBB\x91");
     const pugi::xml_node button = window.child("Button");
     EXPECT_STREQ(button.attribute("text").value(), "\xE8\xBF\x94\xE5\x9B\x9E & more");
     EXPECT_STREQ(button.attribute("normalimage").value(), "file='res\\b.png'");
