@@ -86,4 +86,28 @@ bool VerifyEd25519(std::string_view publicKeyPem, std::string_view message, std:
     return valid;
 }
 
+std::optional<std::string> SignEd25519(std::string_view privateKeyPem, std::string_view message) {
+    if (privateKeyPem.size() > INT_MAX) return std::nullopt;
+    std::unique_ptr<BIO, decltype(&BIO_free)> pem(
+        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())), &BIO_free);
+    // An empty pass phrase: a protected key fails instead of asking on the terminal.
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        pem ? PEM_read_bio_PrivateKey(pem.get(), nullptr, nullptr, const_cast<char*>("")) : nullptr,
+        &EVP_PKEY_free);
+    std::string signature(64, '\0');
+    size_t length = signature.size();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const bool signed_ =
+        key && EVP_PKEY_get_id(key.get()) == EVP_PKEY_ED25519 && ctx &&
+        EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1 &&
+        length == signature.size();
+    if (!signed_) {
+        ERR_clear_error();  // as above
+        return std::nullopt;
+    }
+    return signature;
+}
+
 }  // namespace Platform

@@ -1,6 +1,6 @@
 #pragma once
-// Digests (MD5, SHA-256), Base64 text and Ed25519 signature checks: libcrypto
-// here, the system's cryptography providers on Windows.
+// Digests (MD5, SHA-256), Base64 text and Ed25519 signatures: libcrypto here,
+// the system's cryptography providers on Windows (with libsodium's Ed25519).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -66,5 +66,10 @@ std::optional<std::string> Base64Decode(std::string_view text);
 // cannot be checked: a malformed or non-Ed25519 key, or a system that offers no
 // Ed25519, so that a caller relying on it fails closed.
 bool VerifyEd25519(std::string_view publicKeyPem, std::string_view message, std::string_view signature);
+
+// The 64-byte Ed25519 signature of `message` made with the private key in
+// `privateKeyPem` (a PEM "PRIVATE KEY" block without a pass phrase); nothing
+// when the key is no such key. The publisher's side of the check above.
+std::optional<std::string> SignEd25519(std::string_view privateKeyPem, std::string_view message);
 
 }  // namespace Platform

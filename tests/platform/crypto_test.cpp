@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "common/test_files.h"
@@ -88,26 +89,31 @@ std::string PublicKeyPem(const std::string& der, const char* lineEnd = "\n") {
 
 struct Ed25519Example {
     const char* name;
-    const char* key;  // hex, 32 bytes
+    const char* seed;  // the secret key, hex, 32 bytes
+    const char* key;   // hex, 32 bytes
     const char* message;
     const char* signature;
 };
 
 // RFC 8032, section 7.1.
 const Ed25519Example kRfc8032[] = {
-    {"TEST 1", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+    {"TEST 1", "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+     "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
      "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f"
      "0595bbe"
      "24655141438e7a100b"},
-    {"TEST 2", "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+    {"TEST 2", "4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+     "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
      "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2ea"
      "eb4302a"
      "eeb00d291612bb0c00"},
-    {"TEST 3", "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+    {"TEST 3", "c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
+     "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
      "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e"
      "9716ed2"
      "8dc027beceea1ec40a"},
-    {"TEST SHA(abc)", "ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf",
+    {"TEST SHA(abc)", "833fe62409237b9d62ec77587520911e9a759cec1d19755b7da901b96dca3d42",
+     "ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf",
      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d442"
      "3643ce8"
      "0e2a9ac94fa54ca49f",
@@ -140,6 +146,33 @@ TEST(Crypto, Ed25519VerifiesThePublishedExamplesAndNothingNearThem) {
         const std::string otherKey = PublicKeyPem(Unhex(kEd25519KeyPrefix + kRfc8032[(i + 1) % count].key));
         EXPECT_FALSE(Platform::VerifyEd25519(otherKey, message, signature)) << example.name;
     }
+}
+
+// A private key travels as a PEM "PRIVATE KEY" block: PKCS #8, whose DER for
+// Ed25519 is this prefix and the 32-byte secret key.
+std::string PrivateKeyPem(const std::string& seed) {
+    return "-----BEGIN PRIVATE KEY-----\n" +
+           Platform::Base64Encode(Unhex("302e020100300506032b657004220420") + seed) +
+           "\n-----END PRIVATE KEY-----\n";
+}
+
+// Signing makes the published signatures exactly (Ed25519 is deterministic);
+// what is no private key signs nothing.
+TEST(Crypto, Ed25519SignsThePublishedExamples) {
+    for (const Ed25519Example& example : kRfc8032) {
+        const std::optional<std::string> signature =
+            Platform::SignEd25519(PrivateKeyPem(Unhex(example.seed)), Unhex(example.message));
+        ASSERT_TRUE(signature) << example.name;
+        EXPECT_EQ(lexivar::test::ToHex(reinterpret_cast<const unsigned char*>(signature->data()),
+                                       signature->size()),
+                  example.signature)
+            << example.name;
+    }
+    const std::string seed = Unhex(kRfc8032[0].seed);
+    for (const std::string& notAKey :
+         {std::string(), PublicKeyPem(Unhex(kEd25519KeyPrefix + kRfc8032[0].key)),
+          PrivateKeyPem(seed.substr(1)), PrivateKeyPem(seed).replace(40, 1, "*")})
+        EXPECT_FALSE(Platform::SignEd25519(notAKey, "message")) << notAKey;
 }
 
 // Keys as a publisher may have them, and what is no key or no signature; all

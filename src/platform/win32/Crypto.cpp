@@ -85,14 +85,13 @@ std::optional<std::string> Base64Decode(std::string_view text) {
 
 namespace {
 
-// The key of a PEM "PUBLIC KEY" block (the first one in the text) when it is
-// an Ed25519 key: the DER of its SubjectPublicKeyInfo is this fixed prefix
-// (the algorithm without parameters, a 33-byte bit string) and the 32-byte
-// point. Anything else is no key.
-std::optional<std::string> Ed25519PublicKey(std::string_view pem) {
-    constexpr std::string_view kBegin = "-----BEGIN PUBLIC KEY-----";
-    constexpr std::string_view kEnd = "-----END PUBLIC KEY-----";
-    constexpr std::string_view kPrefix{"\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12};
+// The DER of the first PEM block labelled `label` in the text, when it is
+// this fixed `prefix` and `size` more bytes: those bytes. Ed25519 keys have one
+// fixed layout each; anything else is no key.
+std::optional<std::string> FixedPemKey(std::string_view pem, std::string_view label, std::string_view prefix,
+                                       size_t size) {
+    const std::string kBegin = "-----BEGIN " + std::string(label) + "-----";
+    const std::string kEnd = "-----END " + std::string(label) + "-----";
     size_t begin = pem.find(kBegin);
     // The markers stand at the start of a line.
     while (begin != std::string_view::npos && begin > 0 && pem[begin - 1] != '\n')
@@ -105,10 +104,24 @@ std::optional<std::string> Ed25519PublicKey(std::string_view pem) {
     for (const char c : pem.substr(body, end - body))
         if (c != '\n' && c != '\r' && c != ' ' && c != '\t') text += c;
     std::optional<std::string> der = Base64Decode(text);
-    if (!der || der->size() != kPrefix.size() + crypto_sign_ed25519_PUBLICKEYBYTES ||
-        !der->starts_with(kPrefix))
-        return std::nullopt;
-    return der->substr(kPrefix.size());
+    if (!der || der->size() != prefix.size() + size || !der->starts_with(prefix)) return std::nullopt;
+    return der->substr(prefix.size());
+}
+
+// An Ed25519 public key's SubjectPublicKeyInfo: the algorithm without
+// parameters and a 33-byte bit string holding the 32-byte point.
+std::optional<std::string> Ed25519PublicKey(std::string_view pem) {
+    constexpr std::string_view kPrefix{"\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12};
+    return FixedPemKey(pem, "PUBLIC KEY", kPrefix, crypto_sign_ed25519_PUBLICKEYBYTES);
+}
+
+// An Ed25519 private key's PKCS #8 form: version 0, the algorithm, and an
+// octet string wrapping the 32-byte seed. (A key with its public half attached,
+// or under a pass phrase, is refused.)
+std::optional<std::string> Ed25519Seed(std::string_view pem) {
+    constexpr std::string_view kPrefix{"\x30\x2e\x02\x01\x00\x30\x05\x06\x03\x2b\x65\x70\x04\x22\x04\x20",
+                                       16};
+    return FixedPemKey(pem, "PRIVATE KEY", kPrefix, crypto_sign_ed25519_SEEDBYTES);
 }
 
 }  // namespace
@@ -124,6 +137,24 @@ bool VerifyEd25519(std::string_view publicKeyPem, std::string_view message, std:
                                                reinterpret_cast<const unsigned char*>(message.data()),
                                                message.size(),
                                                reinterpret_cast<const unsigned char*>(key->data())) == 0;
+}
+
+std::optional<std::string> SignEd25519(std::string_view privateKeyPem, std::string_view message) {
+    std::optional<std::string> seed = Ed25519Seed(privateKeyPem);
+    if (!seed) return std::nullopt;
+    unsigned char publicKey[crypto_sign_ed25519_PUBLICKEYBYTES];
+    unsigned char secretKey[crypto_sign_ed25519_SECRETKEYBYTES];
+    std::string signature(crypto_sign_ed25519_BYTES, '\0');
+    const bool signed_ =
+        crypto_sign_ed25519_seed_keypair(publicKey, secretKey,
+                                         reinterpret_cast<const unsigned char*>(seed->data())) == 0 &&
+        crypto_sign_ed25519_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     secretKey) == 0;
+    SecureZeroMemory(secretKey, sizeof secretKey);
+    SecureZeroMemory(seed->data(), seed->size());
+    if (!signed_) return std::nullopt;
+    return signature;
 }
 
 }  // namespace Platform

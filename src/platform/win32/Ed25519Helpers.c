@@ -1,10 +1,21 @@
-/* The three functions of libsodium's utility file that its Ed25519 verifier
- * calls, with the same contracts. That file would bring the library's guarded
- * allocator, random source and start-up code along, none of which checking a
- * signature needs. */
+/* The functions of libsodium's utility and random files that its Ed25519
+ * code calls, with the same contracts. Those files would bring the library's
+ * guarded allocator, random sources and start-up code along, none of which
+ * checking or making a signature needs. */
 #include <windows.h>
 
+#include <bcrypt.h>
+#include <stdlib.h>
+#include <sodium/randombytes.h>
 #include <sodium/utils.h>
+
+/* Only a new key pair asks for random bytes; the system's generator gives
+ * them, and a failure ends the process rather than make a guessable key. */
+void randombytes_buf(void* const buf, const size_t size) {
+    if (size > 0xFFFFFFFFu ||
+        !BCRYPT_SUCCESS(BCryptGenRandom(NULL, (PUCHAR)buf, (ULONG)size, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        abort();
+}
 
 void sodium_memzero(void* const pnt, const size_t len) { SecureZeroMemory(pnt, len); }
 
