@@ -270,6 +270,9 @@ void CDownloadInstaller::DeletePackages() {
 }
 
 void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar_t* text) {
+    // A failed download's files are gone before the window hears of it, so
+    // that nothing the window then shows or does meets them still there.
+    if (code == DL_CODE_FAIL) DeletePackages();
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
         case DL_CODE_START:
@@ -288,7 +291,6 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
             break;
         case DL_CODE_FAIL:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_FAIL\r\n");
-            DeletePackages();
             break;
         case DL_CODE_RETRY:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_RETRY\r\n");
@@ -326,7 +328,8 @@ void CDownloadInstaller::OnUninstallEvent(int32_t code, double value, const wcha
 }
 
 void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_t* text) {
-    if (m_windowCallback) m_windowCallback(code, value, text);
+    // The package is deleted before the window hears the outcome (as for a
+    // failed download above).
     switch (code) {
         case IST_CODE_START:
             LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_START\r\n");
@@ -345,4 +348,5 @@ void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_
         default:
             break;
     }
+    if (m_windowCallback) m_windowCallback(code, value, text);
 }
