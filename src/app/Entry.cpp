@@ -5,9 +5,12 @@
 #include "utils/CommandLine.h"
 #include "utils/InstanceMutex.h"
 #include "utils/Log.h"
+#include "utils/Text.h"
 
 #include <curl/curl.h>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,16 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     Utils::InstanceMutex mutex(kMutexBaseName);  // 4
     mutex.Acquire();
     if (!mutex.IsHeld()) {
+        if (!mutex.HeldElsewhere()) {
+            // No other installer runs: the lock itself failed. Leaving without a
+            // word would read as "another installer runs" and hide the cause.
+            const std::string line =
+                "lexivar-setup: cannot take the single-instance lock: " + mutex.FailureText() + "\n";
+            std::fputs(line.c_str(), stderr);
+            LEXIVAR_LOG(L"RunInstaller", L"cannot take the single-instance lock: %ls\r\n",
+                        Utils::ToWide(mutex.FailureText(), Utils::kCodePageUtf8).c_str());
+            return kExitAnotherInstance;
+        }
         // Nothing of its own is shown and nothing cleaned up; the user sees the running one.
         Call(hooks.RaiseRunningInstance);
         return kExitAnotherInstance;

@@ -26,8 +26,20 @@ std::string StripTrailingSlash(std::string path) {
     return path;
 }
 
+// Without a runtime folder from the session, lock files live in the user's
+// own cache folder: a fixed name in a shared folder such as /tmp could be
+// made first by another account, which would then decide whether this
+// user's installer may start.
 std::string PrivateRuntimeFolder() {
-    std::string path = "/tmp/lexivar-" + std::to_string(geteuid());
+    std::string cache = AbsoluteEnv("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        cache = home + "/.cache";
+    }
+    cache = StripTrailingSlash(cache);
+    if (!IsDirectory(cache)) MakeDirectory(cache, 0700);
+    const std::string path = cache + "/lexivar";
     return EnsurePrivateDirectory(path) ? path : std::string();
 }
 

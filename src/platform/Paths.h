@@ -13,7 +13,7 @@ enum class KnownFolder {
     ProgramFiles,  // /opt for root, else ~/.local/opt
     Temp,          // $TMPDIR or /tmp
     Config,        // ${XDG_CONFIG_HOME:-~/.config}
-    Runtime,       // $XDG_RUNTIME_DIR, or a private 0700 folder under /tmp
+    Runtime,       // $XDG_RUNTIME_DIR, or a private 0700 ${XDG_CACHE_HOME:-~/.cache}/lexivar
 };
 
 // Full path of the running executable, empty when it cannot be read.

@@ -1,9 +1,12 @@
 #include "platform/Registry.h"
 
 #include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <map>
 #include <vector>
 
@@ -129,9 +132,13 @@ std::string Render(const std::wstring& key, const KeyContent& values) {
     return out;
 }
 
-KeyContent Load(const std::string& file) {
-    auto text = ReadWholeFile(file, kMaxKeyFileBytes);
-    return text ? Parse(*text) : KeyContent{};
+// Empty for a missing file; nothing when the file is there but cannot be read
+// whole (no permission, larger than any key we write, not a plain file).
+std::optional<KeyContent> Load(const std::string& file) {
+    if (auto text = ReadWholeFile(file, kMaxKeyFileBytes)) return Parse(*text);
+    struct stat st {};
+    if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) return KeyContent{};
+    return std::nullopt;
 }
 
 bool EnsureFolders(const std::string& file) {
@@ -153,9 +160,23 @@ bool Modify(const std::wstring& key, Change change) {
     if (file.empty() || !EnsureFolders(file)) return false;
     FileLock lock(DirectoryPart(file) + "/." + FileNamePart(file) + ".lock");
     if (!lock.Held()) return false;
-    KeyContent values = Load(file);
-    if (!change(values)) return true;
-    return ReplaceFileAtomically(file, Render(key, values), 0600);
+    std::optional<KeyContent> values = Load(file);
+    if (!values) {
+        // Writing now would replace every value in the file by the one changed
+        // here: the file stays as it is for the user (or a repair) to see to.
+        DebugOutput("registry: " + file + " cannot be read; it is left as it is and nothing is written");
+        return false;
+    }
+    if (!change(*values)) return true;
+    // The values name the user's folders and programs: the file is the user's
+    // alone, also when an older version or another tool left it wider. The
+    // replacement takes the mode of the file it replaces, so that one is
+    // tightened first; a file that could not be (a link, another owner's) is
+    // gone after the rename, and the new one is tightened instead.
+    EnsurePrivateFile(file);
+    if (!ReplaceFileAtomically(file, Render(key, *values), 0600)) return false;
+    EnsurePrivateFile(file);
+    return true;
 }
 
 }  // namespace
@@ -187,9 +208,10 @@ bool SetRegistryValue(const std::wstring& key, const std::wstring& name, const R
 std::optional<RegistryValue> QueryRegistryValue(const std::wstring& key, const std::wstring& name) {
     std::string file = RegistryKeyFile(key);
     if (file.empty() || !PathExists(file)) return std::nullopt;
-    KeyContent values = Load(file);
-    auto it = values.find(FoldKey(Utf8(name)));
-    if (it == values.end()) return std::nullopt;
+    const std::optional<KeyContent> values = Load(file);
+    if (!values) return std::nullopt;
+    auto it = values->find(FoldKey(Utf8(name)));
+    if (it == values->end()) return std::nullopt;
     return RegistryValue{it->second.type, MultiByteToWide(it->second.data, kCodePageUtf8)};
 }
 

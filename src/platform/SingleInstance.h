@@ -17,6 +17,11 @@ public:
     // True when this process now holds the lock (or already held it).
     bool Acquire(const std::string& fullName);
     void Release();
+    // After a failed Acquire: whether another process holds the lock. When
+    // none does, the lock could not be taken at all and Failure() says why,
+    // so that a broken lock folder never passes for another installer.
+    bool HeldElsewhere() const { return m_heldElsewhere; }
+    const std::string& Failure() const { return m_failure; }
 #if defined(_WIN32)
     bool Held() const { return m_mutex != nullptr; }
 
@@ -28,6 +33,8 @@ private:
 private:
     int m_fd = -1;
 #endif
+    bool m_heldElsewhere = false;
+    std::string m_failure;
 };
 
 }  // namespace Platform

@@ -3,12 +3,19 @@
 #include "platform/DiskSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "utils/Guid.h"
 #include "utils/Log.h"
 #include "utils/Md5.h"
 #include "utils/Text.h"
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace Utils {
 namespace {
@@ -29,8 +36,33 @@ bool MakeFolderIfMissing(const std::string& prefix) {
 std::wstring GetTempFolder() {
     std::string path =
         Platform::GetKnownFolder(Platform::KnownFolder::Temp) + Platform::kPathSeparator + kTempFolderName;
+#if defined(_WIN32)
+    // The temporary folder is the user's own.
+    if (path.size() + 1 > kMaxPathChars || !Platform::EnsurePrivateDirectory(path)) return {};
+#else
+    // The temporary folder is shared by every account: with one name for all,
+    // the first user's folder would be refused to every other user. The name
+    // carries the user; when another account has made it first (user ids are
+    // no secret), a folder of unguessable name serves this run instead, the
+    // same one for every later call.
+    path += "." + std::to_string(geteuid());
+    static std::mutex lock;
+    static std::string replacement;
+    const std::lock_guard<std::mutex> guard(lock);
     if (path.size() + 1 > kMaxPathChars) return {};
-    if (!Platform::EnsurePrivateDirectory(path)) return {};
+    if (!Platform::EnsurePrivateDirectory(path)) {
+        if (replacement.rfind(path + ".", 0) != 0 || !Platform::EnsurePrivateDirectory(replacement)) {
+            const std::wstring unique = CreateGuidString();
+            replacement = path + "." + ToNarrow(unique, kCodePageUtf8);
+            if (unique.empty() || replacement.size() + 1 > kMaxPathChars ||
+                !Platform::EnsurePrivateDirectory(replacement)) {
+                replacement.clear();
+                return {};
+            }
+        }
+        path = replacement;
+    }
+#endif
     return ToWide(path + Platform::kPathSeparator, kCodePageUtf8);
 }
 

@@ -10,8 +10,11 @@ namespace Utils {
 inline constexpr size_t kMaxPathChars = 260;
 
 // The installer's private folder inside the user's temporary folder, ending in
-// "/"; empty when it cannot be created or is not safely ours (another owner, a
-// symlink, or not a folder).
+// "/". Never an entry that is not safely ours (another owner, a symlink, or not
+// a folder): on Windows that gives empty; elsewhere, where the temporary folder
+// is shared, the name carries the user id and an entry another account made
+// under it gives way to a fresh folder of unguessable name. Empty when no
+// folder can be made.
 std::wstring GetTempFolder();
 
 // An existing plain file (links followed); false for an empty path.

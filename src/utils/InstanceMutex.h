@@ -19,6 +19,10 @@ public:
     void Release() { m_lock.Release(); }
     // Held only by the first instance.
     bool IsHeld() const { return m_lock.Held(); }
+    // Not held: another installer holds it, or else it could not be taken, for
+    // the reason FailureText() gives.
+    bool HeldElsewhere() const { return m_lock.HeldElsewhere(); }
+    const std::string& FailureText() const { return m_lock.Failure(); }
     std::wstring FullName() const { return kInstanceMutexPrefix + m_baseName; }
 
 private:

@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -196,6 +197,25 @@ TEST(Entry, NoDisplayEndsAtOnceWithOneLine) {
             EXPECT_EQ(result.out, "");
         }
     }
+}
+
+// A lock that cannot be taken while no other installer runs is said so on
+// stderr, instead of leaving silently as if another installer ran.
+TEST(Entry, ALockThatCannotBeTakenIsSaidSo) {
+    const fs::path dir = lexivar::test::ScratchDir("EntryLockFails");
+    lexivar::test::WriteFile(dir / "file", "x");
+    std::vector<std::string> env = lexivar::test::EnvironmentWithout(
+        {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"});
+    env.push_back("XDG_CACHE_HOME=" + (dir / "file").string());  // no folder can be made for the lock
+    lexivar::test::RunOptions options;
+    options.environment = env;
+    const auto result = lexivar::test::RunProcess({LEXIVAR_BUILD_DIR "/lexivar-setup"}, options);
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(result.err.rfind("lexivar-setup: cannot take the single-instance lock: no private folder", 0),
+              0u)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 // The switches that make the installer hang or crash on purpose live in the

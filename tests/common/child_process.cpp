@@ -7,8 +7,10 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -264,6 +266,22 @@ int RunWithThreadLimit(int threads, const std::function<int()>& body) {
     ChildGuard guard{pid};
     return WaitExit(pid, 60);
 #endif
+}
+
+int RunWithPrivateTmp(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Private propagation first: the new /tmp must not show up in the
+        // machine's namespace through a shared mount.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("lexivar-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+            _exit(kNoPrivateTmp);
+        // _exit: the copy must not run the test's own exit handlers.
+        _exit(body());
+    }
+    if (pid < 0) return -1;
+    ChildGuard guard{pid};
+    return WaitExit(pid, 60);
 }
 
 ChildGuard::~ChildGuard() {

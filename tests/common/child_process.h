@@ -88,6 +88,15 @@ int WaitExit(pid_t pid, int seconds);
 inline constexpr int kNoThreadLimit = 77;
 int RunWithThreadLimit(int threads, const std::function<int()>& body);
 
+// Runs `body` in a forked copy of the test that has a /tmp of its own (an
+// empty file system, in a mount namespace of the copy's own), so that the test
+// may plant what another account could plant in the shared /tmp without
+// touching the machine's. Returns what `body` returned; -3 when a signal ended
+// the copy, -2 when it ran for more than 60 s. kNoPrivateTmp when no such copy
+// can be made (not root, or no namespaces allowed here).
+inline constexpr int kNoPrivateTmp = 78;
+int RunWithPrivateTmp(const std::function<int()>& body);
+
 // Ends a child the test started, whatever happened to the test.
 struct ChildGuard {
     pid_t pid;

@@ -5,10 +5,12 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationRequests.h"
 
+#include "common/child_process.h"
 #include "common/test_files.h"
 #include "utils/scoped_env.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
@@ -49,10 +51,50 @@ TEST(SingleInstance, OneHolderAtATime) {
     EXPECT_TRUE(first.Acquire("D1A547DB89C0BC61_Installer_Lexivar"));
     EXPECT_TRUE(first.Acquire("D1A547DB89C0BC61_Installer_Lexivar"));  // again: still ours
     EXPECT_FALSE(second.Acquire("D1A547DB89C0BC61_Installer_Lexivar"));
+    EXPECT_TRUE(second.HeldElsewhere());
     EXPECT_TRUE(fs::exists(runtime / "D1A547DB89C0BC61_Installer_Lexivar.lock"));
     first.Release();
     EXPECT_TRUE(second.Acquire("D1A547DB89C0BC61_Installer_Lexivar"));
     EXPECT_FALSE(first.Acquire("../escape"));
+    EXPECT_FALSE(first.HeldElsewhere());
+}
+
+// Without a runtime folder from the session the lock lives in the user's own
+// cache folder. Another account that makes the folder the lock once lived in
+// (/tmp/lexivar-<uid>, a name anyone can work out) neither blocks the
+// installer nor passes for a running one; a lock that cannot be taken for
+// another reason says why.
+TEST(SingleInstance, FallbackFolderIsTheUsersOwn) {
+    constexpr char kName[] = "D1A547DB89C0BC61_Installer_Lexivar";
+    const fs::path home = lexivar::test::ScratchDir("SingleInstanceFallback");
+    lexivar::test::ScopedEnv cache("XDG_CACHE_HOME", (home / "cache").string());
+    const int code = lexivar::test::RunWithPrivateTmp([&] {
+        unsetenv("XDG_RUNTIME_DIR");
+        const uid_t other = 1700000000u + static_cast<uid_t>(getpid());
+        const std::string planted = "/tmp/lexivar-" + std::to_string(geteuid());
+        if (mkdir(planted.c_str(), 0777) != 0 || chown(planted.c_str(), other, other) != 0 ||
+            chmod(planted.c_str(), 0777) != 0)
+            return 10;
+        Platform::SingleInstanceLock first, second;
+        if (!first.Acquire(kName)) return 1;
+        if (second.Acquire(kName) || !second.HeldElsewhere()) return 2;
+        return fs::exists(fs::path(planted) / (std::string(kName) + ".lock")) ? 3 : 0;
+    });
+    if (code == lexivar::test::kNoPrivateTmp) GTEST_SKIP() << "needs root and a mount namespace";
+    ASSERT_EQ(code, 0) << "1: not taken, 2: no other holder seen, 3: lock in the planted folder";
+    struct stat st {};
+    ASSERT_EQ(stat((home / "cache/lexivar").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(fs::exists(home / "cache/lexivar" / (std::string(kName) + ".lock")));
+
+    // A cache "folder" that is a file: no folder for the lock at all.
+    lexivar::test::WriteFile(home / "not-a-folder", "x");
+    lexivar::test::ScopedEnv broken("XDG_CACHE_HOME", (home / "not-a-folder").string());
+    lexivar::test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", (home / "missing").string());
+    Platform::SingleInstanceLock lock;
+    EXPECT_FALSE(lock.Acquire(kName));
+    EXPECT_FALSE(lock.HeldElsewhere());
+    EXPECT_NE(lock.Failure().find("no private folder for the lock"), std::string::npos) << lock.Failure();
 }
 
 TEST(Accounts, Queries) {

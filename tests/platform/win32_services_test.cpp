@@ -1,12 +1,13 @@
 // The Win32 services that have no POSIX twin to share a test with: accounts,
-// known folders and path parts, the system's version, the process list, the
-// shell and the crash filter.
+// the single-instance lock, known folders and path parts, the system's
+// version, the process list, the shell and the crash filter.
 #include "platform/Accounts.h"
 #include "platform/CrashHandler.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProcessList.h"
 #include "platform/ShellOpen.h"
+#include "platform/SingleInstance.h"
 #include "platform/WindowsVersion.h"
 
 #include "common/test_files.h"
@@ -30,6 +31,28 @@ TEST(Accounts, Queries) {
     std::string console;
     EXPECT_TRUE(Platform::GetConsoleUserName(console));
     EXPECT_FALSE(console.empty());
+}
+
+// A second instance is told apart from a lock that could not be made at all.
+TEST(SingleInstance, OtherHolderOrFailure) {
+    const std::string suffix = std::to_string(GetCurrentProcessId());
+    const std::string name = "D1A547DB89C0BC61_Installer_Lexivar_test_" + suffix;
+    Platform::SingleInstanceLock first, second;
+    EXPECT_TRUE(first.Acquire(name));
+    EXPECT_FALSE(second.Acquire(name));
+    EXPECT_TRUE(second.HeldElsewhere());
+    first.Release();
+    EXPECT_TRUE(second.Acquire(name));
+
+    // The name already belongs to an object of another kind: no mutex can be made under it.
+    const std::string taken = "lexivar_test_event_" + suffix;
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, taken.c_str());
+    ASSERT_NE(event, nullptr);
+    Platform::SingleInstanceLock third;
+    EXPECT_FALSE(third.Acquire(taken));
+    EXPECT_FALSE(third.HeldElsewhere());
+    EXPECT_NE(third.Failure().find("CreateMutexW failed"), std::string::npos) << third.Failure();
+    CloseHandle(event);
 }
 
 TEST(Paths, KnownFoldersAreFullPathsThatExist) {

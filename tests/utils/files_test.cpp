@@ -12,10 +12,14 @@
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/child_process.h"
 #endif
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using lexivar::test::ScopedEnv;
@@ -101,7 +105,7 @@ TEST(Files, TempFolderIsPrivateAndStable) {
     EXPECT_TRUE(fs::is_directory(first));
     EXPECT_EQ(Utils::GetTempFolder(), first);
 #else
-    EXPECT_EQ(first, W(tmp) + L"/~ZeRinTemp.92482B06FB471E17/");
+    EXPECT_EQ(first, W(tmp) + L"/~ZeRinTemp.92482B06FB471E17." + std::to_wstring(geteuid()) + L"/");
     struct stat st {};
     ASSERT_EQ(stat(Utils::ToNarrow(first, Utils::kCodePageUtf8).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -115,24 +119,72 @@ TEST(Files, TempFolderIsPrivateAndStable) {
 #endif
 }
 
+#if defined(_WIN32)
 TEST(Files, TempFolderRefusesPlantedEntries) {
     fs::path tmp = lexivar::test::ScratchDir("TempFolderPlanted");
     ScopedEnv env(kTempVariable, tmp.string());
     lexivar::test::WriteFile(tmp / "~ZeRinTemp.92482B06FB471E17", "x");
     EXPECT_EQ(Utils::GetTempFolder(), L"");
-#if !defined(_WIN32)  // Wine makes no symbolic links, and owners are this system's
-    fs::remove(tmp / "~ZeRinTemp.92482B06FB471E17");
-    fs::create_directory(tmp / "elsewhere");
-    fs::create_directory_symlink(tmp / "elsewhere", tmp / "~ZeRinTemp.92482B06FB471E17");
-    EXPECT_EQ(Utils::GetTempFolder(), L"");
-    if (geteuid() == 0) {
-        fs::remove(tmp / "~ZeRinTemp.92482B06FB471E17");
-        fs::create_directory(tmp / "~ZeRinTemp.92482B06FB471E17");
-        ASSERT_EQ(chown((tmp / "~ZeRinTemp.92482B06FB471E17").c_str(), 65534, 65534), 0);
-        EXPECT_EQ(Utils::GetTempFolder(), L"");  // someone else's folder
-    }
-#endif
 }
+#else
+// The temporary folder is shared by every account. Whatever another account
+// (or anyone) has put under the installer's names, the installer gets a folder
+// of its own, made by it, private and the same on every call, and never uses
+// the planted entry.
+TEST(Files, TempFolderIsNeverAPlantedEntry) {
+    fs::path tmp = lexivar::test::ScratchDir("TempFolderPlanted");
+    ScopedEnv env(kTempVariable, tmp.string());
+    const fs::path own = tmp / ("~ZeRinTemp.92482B06FB471E17." + std::to_string(geteuid()));
+    const uid_t other = 1700000000u + static_cast<uid_t>(getpid());
+    const auto foreignFolder = [other](const fs::path& path) {
+        fs::create_directory(path);
+        return chown(path.c_str(), other, other) == 0;
+    };
+    // The first user's folder under the one name every user once shared.
+    if (geteuid() == 0) {
+        ASSERT_TRUE(foreignFolder(tmp / "~ZeRinTemp.92482B06FB471E17"));
+    }
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> plant;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a file",
+         [](const fs::path& p) {
+             lexivar::test::WriteFile(p, "x");
+             return true;
+         },
+         false},
+        {"a link to a folder",
+         [&](const fs::path& p) {
+             fs::create_directories(tmp / "elsewhere");
+             fs::create_directory_symlink(tmp / "elsewhere", p);
+             return true;
+         },
+         false},
+        {"another account's folder", foreignFolder, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && geteuid() != 0) {
+            continue;  // only root can give a folder to another account
+        }
+        fs::remove_all(own);
+        ASSERT_TRUE(c.plant(own));
+        const std::wstring folder = Utils::GetTempFolder();
+        ASSERT_FALSE(folder.empty());
+        const std::string path = Utils::ToNarrow(folder, Utils::kCodePageUtf8);
+        EXPECT_EQ(path.rfind(own.string(), 0), 0u) << path;  // in the temporary folder, named for the user
+        struct stat st {};
+        ASSERT_EQ(lstat(path.substr(0, path.size() - 1).c_str(), &st), 0) << path;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(Utils::GetTempFolder(), folder);
+    }
+}
+#endif
 
 TEST(Files, FreeSpace) {
     Utils::HardDiskManager disk;
@@ -189,6 +241,82 @@ TEST(Registry, ValuesRoundTripInAReadableFile) {
     EXPECT_NE(file.find("UnInstallEp\tREG_SZ\ta\\tb\\nc\\\\d=e\n"), std::string::npos) << file;
 #endif
 }
+
+#if !defined(_WIN32)
+namespace {
+
+struct RecordsCase {
+    const char* what;
+    std::string content;  // of the existing records file
+    mode_t mode;
+    bool writable;
+};
+
+// Writes one value over an existing records file under `config` and says what
+// went wrong: 0 nothing. Root reads whatever it likes, so there the write runs
+// as an account of its own that owns the records.
+int WriteOverRecords(const RecordsCase& c, const fs::path& config) {
+    const fs::path file = config / "ZeRinSoft/Lexivar.reg";
+    fs::create_directories(file.parent_path());
+    lexivar::test::WriteFile(file, c.content);
+    if (chmod(file.c_str(), c.mode) != 0) return 10;
+    const bool asOther = geteuid() == 0;
+    const uid_t user = 1700000000u + static_cast<uid_t>(getpid());
+    if (asOther) {
+        for (const fs::path& p : {config, file.parent_path(), file})
+            if (chown(p.c_str(), user, user) != 0) return 10;
+        if (setegid(user) != 0 || seteuid(user) != 0) return 10;
+    }
+    std::string logged;
+    bool written = false;
+    {
+        ScopedEnv env("XDG_CONFIG_HOME", config.string());
+        Platform::SetDebugOutputSink([&](std::string_view line) { logged += line; });
+        written = Utils::WriteRegString(L"InstallPath", L"/new");
+        Platform::SetDebugOutputSink({});
+    }
+    if (asOther && (seteuid(0) != 0 || setegid(0) != 0)) return 10;
+    if (written != c.writable) return 1;
+    const std::string now = lexivar::test::ReadFile(file);
+    if (!c.writable) return now != c.content ? 2 : logged.find("cannot be read") == std::string::npos ? 3 : 0;
+    if (now.find("InstallPath\tREG_SZ\t/new\n") == std::string::npos ||
+        now.find("UnInstallEp\tREG_SZ\t/home/me/.local/opt/Lexivar/uninst.ep\n") == std::string::npos)
+        return 4;
+    struct stat st {};
+    return stat(file.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600 ? 5 : 0;
+}
+
+}  // namespace
+
+// A records file that cannot be read whole is never replaced by one holding
+// only the value being written, which would lose every other value; it stays
+// as it is and the log says why. One that can be read keeps its values and is
+// the user's alone afterwards, whatever mode it had.
+TEST(Registry, RecordsAreNeverLost) {
+    const std::string records =
+        "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\n"
+        "InstallPath\tREG_SZ\t/home/me/.local/opt/Lexivar\n"
+        "UnInstallEp\tREG_SZ\t/home/me/.local/opt/Lexivar/uninst.ep\n";
+    const RecordsCase cases[] = {
+        {"readable by others", records, 0644, true},
+        {"larger than any key we write", records + "# " + std::string(5u << 20, 'x') + "\n", 0600, false},
+        {"unreadable for its owner", records, 0200, false},
+    };
+    for (const RecordsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int code = 0;
+        if (geteuid() == 0) {
+            // A /tmp of its own: the account the write runs as can reach it.
+            code = lexivar::test::RunWithPrivateTmp([&] { return WriteOverRecords(c, "/tmp/config"); });
+            if (code == lexivar::test::kNoPrivateTmp) GTEST_SKIP() << "needs a mount namespace as root";
+        } else {
+            code = WriteOverRecords(c, lexivar::test::ScratchDir("RecordsAreNeverLost"));
+        }
+        EXPECT_EQ(code, 0) << "1: written or refused wrongly, 2: a refused file changed, 3: no log line, "
+                              "4: values lost, 5: not 0600, 10: set-up";
+    }
+}
+#endif
 
 TEST(Guid, Shape) {
     for (int i = 0; i < 20; ++i) {
