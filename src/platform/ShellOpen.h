@@ -4,11 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
+
 namespace Platform {
 
 // True when the handler or program could be started.
 bool OpenUrl(const std::string& url);
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder);
+inline bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return SpawnDetached(argv, workingFolder) == 0;
+}
 
 }  // namespace Platform

@@ -14,6 +14,7 @@
 #include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,14 +269,35 @@ int RunWithThreadLimit(int threads, const std::function<int()>& body) {
 #endif
 }
 
+namespace {
+
+// The build folder may itself lie below /tmp (a checkout in a folder made by
+// mktemp): the new /tmp would hide it, and with it every scratch folder of the
+// test. It is put back at its own path, through a handle taken before.
+bool KeepBuildFolderBelowTmp(int buildFolder) {
+    const std::string build = LEXIVAR_BUILD_DIR;
+    if (build.rfind("/tmp/", 0) != 0) return true;
+    for (size_t slash = build.find('/', 5); slash != std::string::npos; slash = build.find('/', slash + 1))
+        if (mkdir(build.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(build.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    const std::string source = "/proc/self/fd/" + std::to_string(buildFolder);
+    return mount(source.c_str(), build.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+}
+
+}  // namespace
+
 int RunWithPrivateTmp(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid == 0) {
+        const int buildFolder = open(LEXIVAR_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
         // Private propagation first: the new /tmp must not show up in the
         // machine's namespace through a shared mount.
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("lexivar-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
             _exit(kNoPrivateTmp);
+        // Not a reason to skip: the copy could be made, the test's files are lost.
+        if (buildFolder < 0 || !KeepBuildFolderBelowTmp(buildFolder)) _exit(kPrivateTmpHidesBuild);
+        close(buildFolder);
         // _exit: the copy must not run the test's own exit handlers.
         _exit(body());
     }

@@ -95,6 +95,9 @@ int RunWithThreadLimit(int threads, const std::function<int()>& body);
 // the copy, -2 when it ran for more than 60 s. kNoPrivateTmp when no such copy
 // can be made (not root, or no namespaces allowed here).
 inline constexpr int kNoPrivateTmp = 78;
+// What the copy returns when the build folder, below /tmp, could not be kept
+// in sight; tests fail on it.
+inline constexpr int kPrivateTmpHidesBuild = 79;
 int RunWithPrivateTmp(const std::function<int()>& body);
 
 // Ends a child the test started, whatever happened to the test.

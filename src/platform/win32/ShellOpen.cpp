@@ -4,7 +4,6 @@
 
 #include <shellapi.h>  // needs windows.h first
 
-#include "platform/Process.h"
 #include "platform/win32/Text.h"
 
 namespace Platform {
@@ -18,13 +17,6 @@ bool OpenUrl(const std::string& url) {
         ShellExecuteW(nullptr, L"open", Win32::Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     // Values above 32 mean success; the type is a leftover of 16-bit Windows.
     return reinterpret_cast<INT_PTR>(result) > 32;
-}
-
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder) {
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return SpawnDetached(argv, workingFolder) == 0;
 }
 
 }  // namespace Platform
