@@ -289,11 +289,14 @@ bool KeepBuildFolderBelowTmp(int buildFolder) {
 int RunWithPrivateTmp(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid == 0) {
-        const int buildFolder = open(LEXIVAR_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
         // Private propagation first: the new /tmp must not show up in the
-        // machine's namespace through a shared mount.
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("lexivar-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+        // machine's namespace through a shared mount. The handle on the build
+        // folder is taken inside the new namespace, whose mounts alone can be
+        // bound there.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(kNoPrivateTmp);
+        const int buildFolder = open(LEXIVAR_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (mount("lexivar-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
             _exit(kNoPrivateTmp);
         // Not a reason to skip: the copy could be made, the test's files are lost.
         if (buildFolder < 0 || !KeepBuildFolderBelowTmp(buildFolder)) _exit(kPrivateTmpHidesBuild);

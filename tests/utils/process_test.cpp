@@ -4,6 +4,8 @@
 #include "utils/process_probe.h"
 #include "utils/scoped_env.h"
 
+#include "common/wait.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ ChildRun RunChild(const std::wstring& arguments) {
 }  // namespace
 
 TEST(Process, SilentChildEndsReadsAndClosesEverything) {
+    // Wine opens handles of its own on a process's first child, and closes
+    // some of them a moment after a child ends: one child first, and the
+    // count is given that moment (bounded) before it is compared.
+    RunChild(L"exit 0");
+    const auto settles = [](int count) {
+        lexivar::test::WaitUntil([count] { return lexivar::test::OpenHandles() == count; });
+    };
     int before = lexivar::test::OpenHandles();
     Utils::Process process;
     process.m_errorPipe.Create();
@@ -53,6 +62,7 @@ TEST(Process, SilentChildEndsReadsAndClosesEverything) {
     EXPECT_EQ(process.GetExitCode(), 7u);
     process.CloseAll();
     EXPECT_EQ(process.m_outputPipe.m_readEnd, Utils::kNullHandle);
+    settles(before);
     EXPECT_EQ(lexivar::test::OpenHandles(), before);
     process.CloseAll();  // a second close touches nothing
     EXPECT_EQ(lexivar::test::OpenHandles(), before);
