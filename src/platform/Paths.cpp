@@ -108,4 +108,6 @@ std::string DirectoryPart(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string TempFolderUserTag() { return std::to_string(geteuid()); }
+
 }  // namespace Platform

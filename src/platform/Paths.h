@@ -21,6 +21,9 @@ std::string ExecutablePath();
 std::string HomeFolder();
 // Without a trailing "/"; empty when the folder cannot be determined.
 std::string GetKnownFolder(KnownFolder folder);
+// What sets this user's entries apart in the temporary folder: the user id
+// where every account shares that folder, empty where it is the user's own.
+std::string TempFolderUserTag();
 
 // The separator of the paths we compose: "/", or a backslash on Windows.
 #if defined(_WIN32)

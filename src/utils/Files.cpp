@@ -8,10 +8,6 @@
 #include "utils/Md5.h"
 #include "utils/Text.h"
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -36,21 +32,19 @@ bool MakeFolderIfMissing(const std::string& prefix) {
 std::wstring GetTempFolder() {
     std::string path =
         Platform::GetKnownFolder(Platform::KnownFolder::Temp) + Platform::kPathSeparator + kTempFolderName;
-#if defined(_WIN32)
-    // The temporary folder is the user's own.
-    if (path.size() + 1 > kMaxPathChars || !Platform::EnsurePrivateDirectory(path)) return {};
-#else
-    // The temporary folder is shared by every account: with one name for all,
-    // the first user's folder would be refused to every other user. The name
-    // carries the user; when another account has made it first (user ids are
-    // no secret), a folder of unguessable name serves this run instead, the
-    // same one for every later call.
-    path += "." + std::to_string(geteuid());
+    // Where the temporary folder is shared by every account, one name for all
+    // would have the first user's folder refused to every other user: the
+    // name carries the user. When another account has made it first (user ids
+    // are no secret), a folder of unguessable name serves this run instead,
+    // the same one for every later call.
+    const std::string tag = Platform::TempFolderUserTag();
+    if (!tag.empty()) path += "." + tag;
     static std::mutex lock;
     static std::string replacement;
     const std::lock_guard<std::mutex> guard(lock);
     if (path.size() + 1 > kMaxPathChars) return {};
     if (!Platform::EnsurePrivateDirectory(path)) {
+        if (tag.empty()) return {};  // the user's own folder: nobody else planted that
         if (replacement.rfind(path + ".", 0) != 0 || !Platform::EnsurePrivateDirectory(replacement)) {
             const std::wstring unique = CreateGuidString();
             replacement = path + "." + ToNarrow(unique, kCodePageUtf8);
@@ -62,7 +56,6 @@ std::wstring GetTempFolder() {
         }
         path = replacement;
     }
-#endif
     return ToWide(path + Platform::kPathSeparator, kCodePageUtf8);
 }
 

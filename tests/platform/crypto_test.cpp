@@ -82,9 +82,14 @@ TEST(Crypto, Base64DecodeTakesOnlyStandardPaddedText) {
 // SubjectPublicKeyInfo for Ed25519 is this prefix and the 32-byte point.
 const std::string kEd25519KeyPrefix = "302a300506032b6570032100";
 
+// A PEM block of `der` under `label`, made here from the test's own bytes.
+std::string Pem(const std::string& label, const std::string& der, const char* lineEnd = "\n") {
+    return "-----BEGIN " + label + "-----" + lineEnd + Platform::Base64Encode(der) + lineEnd + "-----END " +
+           label + "-----" + lineEnd;
+}
+
 std::string PublicKeyPem(const std::string& der, const char* lineEnd = "\n") {
-    return std::string("-----BEGIN PUBLIC KEY-----") + lineEnd + Platform::Base64Encode(der) + lineEnd +
-           "-----END PUBLIC KEY-----" + lineEnd;
+    return Pem("PUBLIC KEY", der, lineEnd);
 }
 
 struct Ed25519Example {
@@ -151,9 +156,7 @@ TEST(Crypto, Ed25519VerifiesThePublishedExamplesAndNothingNearThem) {
 // A private key travels as a PEM "PRIVATE KEY" block: PKCS #8, whose DER for
 // Ed25519 is this prefix and the 32-byte secret key.
 std::string PrivateKeyPem(const std::string& seed) {
-    return "-----BEGIN PRIVATE KEY-----\n" +
-           Platform::Base64Encode(Unhex("302e020100300506032b657004220420") + seed) +
-           "\n-----END PRIVATE KEY-----\n";
+    return Pem("PRIVATE KEY", Unhex("302e020100300506032b657004220420") + seed);
 }
 
 // Signing makes the published signatures exactly (Ed25519 is deterministic);
@@ -200,9 +203,7 @@ TEST(Crypto, Ed25519TakesOnlyAnEd25519KeyAndAWholeSignature) {
         {"no key", "", signature, false},
         {"no end line", key.substr(0, key.find("-----END")), signature, false},
         {"the bare point in Base64", Platform::Base64Encode(point), signature, false},
-        {"a private key's label",
-         "-----BEGIN PRIVATE KEY-----\n" + Platform::Base64Encode(der) + "\n-----END PRIVATE KEY-----\n",
-         signature, false},
+        {"a private key's label", Pem("PRIVATE KEY", der), signature, false},
         {"body not Base64", PublicKeyPem(der).replace(30, 1, "*"), signature, false},
         {"an X25519 key of the same size", PublicKeyPem(Unhex("302a300506032b656e032100") + point), signature,
          false},

@@ -72,4 +72,6 @@ std::string DirectoryPart(const std::string& path) {
     return path.substr(0, cut);
 }
 
+std::string TempFolderUserTag() { return {}; }  // GetTempPathW names the user's own
+
 }  // namespace Platform
