@@ -80,7 +80,9 @@ endfunction()
 # folders, runtime folder and temporary folder, made empty by the setup test
 # "test_env" at the start of every run, so that no test reads the caller's
 # settings or leaves anything in the caller's home. (The display is private
-# too: scripts/test starts an Xvfb of its own.)
+# too: scripts/test starts an Xvfb of its own for the run, and a test with
+# windows started by plain ctest starts its own through
+# tests/common/private-display.)
 set(LEXIVAR_TEST_ENV_DIR ${PROJECT_BINARY_DIR}/test-env)
 set(LEXIVAR_TEST_HOME ${LEXIVAR_TEST_ENV_DIR}/home)
 set(LEXIVAR_TEST_ENVIRONMENT
@@ -126,7 +128,9 @@ function(lexivar_test name)
   endif()
   set(properties "")
   set(fixtures "")
+  set(desktop FALSE)
   if(A_DESKTOP OR A_LABEL STREQUAL "e2e")
+    set(desktop TRUE)
     set(properties RESOURCE_LOCK desktop)
   endif()
   if(A_WINE OR CMAKE_CROSSCOMPILING_EMULATOR)
@@ -140,6 +144,11 @@ function(lexivar_test name)
     set(environment "${LEXIVAR_TEST_ENVIRONMENT}")
   endif()
   add_executable(${name} ${A_SOURCES})
+  # Tests with windows get a display of their own unless scripts/test has
+  # given the whole run one; never the caller's.
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR AND (desktop OR A_LABEL STREQUAL "ui"))
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/common/private-display)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lexivar_warnings)
   target_compile_definitions(${name} PRIVATE

@@ -19,6 +19,8 @@ start_private_display() {
         return 1
     fi
     export DISPLAY=":$n"
+    # Tells tests/common/private-display that this display is a private one.
+    export LEXIVAR_PRIVATE_DISPLAY="$DISPLAY"
     unset WAYLAND_DISPLAY
     trap 'kill "$LEXIVAR_XVFB_PID" 2>/dev/null || true' EXIT
 }

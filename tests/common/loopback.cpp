@@ -64,4 +64,9 @@ bool SilentPort::WaitForConnection(int seconds) {
     return true;
 }
 
+std::string RefusingUrl(const std::string& path) {
+    static const SilentPort refusing(false);
+    return "http://127.0.0.1:" + std::to_string(refusing.Port()) + path;
+}
+
 }  // namespace lexivar::test

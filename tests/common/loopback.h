@@ -1,6 +1,7 @@
 #pragma once
 // Ports on 127.0.0.1 for the servers tests start themselves.
 
+#include <string>
 #include <vector>
 
 namespace lexivar::test {
@@ -31,5 +32,10 @@ private:
     int m_port = 0;
     std::vector<int> m_taken;
 };
+
+// http://127.0.0.1:PORT + path, where PORT refuses every connection for as
+// long as the test program runs (bound by it, never listened on): a server
+// that is down, which no other program on the machine can answer for.
+std::string RefusingUrl(const std::string& path);
 
 }  // namespace lexivar::test

@@ -15,11 +15,7 @@ namespace {
 using lexivar::test::ReadFile;
 using lexivar::test::WriteFile;
 
-class QueueTest : public SdkTest {
-protected:
-    // Nothing listens on port 9, so every send fails at once.
-    std::string Unreachable() const { return "http://127.0.0.1:9/collect?project=pc"; }
-};
+using QueueTest = SdkTest;
 
 TEST_F(QueueTest, KeepsTheNewest1024Records) {
     RecordConsumer consumer(Unreachable(), m_stagingPath);

@@ -139,11 +139,11 @@ TEST_F(RecordTest, InvalidRecordsAreDroppedWithTheirMessage) {
 TEST_F(RecordTest, InitChecksTheDistinctIdAndOperationsBeforeInitDoNothing) {
     Sdk::Track("Early", PropertiesNode());
     EXPECT_FALSE(Sdk::Flush());
-    EXPECT_FALSE(Sdk::Init(m_stagingPath, "http://127.0.0.1:9/", "", false));
-    EXPECT_FALSE(Sdk::Init(m_stagingPath, "http://127.0.0.1:9/", std::string(256, 'd'), false));
+    EXPECT_FALSE(Sdk::Init(m_stagingPath, Unreachable(), "", false));
+    EXPECT_FALSE(Sdk::Init(m_stagingPath, Unreachable(), std::string(256, 'd'), false));
     EXPECT_FALSE(Sdk::IsInitialized());
-    EXPECT_TRUE(Sdk::Init(m_stagingPath, "http://127.0.0.1:9/", std::string(255, 'd'), false));
-    EXPECT_TRUE(Sdk::Init(m_stagingPath, "http://127.0.0.1:9/", "other", false));  // kept as it was
+    EXPECT_TRUE(Sdk::Init(m_stagingPath, Unreachable(), std::string(255, 'd'), false));
+    EXPECT_TRUE(Sdk::Init(m_stagingPath, Unreachable(), "other", false));  // kept as it was
     Sdk::TrackLaunch();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_NE(Records()[0].find(std::string(255, 'd')), std::string::npos);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/loopback.h"
 #include "common/test_files.h"
 #include "event_sdk/output.h"
 #include "event_sdk/sdk.h"
@@ -61,9 +62,11 @@ protected:
     }
     void TearDown() override { Sdk::Shutdown(); }
 
-    // An endpoint nobody listens on: these tests look at the queue only.
+    // An endpoint of the test's own that refuses every connection, so every
+    // send fails at once: these tests look at the queue only.
+    static std::string Unreachable() { return lexivar::test::RefusingUrl("/collect?project=pc"); }
     void Init(const std::string& distinctId = "device-1", bool isLoginId = false) {
-        ASSERT_TRUE(Sdk::Init(m_stagingPath, "http://127.0.0.1:9/collect?project=pc", distinctId, isLoginId));
+        ASSERT_TRUE(Sdk::Init(m_stagingPath, Unreachable(), distinctId, isLoginId));
     }
     std::vector<std::string> Records() const {
         std::vector<std::string> records;

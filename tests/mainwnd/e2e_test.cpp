@@ -88,7 +88,8 @@ TEST(MainWndE2E, DemoClicksThroughAFreshInstallation) {
 TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
     UseScratchHome("e2e-instances");
-    const std::vector<std::string> argv{kSetup, "-downloadurl=http://127.0.0.1:9/software/364"};
+    const std::vector<std::string> argv{kSetup,
+                                        "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")};
     const pid_t first = Start(argv);
     ASSERT_GT(first, 0);
     ChildGuard firstGuard{first};
@@ -196,7 +197,7 @@ TEST(MainWndE2E, WindowSpeaksTheDesktopsLanguage) {
         SCOPED_TRACE(c.lang);
         UseLocale(c.lang);
         RunProcess({"/usr/bin/xdotool", "mousemove", "0", "0"});  // no button under the pointer
-        const pid_t pid = Start({kSetup, "-downloadurl=http://127.0.0.1:9/software/364"});
+        const pid_t pid = Start({kSetup, "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")});
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
         const std::string window = WaitForWindow("^Lexivar$", pid);
@@ -307,7 +308,7 @@ TEST(MainWndE2E, UpdateAgainstAServerThatIsDownKeepsTheProduct) {
 
     const fs::path log = ScratchDir("e2e-update-down-log") / "stderr.txt";
     const pid_t setup = StartInstallerLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false",
-                                              "-downloadurl=http://127.0.0.1:9/software/364"},
+                                              "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")},
                                              log);
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
@@ -427,7 +428,7 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
     const std::string window = WaitForWindow("^Lexivar$", pid);
     ASSERT_FALSE(window.empty()) << "no window";
     ClickAt(window, kCustomeBtn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
     ClickAt(window, kInstallDirEdit);
 
     // Offers the file's bytes as the clipboard's text and pastes them over the field's text.
@@ -490,14 +491,16 @@ TEST(MainWndE2E, FolderDialogBelongsToTheWindowAndOpensAtTheField) {
     lexivar::test::WriteScript(bin / "zenity", "printf '%s\\n' \"$@\" > \"$0.args\"\nexit 1");
     lexivar::test::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
     lexivar::test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bin / "no-bus").string());
-    const pid_t pid =
-        Start({kSetup, "-isenableappsensors=false", "-downloadurl=http://127.0.0.1:9/software/364"});
+    const fs::path log = ScratchDir("e2e-chooser-log") / "stderr.txt";
+    const pid_t pid = StartInstallerLogged(
+        {kSetup, "-isenableappsensors=false", "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")},
+        log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
     const std::string window = WaitForWindow("^Lexivar$", pid);
     ASSERT_FALSE(window.empty()) << "no window";
     ClickAt(window, kCustomeBtn);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
     ClickAt(window, kInstallDirEdit);
     PressKeys(window, {"ctrl+a", "BackSpace"});
     RunProcess({"/usr/bin/xdotool", "type", "--delay", "20", (existing / "not yet").string()});
@@ -521,8 +524,8 @@ TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
     ASSERT_TRUE(desktop.Ready()) << "no window manager on a display of our own";
     UseScratchHome("e2e-managed");
     UsePrivateRuntimeDir("e2e-managed-run");
-    const pid_t setup =
-        Start({kSetup, "-isenableappsensors=false", "-downloadurl=http://127.0.0.1:9/software/364"});
+    const pid_t setup = Start(
+        {kSetup, "-isenableappsensors=false", "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")});
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
     const std::string window = WaitForWindow("^Lexivar$", setup);
@@ -558,7 +561,7 @@ TEST(MainWndE2E, SecondInstallerRaisesTheFirst) {
     UseScratchHome("e2e-raise");
     UsePrivateRuntimeDir("e2e-raise-run");
     const std::vector<std::string> argv{kSetup, "-isenableappsensors=false",
-                                        "-downloadurl=http://127.0.0.1:9/software/364"};
+                                        "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")};
     const pid_t first = Start(argv);
     ASSERT_GT(first, 0);
     ChildGuard guard{first};

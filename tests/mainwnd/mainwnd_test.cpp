@@ -10,6 +10,7 @@
 
 #include "common/child_process.h"
 #include "common/fault_server.h"
+#include "common/loopback.h"
 #include "common/nginx_server.h"
 #include "common/signing.h"
 #include "download/PackageSignature.h"
@@ -57,7 +58,7 @@ protected:
         fs::remove_all(kHome / "config");
         fs::remove_all(kHome / "data");
         toolkit::ClearLanguageTexts();
-        m_settings.DownloadUrl = L"http://127.0.0.1:9/software/364";
+        m_settings.DownloadUrl = Platform::Utf8ToWide(lexivar::test::RefusingUrl("/software/364"));
         m_env.findProcess = [this](const std::wstring& name) -> uint32_t {
             std::lock_guard lock(m_mutex);
             return name == m_running ? 4242 : 0;

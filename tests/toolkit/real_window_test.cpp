@@ -115,10 +115,11 @@ TEST(RealWindow, ScreenMatchesRenderingAndClicksArrive) {
         ASSERT_FALSE(r.Empty());
         Xdotool({"mousemove", std::to_string(g->x + (r.left + r.right) / 2),
                  std::to_string(g->y + (r.top + r.bottom) / 2), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Each click arrives before the next is made.
+        EXPECT_EQ(preview.ReadLine(kPreviewerEnd), "click " + Platform::WideToUtf8(name));
     }
     const lexivar::test::ProcessResult ended = preview.Finish(kPreviewerEnd);
-    EXPECT_EQ(ended.out, "click okBtn\nclick closebtn\n");
+    EXPECT_EQ(ended.out, "");
     EXPECT_EQ(ended.exitCode, 0) << ended.err;
     fs::remove_all(dir);
 }
@@ -185,6 +186,22 @@ int ScreenGrey(int x, int y, const fs::path& dir) {
     return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
 }
 
+// Whether a compositing manager owns the screen's compositing selection,
+// waiting for one to claim it for up to 10 s.
+bool CompositorRuns() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.c_str(), False);
+    bool owned = false;
+    for (int i = 0; i < 100 && !owned; ++i) {
+        owned = XGetSelectionOwner(display, selection) != None;
+        if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(display);
+    return owned;
+}
+
 }  // namespace
 
 // The desktop's scale (GDK_SCALE, then Xft.dpi) makes the window that many
@@ -227,8 +244,7 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
         pid_t compositor = -1;
         if (c.compositor) {
             compositor = lexivar::test::StartProcess({"/usr/bin/xcompmgr"});
-            // It claims the compositing selection the moment it starts.
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            ASSERT_TRUE(CompositorRuns()) << "xcompmgr never claimed the compositing selection";
         }
         const std::string scale = std::to_string(c.scale);
         RunProcess({kBuild + "/lexivar-skin-render", layout, (dir / "render.png").string(), "--archive",
@@ -274,11 +290,12 @@ TEST(RealWindow, ScaleAndShadowFollowTheDesktop) {
             const toolkit::Rect ok = ControlRect(layout, L"okBtn");
             Xdotool({"mousemove", std::to_string(x + (ok.left + ok.right) / 2 * c.scale),
                      std::to_string(y + (ok.top + ok.bottom) / 2 * c.scale), "click", "1"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            EXPECT_EQ(preview.ReadLine(kPreviewerEnd), "click okBtn");
             const toolkit::Rect close = ControlRect(layout, L"closebtn");
             Xdotool({"mousemove", std::to_string(x + (close.left + close.right) / 2 * c.scale),
                      std::to_string(y + (close.top + close.bottom) / 2 * c.scale), "click", "1"});
-            EXPECT_EQ(preview.Finish(kPreviewerEnd).out, "click okBtn\nclick closebtn\n");
+            EXPECT_EQ(preview.ReadLine(kPreviewerEnd), "click closebtn");
+            EXPECT_EQ(preview.Finish(kPreviewerEnd).out, "");
             Xdotool({"mousemove", "0", "0"});
         }
         if (compositor > 0) {

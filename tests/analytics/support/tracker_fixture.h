@@ -13,6 +13,7 @@
 #include "analytics/UsageTrackerImpl.h"
 #include "analytics/ZrSystemInfo.h"
 #include "common/json_text.h"
+#include "common/loopback.h"
 #include "event_sdk/output.h"
 #include "event_sdk/sdk.h"
 #include "support/temp_dir.h"
@@ -58,7 +59,7 @@ protected:
 
     TrackerRoots roots() const { return {(m_dir.path() / "exe").string(), (m_dir.path() / "data").string()}; }
 
-    static TrackerInitInfo info(std::string serverUrl = "http://127.0.0.1:9/collect?project=pc") {
+    static TrackerInitInfo info(std::string serverUrl = lexivar::test::RefusingUrl("/collect?project=pc")) {
         TrackerInitInfo i;
         i.appName = "Lexivar.downloader";
         i.appVersion = "1.7.9";
