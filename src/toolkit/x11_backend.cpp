@@ -1,3 +1,8 @@
+// The X11 backend: the display connection, its windows' events turned into
+// the loop's messages, the desktop's scale, work area and clipboard. The
+// windows themselves are in x11_window.cpp, the raising of another
+// installer's window in x11_raise.cpp, the toolkit's own error box in
+// x11_error_box.cpp.
 #include "toolkit/x11_backend.h"
 
 #include <X11/Xatom.h>
@@ -5,36 +10,24 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
-#include <X11/extensions/shape.h>
-#include <cairo-xlib.h>
 #include <langinfo.h>
-#include <pango/pangocairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
 #include "toolkit/desktop_scale.h"
 #include "toolkit/event.h"
-#include "toolkit/image.h"
 #include "toolkit/message_loop.h"
-#include "toolkit/painter.h"
-#include "toolkit/text.h"
 #include "toolkit/window.h"
+#include "toolkit/x11_window.h"
 
 namespace toolkit {
 namespace {
@@ -73,11 +66,6 @@ XErrorHandler g_defaultErrorHandler = nullptr;
 int TolerateVanishedWindow(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
     return g_defaultErrorHandler ? g_defaultErrorHandler(display, error) : 0;
-}
-
-void TolerateVanishedWindows() {
-    XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
-    if (previous != TolerateVanishedWindow) g_defaultErrorHandler = previous;
 }
 
 uint32_t VirtualKey(KeySym key) {
@@ -151,22 +139,6 @@ XIM OpenInputMethod(Display* display) {
     return im;
 }
 
-// Text of an input method's callback: UTF-8 (the method's locale) or wide.
-std::wstring PreeditText(const XIMText* text) {
-    if (!text || text->length == 0) return {};
-    if (text->encoding_is_wchar)
-        return text->string.wide_char ? std::wstring(text->string.wide_char, text->length) : std::wstring();
-    return text->string.multi_byte ? Platform::Utf8ToWide(text->string.multi_byte) : std::wstring();
-}
-
-// What a window is made of on the display.
-struct Frame {
-    bool translucent = false;  // an ARGB window with its shadow around it
-    Rect margins;              // of the shadow, in screen pixels
-    Visual* visual = nullptr;
-    Colormap colormap = 0;  // made for an ARGB visual; 0 for the screen's own
-};
-
 // The resolution of the primary monitor from its physical size, when the
 // display tells it; `names` receives the monitors' names.
 std::optional<double> PrimaryDpi(Display* d, std::vector<unsigned long>& names) {
@@ -206,325 +178,10 @@ std::optional<std::string> ResourceDpi(Display* d) {
 
 }  // namespace
 
-class X11Window final : public NativeWindow {
-public:
-    // `frame` is the window with the shadow's margins when the desktop
-    // composites, and `visual` the one it was made with.
-    X11Window(X11Backend& backend, ::Window window, const WindowShape& shape, const Frame& frame)
-        : m_backend(backend),
-          m_display(backend.GetDisplay()),
-          m_window(window),
-          m_size(shape.size),
-          m_scale(shape.scale),
-          m_margins(frame.margins),
-          m_visual(frame.visual),
-          m_colormap(frame.colormap) {
-        const Size round = shape.roundCorner;
-        if (frame.translucent) {
-            // The corners are see-through in the content itself; clicks on the
-            // shadow go to whatever is beneath it.
-            m_shadow = RenderShadow(*shape.shadow, {m_size.cx / m_scale, m_size.cy / m_scale},
-                                    {round.cx / m_scale, round.cy / m_scale}, m_scale);
-            ApplyShape(ShapeInput, round);
-            const long extents[4] = {m_margins.left, m_margins.right, m_margins.top, m_margins.bottom};
-            XChangeProperty(m_display, m_window, m_backend.Intern("_GTK_FRAME_EXTENTS"), XA_CARDINAL, 32,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
-        } else if (round.cx > 0 && round.cy > 0) {
-            ApplyShape(ShapeBounding, round);
-        }
-    }
-    ~X11Window() override {
-        if (m_ic) XDestroyIC(m_ic);
-        if (m_target) cairo_surface_destroy(m_target);
-        m_backend.Forget(m_window);
-        XDestroyWindow(m_display, m_window);
-        if (m_colormap) XFreeColormap(m_display, m_colormap);
-        XFlush(m_display);
-    }
-
-    void Show(bool show) override {
-        m_shown = show;
-        if (show)
-            XMapRaised(m_display, m_window);
-        else
-            XWithdrawWindow(m_display, m_window, DefaultScreen(m_display));
-        XFlush(m_display);
-    }
-    // Positions are the window's own, without the shadow around it.
-    void Move(const Rect& rc) override {
-        XMoveWindow(m_display, m_window, rc.left - m_margins.left, rc.top - m_margins.top);
-        XFlush(m_display);
-    }
-    Rect GetRect() const override {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), m_margins.left,
-                              m_margins.top, &x, &y, &child);
-        return {x, y, x + m_size.cx, y + m_size.cy};
-    }
-    void Present(cairo_surface_t* surface, const Rect& dirty) override {
-        if (!m_target) {
-            m_target = cairo_xlib_surface_create(m_display, m_window, m_visual,
-                                                 m_size.cx + m_margins.left + m_margins.right,
-                                                 m_size.cy + m_margins.top + m_margins.bottom);
-            cairo_surface_set_device_scale(m_target, m_scale, m_scale);
-        }
-        cairo_surface_flush(surface);
-        cairo_t* cr = cairo_create(m_target);
-        // The content is in layout pixels; the shadow's margins are whole
-        // layout pixels too.
-        cairo_translate(cr, m_margins.left / m_scale, m_margins.top / m_scale);
-        Rect area = dirty;
-        if (m_frameDirty && m_shadow) {
-            area = {-m_margins.left / m_scale, -m_margins.top / m_scale,
-                    (m_size.cx + m_margins.right) / m_scale, (m_size.cy + m_margins.bottom) / m_scale};
-            m_frameDirty = false;
-        }
-        cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
-        cairo_clip(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        if (m_shadow) {
-            cairo_set_source_surface(cr, m_shadow.get(), -m_margins.left / m_scale, -m_margins.top / m_scale);
-            cairo_paint(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        }
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(m_target);
-        XFlush(m_display);
-    }
-    // The next frame paints the shadow too (the desktop lost the window's pixels).
-    void MarkFrameDirty() { m_frameDirty = true; }
-    // A point of the X window in layout pixels of the content.
-    Point ToLayout(int x, int y) const {
-        auto down = [this](int v) { return v >= 0 ? v / m_scale : -((-v + m_scale - 1) / m_scale); };
-        return {down(x - m_margins.left), down(y - m_margins.top)};
-    }
-    // A window with an owner is its dialog: kept above it, and no entry of
-    // its own in the taskbar or pager. Set before it is first mapped.
-    void SetOwner(NativeWindow* owner) override {
-        auto* o = dynamic_cast<X11Window*>(owner);
-        if (!o) return;
-        XSetTransientForHint(m_display, m_window, o->m_window);
-        const ::Atom type = m_backend.Intern("_NET_WM_WINDOW_TYPE_DIALOG");
-        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-        const ::Atom state[] = {static_cast<::Atom>(m_backend.Intern("_NET_WM_STATE_SKIP_TASKBAR")),
-                                static_cast<::Atom>(m_backend.Intern("_NET_WM_STATE_SKIP_PAGER"))};
-        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(state), 2);
-    }
-    void Minimize() override {
-        XIconifyWindow(m_display, m_window, DefaultScreen(m_display));
-        XFlush(m_display);
-    }
-    void Raise() override {
-        XRaiseWindow(m_display, m_window);
-        // A desktop that manages windows only brings one to the front when asked this way.
-        SendToRoot(m_backend.Intern("_NET_ACTIVE_WINDOW"), {1, CurrentTime, 0, 0, 0});
-    }
-    void SetIcon(std::span<const uint8_t> png) override {
-        auto decoded = DecodePng(png);
-        if (!decoded) return;
-        cairo_surface_flush(decoded.get());
-        const int w = cairo_image_surface_get_width(decoded.get());
-        const int h = cairo_image_surface_get_height(decoded.get());
-        const int stride = cairo_image_surface_get_stride(decoded.get());
-        const unsigned char* data = cairo_image_surface_get_data(decoded.get());
-        // The property holds width, height and straight (not premultiplied)
-        // ARGB pixels, one per long.
-        std::vector<long> icon{w, h};
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = row[x], a = p >> 24;
-                if (a != 0 && a != 255) {
-                    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-                    p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
-                }
-                icon.push_back(static_cast<long>(p));
-            }
-        }
-        XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                        static_cast<int>(icon.size()));
-        XFlush(m_display);
-    }
-    bool IsShown() const override { return m_shown; }
-    unsigned long SystemId() const override { return m_window; }
-
-    std::wstring GetComposition(size_t& caret) const override {
-        caret = std::min(m_preeditCaret, m_preedit.size());
-        return m_preedit;
-    }
-
-    void SetTextInputRect(const Rect& rc) override {
-        // Only a method that draws its own text beside ours wants the place.
-        if (!m_ic || !(m_style & XIMPreeditPosition) || rc == m_inputRect) return;
-        m_inputRect = rc;
-        // In pixels of the X window, which holds the shadow's margins too.
-        XPoint spot{static_cast<short>(m_margins.left + rc.left * m_scale),
-                    static_cast<short>(m_margins.top + rc.bottom * m_scale)};
-        XVaNestedList list = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-        XSetICValues(m_ic, XNPreeditAttributes, list, nullptr);
-        XFree(list);
-    }
-
-    ::Window Id() const { return m_window; }
-
-    // Text arrives through the desktop's input method once the window has
-    // the keyboard; it is made then, not at start-up, where opening it would
-    // cost the first frame several milliseconds. The method draws what it
-    // composes in our field when it can (its text comes through the
-    // callbacks below), else at the caret's place, else where it likes.
-    XIC InputContext(WindowHandle handle) {
-        XIM im = m_backend.GetInputMethod();
-        if (m_ic || !im) return m_ic;
-        m_handle = handle;
-        XIMStyles* styles = nullptr;
-        if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) != nullptr) styles = nullptr;
-        auto offers = [&](XIMStyle style) {
-            for (unsigned short i = 0; styles && i < styles->count_styles; ++i)
-                if (styles->supported_styles[i] == style) return true;
-            return false;
-        };
-        const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing,
-                                      XIMPreeditPosition | XIMStatusNothing,
-                                      XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
-        m_style = XIMPreeditNothing | XIMStatusNothing;
-        for (XIMStyle style : preferred)
-            if (offers(style)) {
-                m_style = style;
-                break;
-            }
-        if (styles) XFree(styles);
-        XVaNestedList preedit = nullptr;
-        XPoint spot{0, 0};
-        if (m_style & XIMPreeditCallbacks) {
-            const auto self = reinterpret_cast<XPointer>(this);
-            m_callbacks[0] = {self, &PreeditStart};
-            m_callbacks[1] = {self, &PreeditDone};
-            m_callbacks[2] = {self, &PreeditDraw};
-            m_callbacks[3] = {self, &PreeditCaret};
-            preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &m_callbacks[0], XNPreeditDoneCallback,
-                                          &m_callbacks[1], XNPreeditDrawCallback, &m_callbacks[2],
-                                          XNPreeditCaretCallback, &m_callbacks[3], nullptr);
-        } else if (m_style & XIMPreeditPosition) {
-            preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-        }
-        if (preedit) {
-            m_ic = XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window,
-                             XNPreeditAttributes, preedit, nullptr);
-            XFree(preedit);
-        } else {
-            m_ic = XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window,
-                             nullptr);
-        }
-        return m_ic;
-    }
-    XIC ExistingInputContext() const { return m_ic; }
-
-    // The desktop moves the window while the button is held, as it does
-    // with a title bar.
-    void BeginMove(int rootX, int rootY) {
-        XUngrabPointer(m_display, CurrentTime);
-        SendToRoot(m_backend.Intern("_NET_WM_MOVERESIZE"), {rootX, rootY, 8 /* move */, Button1, 1});
-    }
-
-private:
-    // The method composes: its text replaces part of what it showed before.
-    static Bool PreeditStart(XIC, XPointer self, XPointer) {
-        reinterpret_cast<X11Window*>(self)->SetPreedit({}, 0);
-        return -1;  // no limit on its length
-    }
-    static Bool PreeditDone(XIC, XPointer self, XPointer) {
-        reinterpret_cast<X11Window*>(self)->SetPreedit({}, 0);
-        return True;
-    }
-    static Bool PreeditDraw(XIC, XPointer self, XPointer data) {
-        auto* w = reinterpret_cast<X11Window*>(self);
-        auto* d = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(data);
-        if (!d) return True;
-        std::wstring text = w->m_preedit;
-        const size_t first = std::min<size_t>(static_cast<size_t>(std::max(0, d->chg_first)), text.size());
-        const size_t length =
-            std::min<size_t>(static_cast<size_t>(std::max(0, d->chg_length)), text.size() - first);
-        text.replace(first, length, PreeditText(d->text));
-        w->SetPreedit(std::move(text), static_cast<size_t>(std::max(0, d->caret)));
-        return True;
-    }
-    static Bool PreeditCaret(XIC, XPointer self, XPointer data) {
-        auto* w = reinterpret_cast<X11Window*>(self);
-        auto* d = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
-        if (d && d->direction == XIMAbsolutePosition)
-            w->SetPreedit(w->m_preedit, static_cast<size_t>(std::max(0, d->position)));
-        return True;
-    }
-    void SetPreedit(std::wstring text, size_t caret) {
-        if (text == m_preedit && caret == m_preeditCaret) return;
-        m_preedit = std::move(text);
-        m_preeditCaret = caret;
-        MessageLoop::Instance().PostInput({m_handle, wm::Composition, 0, 0});
-    }
-
-    void SendToRoot(unsigned long type, std::array<long, 5> data) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = m_window;
-        e.xclient.message_type = type;
-        e.xclient.format = 32;
-        for (size_t i = 0; i < data.size(); ++i) e.xclient.data.l[i] = data[i];
-        XSendEvent(m_display, DefaultRootWindow(m_display), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XFlush(m_display);
-    }
-
-    // The window region (or the part that takes input): a rounded
-    // rectangle, set through the X shape extension row by row.
-    void ApplyShape(int kind, Size round) {
-        const int w = m_size.cx, h = m_size.cy;
-        SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        cairo_t* cr = cairo_create(mask.get());
-        Painter(cr).FillRoundRect({0, 0, w, h}, round.cx, round.cy, 0xFF000000);
-        cairo_destroy(cr);
-        cairo_surface_flush(mask.get());
-        std::vector<XRectangle> rows;
-        for (int y = 0; y < h; ++y) {
-            auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask.get()) +
-                                                         static_cast<ptrdiff_t>(y) *
-                                                             cairo_image_surface_get_stride(mask.get()));
-            int left = 0, right = w;
-            while (left < w && (px[left] >> 24) < 128) ++left;
-            while (right > left && (px[right - 1] >> 24) < 128) --right;
-            if (right > left)
-                rows.push_back({static_cast<short>(left), static_cast<short>(y),
-                                static_cast<unsigned short>(right - left), 1});
-        }
-        XShapeCombineRectangles(m_display, m_window, kind, m_margins.left, m_margins.top, rows.data(),
-                                static_cast<int>(rows.size()), ShapeSet, YXBanded);
-    }
-
-    X11Backend& m_backend;
-    Display* m_display;
-    ::Window m_window;
-    Size m_size;  // without the shadow's margins
-    int m_scale;
-    Rect m_margins;
-    Visual* m_visual;
-    Colormap m_colormap;
-    SurfacePtr m_shadow;  // only where the desktop composites
-    bool m_frameDirty = true;
-    cairo_surface_t* m_target = nullptr;
-    XIC m_ic = nullptr;
-    XIMStyle m_style = 0;
-    XICCallback m_callbacks[4] = {};
-    WindowHandle m_handle = 0;
-    std::wstring m_preedit;
-    size_t m_preeditCaret = 0;
-    Rect m_inputRect;
-    bool m_shown = false;
-};
+void TolerateVanishedWindows() {
+    XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindow);
+    if (previous != TolerateVanishedWindow) g_defaultErrorHandler = previous;
+}
 
 X11Backend::X11Backend(Display* display, int wakeFd) : m_display(display), m_wakeFd(wakeFd) {
     // The atoms the windows name, asked for in one go: one at a time, each
@@ -581,123 +238,6 @@ std::optional<Size> X11Backend::PrimaryScreenSize() {
     XCloseDisplay(d);
     if (primary.Empty()) return std::nullopt;
     return Size{primary.Width(), primary.Height()};
-}
-
-namespace {
-
-// A property of 32-bit items (windows, a process id), empty when missing.
-std::vector<unsigned long> LongProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
-    ::Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32)
-        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-    if (data) XFree(data);
-    return values;
-}
-
-std::string TextProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
-    ::Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(d, w, name, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 8)
-        text.assign(reinterpret_cast<const char*>(data), count);
-    if (data) XFree(data);
-    return text;
-}
-
-// Another process's window, found by class, title and owner, is mapped and
-// activated. Every request here waits for the server's answer.
-bool RaiseWindowNow(const std::string& resName, const std::string& resClass, const std::string& title) {
-    TolerateVanishedWindows();  // a window may close while it is looked at
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    // A server that goes away midway is not a reason to end the process (Xlib's default).
-    XSetIOErrorExitHandler(
-        d, [](Display*, void*) {}, nullptr);
-    const ::Window root = DefaultRootWindow(d);
-    const ::Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    const ::Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
-    const ::Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    // The window manager's list of managed windows, or the root's children without one.
-    std::vector<unsigned long> windows =
-        LongProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW);
-    if (windows.empty()) {
-        ::Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(d, root, &rootReturn, &parent, &children, &count) && children)
-            windows.assign(children, children + count);
-        if (children) XFree(children);
-    }
-    ::Window found = 0;
-    for (unsigned long w : windows) {
-        XClassHint hint{};
-        if (!XGetClassHint(d, w, &hint)) continue;
-        const bool ours =
-            hint.res_name && hint.res_class && resName == hint.res_name && resClass == hint.res_class;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        if (!ours || TextProperty(d, w, nameAtom, utf8) != title) continue;
-        // Another installer of this very user: another user's window is not ours to raise.
-        const std::vector<unsigned long> pid = LongProperty(d, w, pidAtom, XA_CARDINAL);
-        struct stat st {};
-        if (pid.size() != 1 || static_cast<pid_t>(pid[0]) == getpid() ||
-            stat(("/proc/" + std::to_string(pid[0])).c_str(), &st) != 0 || st.st_uid != getuid())
-            continue;
-        found = w;
-        break;
-    }
-    if (found) {
-        // Mapping restores a minimised window where no window manager runs;
-        // a manager restores and raises it when asked to activate it.
-        XMapRaised(d, found);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = found;
-        e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;  // asked for by the user, through another program
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XSync(d, False);
-    }
-    XCloseDisplay(d);
-    return found != 0;
-}
-
-}  // namespace
-
-bool X11Backend::RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
-                                           std::chrono::milliseconds bound) {
-    // Xlib has no time limit of its own: a server that accepts the connection
-    // and then never answers (stopped, or hung) would hold the caller for
-    // good. The raise runs in a child process, ended when the bound passes: a
-    // thread could not be stopped, and one left behind would still be inside
-    // Xlib when this process ends and tears down the libraries' state under it.
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) _exit(RaiseWindowNow(resName, resClass, title) ? 0 : 1);
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(child, SIGKILL);
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return false;
 }
 
 X11Backend::~X11Backend() {
@@ -1016,78 +556,6 @@ Rect X11Backend::WorkArea(const Rect& near) {
     }
     if (data) XFree(data);
     return usable;
-}
-
-// The toolkit's own message, shown when the skin itself is unusable: plain
-// text and an OK button in a window of its own, closed by a click, Return or
-// Escape. The text also goes to standard error for logs and for users
-// without a desktop in front of them.
-void X11Backend::ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
-    const std::string t = Platform::WideToUtf8(text), c = Platform::WideToUtf8(caption);
-    std::fprintf(stderr, "%s: %s\n", c.c_str(), t.c_str());
-
-    constexpr int kWidth = 380, kHeight = 150;
-    constexpr Rect kButton{kWidth - 100, kHeight - 44, kWidth - 16, kHeight - 14};
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
-    cairo_t* cr = cairo_create(surface.get());
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans 10");
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, (kWidth - 32) * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_text(layout, t.c_str(), -1);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_move_to(cr, 16, 16);
-    pango_cairo_show_layout(cr, layout);
-    cairo_set_source_rgb(cr, 0.85, 0.87, 0.9);
-    cairo_rectangle(cr, kButton.left, kButton.top, kButton.Width(), kButton.Height());
-    cairo_fill(cr);
-    pango_layout_set_width(layout, kButton.Width() * PANGO_SCALE);
-    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-    pango_layout_set_text(layout, "OK", -1);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_move_to(cr, kButton.left, kButton.top + 7);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-
-    auto box = CreateNativeWindow(0, caption, WindowShape{{kWidth, kHeight}, {}, 1, std::nullopt});
-    if (!box) return;
-    auto& native = static_cast<X11Window&>(*box);
-    ::Window xid = native.Id();
-    native.Show(true);
-    native.Present(surface.get(), {0, 0, kWidth, kHeight});
-    for (bool open = true; open;) {
-        XEvent e;
-        // Only the box's own events: the other windows' stay queued for their loop.
-        XIfEvent(
-            m_display, &e,
-            [](Display*, XEvent* ev, XPointer arg) -> Bool {
-                return ev->xany.window == *reinterpret_cast<::Window*>(arg) ? True : False;
-            },
-            reinterpret_cast<XPointer>(&xid));
-        switch (e.type) {
-            case Expose:
-                native.Present(surface.get(), {0, 0, kWidth, kHeight});
-                break;
-            case ButtonRelease:
-                open = !kButton.Contains({e.xbutton.x, e.xbutton.y});
-                break;
-            case KeyPress: {
-                const KeySym key = XLookupKeysym(&e.xkey, 0);
-                open = key != XK_Return && key != XK_KP_Enter && key != XK_Escape;
-                break;
-            }
-            case ClientMessage:
-                open = static_cast<unsigned long>(e.xclient.data.l[0]) != Intern("WM_DELETE_WINDOW");
-                break;
-            default:
-                break;
-        }
-    }
 }
 
 }  // namespace toolkit
