@@ -41,16 +41,8 @@ std::wstring FolderPart(const std::wstring& path) {
 
 }  // namespace
 
-CDownloadInstaller::CDownloadInstaller(StatusCallback windowCallback, std::wstring downloadUrl,
-                                       std::wstring previousUninstaller, std::wstring installFolder,
-                                       bool desktop, bool quickLaunch, bool adminAccount)
-    : m_downloadUrl(std::move(downloadUrl)),
-      m_previousUninstaller(std::move(previousUninstaller)),
-      m_installFolder(std::move(installFolder)),
-      m_desktop(desktop),
-      m_quickLaunch(quickLaunch),
-      m_adminAccount(adminAccount),
-      m_windowCallback(std::move(windowCallback)) {}
+CDownloadInstaller::CDownloadInstaller(StatusCallback windowCallback)
+    : m_windowCallback(std::move(windowCallback)) {}
 
 CDownloadInstaller::~CDownloadInstaller() {
     // The window is going (closed, or the program was asked to end): a package
@@ -76,23 +68,10 @@ void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment
     m_environment = std::move(environment);
 }
 
-void CDownloadInstaller::Init(std::wstring downloadUrl, std::wstring existingInstallFolder,
-                              std::wstring previousUninstaller, std::wstring installFolder, bool desktop,
-                              bool quickLaunch, bool adminAccount, bool authorization,
-                              std::wstring installLanguage) {
-    m_downloadUrl = std::move(downloadUrl);
-    m_existingInstallFolder = std::move(existingInstallFolder);
-    m_previousUninstaller = std::move(previousUninstaller);
-    m_installFolder = std::move(installFolder);
-    m_desktop = desktop;
-    m_quickLaunch = quickLaunch;
-    m_adminAccount = adminAccount;
-    m_authorization = authorization;
-    m_installLanguage = std::move(installLanguage);
-}
+void CDownloadInstaller::Init(InstallRequest request) { m_request = std::move(request); }
 
 std::wstring CDownloadInstaller::GetPackagePath() const {
-    return m_installFolder + L"/__Package_Lexivar.exe";
+    return m_request.installFolder + L"/__Package_Lexivar.exe";
 }
 
 std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
@@ -107,9 +86,9 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
         OnDownloadEvent(code, value, text);
     };
     if (m_environment.makeDownloader)
-        return m_environment.makeDownloader(m_environment.downloadType, forward, m_downloadUrl,
+        return m_environment.makeDownloader(m_environment.downloadType, forward, m_request.downloadUrl,
                                             m_packagePath);
-    return CreateDownloader(m_environment.downloadType, forward, m_downloadUrl, m_packagePath,
+    return CreateDownloader(m_environment.downloadType, forward, m_request.downloadUrl, m_packagePath,
                             m_environment.downloadOptions);
 }
 
@@ -132,14 +111,15 @@ void CDownloadInstaller::Start() {
     if (!m_installer) {
         m_installer = std::make_unique<CInstaller>(
             [this](int32_t code, double value, const wchar_t* text) { OnInstallEvent(code, value, text); },
-            L"\"" + m_packagePath + L"\"", m_installFolder, m_desktop, m_quickLaunch, m_adminAccount);
+            L"\"" + m_packagePath + L"\"", m_request.installFolder, m_request.desktopShortcut,
+            m_request.quickLaunch, m_request.consoleUserIsAdmin);
     }
-    m_installer->SetInstallFolder(m_installFolder);
-    m_installer->SetDesktop(m_desktop);
-    m_installer->SetQuickLaunch(m_quickLaunch);
-    m_installer->SetAdminAccount(m_adminAccount);
-    m_installer->SetAuthorization(m_authorization);
-    m_installer->SetInstallLanguage(m_installLanguage);
+    m_installer->SetInstallFolder(m_request.installFolder);
+    m_installer->SetDesktop(m_request.desktopShortcut);
+    m_installer->SetQuickLaunch(m_request.quickLaunch);
+    m_installer->SetAdminAccount(m_request.consoleUserIsAdmin);
+    m_installer->SetAuthorization(m_request.processIsAdmin);
+    m_installer->SetInstallLanguage(m_request.installLanguage);
     m_installer->SetInstCmd(m_environment.instCmd);
     m_installer->SetExitGrace(m_environment.exitGrace);
     // The runner of an earlier start has reported its outcome; the next one is
@@ -163,7 +143,7 @@ bool CDownloadInstaller::StartNext(const std::function<void()>& start) {
 
 // The package is on disk and verified: only now may the previous version go.
 void CDownloadInstaller::AfterDownload() {
-    if (!Utils::IsFile(m_previousUninstaller)) {
+    if (!Utils::IsFile(m_request.previousUninstaller)) {
         StartNext([this] { m_installer->Start(); });
         return;
     }
@@ -173,16 +153,16 @@ void CDownloadInstaller::AfterDownload() {
     // A failed copy shows up as a missing program in the runner's report.
     std::error_code ec;
     fs::remove(NativePath(copy), ec);
-    fs::copy_file(NativePath(m_previousUninstaller), NativePath(copy), fs::copy_options::overwrite_existing,
-                  ec);
+    fs::copy_file(NativePath(m_request.previousUninstaller), NativePath(copy),
+                  fs::copy_options::overwrite_existing, ec);
     StartNext([this, &copy] {
         m_uninstaller = std::make_unique<CUnInstaller>(
             [this](int32_t code, double value, const wchar_t* text) { OnUninstallEvent(code, value, text); },
-            copy, FolderPart(m_previousUninstaller));
+            copy, FolderPart(m_request.previousUninstaller));
         m_uninstaller->SetExitGrace(m_environment.exitGrace);
         m_uninstaller->SetSilenceLimit(m_environment.uninstallSilence);
         // The window checked both just before this start.
-        const bool admin = m_adminAccount, authorization = m_authorization;
+        const bool admin = m_request.consoleUserIsAdmin, authorization = m_request.processIsAdmin;
         m_uninstaller->SetAdminQueries([admin] { return admin; }, [authorization] { return authorization; });
         if (m_environment.insNew) {
             // The wait may be long; the window keeps painting meanwhile.
@@ -277,7 +257,7 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
     switch (code) {
         case DL_CODE_START:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_START\r\n");
-            Utils::CreateDirectories(m_installFolder);
+            Utils::CreateDirectories(m_request.installFolder);
             break;
         case DL_CODE_PROGRESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_PROGRESS\r\n");

@@ -38,19 +38,30 @@ struct DownloadInstallerEnvironment {
     std::chrono::milliseconds uninstallSilence = CUnInstaller::kDefaultSilenceLimit;
 };
 
+// What one installation is asked to do: what the user chose and what the
+// window found out about the machine and the version already installed.
+struct InstallRequest {
+    std::wstring downloadUrl;
+    std::wstring existingInstallFolder;  // of the recorded version; empty when none is
+    std::wstring previousUninstaller;    // the recorded version's; empty: nothing to remove first
+    std::wstring installFolder;
+    bool desktopShortcut = true;
+    bool quickLaunch = true;
+    bool consoleUserIsAdmin = true;  // the desktop's user is an administrator (-adminact)
+    bool processIsAdmin = true;      // this process runs with administrator rights (-authorizationact)
+    std::wstring installLanguage;
+};
+
 class CDownloadInstaller final {
 public:
-    CDownloadInstaller(StatusCallback windowCallback, std::wstring downloadUrl,
-                       std::wstring previousUninstaller, std::wstring installFolder, bool desktop,
-                       bool quickLaunch, bool adminAccount);
+    explicit CDownloadInstaller(StatusCallback windowCallback);
     ~CDownloadInstaller();
     CDownloadInstaller(const CDownloadInstaller&) = delete;
     CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
 
     void SetEnvironment(DownloadInstallerEnvironment environment);
-    void Init(std::wstring downloadUrl, std::wstring existingInstallFolder, std::wstring previousUninstaller,
-              std::wstring installFolder, bool desktop, bool quickLaunch, bool adminAccount,
-              bool authorization, std::wstring installLanguage);
+    // Takes the request the next Start carries out.
+    void Init(InstallRequest request);
     // Runs the sequence on the jobs' worker threads and returns at once. With
     // InsNew and a running product, the window gets UNIST_CODE_WAIT_PRODUCT
     // once the package is downloaded, and the uninstaller starts when the
@@ -83,16 +94,8 @@ private:
     std::unique_ptr<CUnInstaller> m_uninstaller;
     std::unique_ptr<CDownloader> m_downloader;
     std::unique_ptr<CInstaller> m_installer;
-    std::wstring m_downloadUrl;
-    std::wstring m_previousUninstaller;
-    std::wstring m_installFolder;
+    InstallRequest m_request;
     std::wstring m_packagePath;
-    std::wstring m_existingInstallFolder;
-    std::wstring m_installLanguage;
-    bool m_desktop = true;
-    bool m_quickLaunch = true;
-    bool m_adminAccount = true;
-    bool m_authorization = true;
     StatusCallback m_windowCallback;
     DownloadInstallerEnvironment m_environment;
     StopSignal m_stop;

@@ -78,8 +78,8 @@ void X11Window::Move(const Rect& rc) {
 Rect X11Window::GetRect() const {
     int x = 0, y = 0;
     ::Window child = 0;
-    XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), m_margins.left,
-                          m_margins.top, &x, &y, &child);
+    XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), m_margins.left, m_margins.top,
+                          &x, &y, &child);
     return {x, y, x + m_size.cx, y + m_size.cy};
 }
 
@@ -97,8 +97,8 @@ void X11Window::Present(cairo_surface_t* surface, const Rect& dirty) {
     cairo_translate(cr, m_margins.left / m_scale, m_margins.top / m_scale);
     Rect area = dirty;
     if (m_frameDirty && m_shadow) {
-        area = {-m_margins.left / m_scale, -m_margins.top / m_scale,
-                (m_size.cx + m_margins.right) / m_scale, (m_size.cy + m_margins.bottom) / m_scale};
+        area = {-m_margins.left / m_scale, -m_margins.top / m_scale, (m_size.cx + m_margins.right) / m_scale,
+                (m_size.cy + m_margins.bottom) / m_scale};
         m_frameDirty = false;
     }
     cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
@@ -167,9 +167,8 @@ void X11Window::SetIcon(std::span<const uint8_t> png) {
             icon.push_back(static_cast<long>(p));
         }
     }
-    XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
-                    static_cast<int>(icon.size()));
+    XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
     XFlush(m_display);
 }
 
@@ -202,8 +201,8 @@ XIC X11Window::InputContext(WindowHandle handle) {
         return false;
     };
     const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing,
-                                  XIMPreeditPosition | XIMStatusNothing,
-                                  XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
+                                  XIMPreeditPosition | XIMStatusNothing, XIMPreeditNothing | XIMStatusNothing,
+                                  XIMPreeditNone | XIMStatusNone};
     m_style = XIMPreeditNothing | XIMStatusNothing;
     for (XIMStyle style : preferred)
         if (offers(style)) {
@@ -230,8 +229,8 @@ XIC X11Window::InputContext(WindowHandle handle) {
                          XNPreeditAttributes, preedit, nullptr);
         XFree(preedit);
     } else {
-        m_ic = XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window,
-                         nullptr);
+        m_ic =
+            XCreateIC(im, XNInputStyle, m_style, XNClientWindow, m_window, XNFocusWindow, m_window, nullptr);
     }
     return m_ic;
 }

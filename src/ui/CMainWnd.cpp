@@ -169,7 +169,7 @@ void CMainWnd::CreateController() {
     StatusCallback callback = [self, mailbox](int32_t code, double value, const wchar_t* text) {
         mailbox->Post(self, code, value, text);
     };
-    m_installController = std::make_unique<CDownloadInstaller>(callback, L"", L"", L"", true, true, true);
+    m_installController = std::make_unique<CDownloadInstaller>(callback);
     DownloadInstallerEnvironment environment;
     environment.downloadType = m_settings.DownloadType;
     environment.insNew = m_settings.InsNew;
@@ -442,9 +442,15 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
     m_quickLaunch = quickLaunch;
     const std::wstring previous =
         KeepsPreviousVersion(m_registeredInstallPath, folder) ? std::wstring() : m_registeredUninstEp;
-    m_installController->Init(m_settings.DownloadUrl, m_registeredInstallPath, previous, folder,
-                              desktopShortcut, quickLaunch, m_consoleUserIsAdmin, m_processIsAdmin,
-                              GetInstallLocale());
+    m_installController->Init({.downloadUrl = m_settings.DownloadUrl,
+                               .existingInstallFolder = m_registeredInstallPath,
+                               .previousUninstaller = previous,
+                               .installFolder = folder,
+                               .desktopShortcut = desktopShortcut,
+                               .quickLaunch = quickLaunch,
+                               .consoleUserIsAdmin = m_consoleUserIsAdmin,
+                               .processIsAdmin = m_processIsAdmin,
+                               .installLanguage = GetInstallLocale()});
     if (m_settings.IsCheckNet)
         StartNetworkCheck();
     else

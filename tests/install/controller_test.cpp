@@ -41,8 +41,7 @@ protected:
     std::unique_ptr<CDownloadInstaller> Make(std::vector<std::vector<Event>> runs,
                                              std::vector<std::string> packageScript = kInstallOk,
                                              bool insNew = false) {
-        auto controller =
-            std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
+        auto controller = std::make_unique<CDownloadInstaller>(m_log.Callback());
         controller->SetEnvironment(Environment(std::move(runs), std::move(packageScript), insNew));
         return controller;
     }
@@ -65,8 +64,15 @@ protected:
     }
 
     void Init(CDownloadInstaller& c, const std::wstring& previousUninstaller = L"") {
-        c.Init(L"http://127.0.0.1/software/364", L"", previousUninstaller, m_folder.wstring(), true, false,
-               false, false, L"en-US");
+        InstallRequest request;
+        request.downloadUrl = L"http://127.0.0.1/software/364";
+        request.previousUninstaller = previousUninstaller;
+        request.installFolder = m_folder.wstring();
+        request.quickLaunch = false;
+        request.consoleUserIsAdmin = false;
+        request.processIsAdmin = false;
+        request.installLanguage = L"en-US";
+        c.Init(request);
     }
 
     fs::path PlacePreviousVersion(const std::vector<std::string>& script) {
@@ -256,8 +262,7 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
     std::unique_ptr<CInstaller> installer;
     auto download = [&](int type) {
         return [&, type] {
-            controller =
-                std::make_unique<CDownloadInstaller>(m_log.Callback(), L"", L"", L"", true, true, true);
+            controller = std::make_unique<CDownloadInstaller>(m_log.Callback());
             DownloadInstallerEnvironment env;
             env.downloadType = type;
             controller->SetEnvironment(env);

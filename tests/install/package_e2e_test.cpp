@@ -27,14 +27,19 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     const fs::path folder = dir / "my apps/Lexivar";
     EventLog log;
     {
-        CDownloadInstaller controller(log.Callback(), L"", L"", L"", true, true, true);
+        CDownloadInstaller controller(log.Callback());
         DownloadInstallerEnvironment env;
         env.tempFolder = [&] { return (dir / "temp").wstring() + L"/"; };
         fs::create_directories(dir / "temp");
         controller.SetEnvironment(env);
         const std::string url = nginx.Url("/software/364");
-        controller.Init(std::wstring(url.begin(), url.end()), L"", L"", folder.wstring(), true, true, false,
-                        false, L"zh-CN");
+        InstallRequest request;
+        request.downloadUrl = std::wstring(url.begin(), url.end());
+        request.installFolder = folder.wstring();
+        request.consoleUserIsAdmin = false;
+        request.processIsAdmin = false;
+        request.installLanguage = L"zh-CN";
+        controller.Init(request);
         controller.Start();
         ASSERT_TRUE(log.WaitFor({1004, 2003, 2004}, std::chrono::seconds(60)));
     }
@@ -49,13 +54,21 @@ TEST(DemoPackage, DownloadedInstalledAndUninstalled) {
     // Reinstalling over it downloads first, then runs the installed uninstaller.
     EventLog second;
     {
-        CDownloadInstaller controller(second.Callback(), L"", L"", L"", true, true, true);
+        CDownloadInstaller controller(second.Callback());
         DownloadInstallerEnvironment env;
         env.tempFolder = [&] { return (dir / "temp").wstring() + L"/"; };
         controller.SetEnvironment(env);
         const std::string url = nginx.Url("/software/364");
-        controller.Init(std::wstring(url.begin(), url.end()), folder.wstring(),
-                        (folder / "uninst.ep").wstring(), folder.wstring(), false, false, false, false, L"");
+        InstallRequest request;
+        request.downloadUrl = std::wstring(url.begin(), url.end());
+        request.existingInstallFolder = folder.wstring();
+        request.previousUninstaller = (folder / "uninst.ep").wstring();
+        request.installFolder = folder.wstring();
+        request.desktopShortcut = false;
+        request.quickLaunch = false;
+        request.consoleUserIsAdmin = false;
+        request.processIsAdmin = false;
+        controller.Init(request);
         controller.Start();
         ASSERT_TRUE(second.WaitFor({1004, 2003, 2004, 5004, 5005}, std::chrono::seconds(60)));
     }

@@ -181,7 +181,7 @@ protected:
         EventLog log;
         const auto started = std::chrono::steady_clock::now();
         {
-            CDownloadInstaller controller(log.Callback(), L"", L"", L"", true, true, true);
+            CDownloadInstaller controller(log.Callback());
             DownloadInstallerEnvironment env;
             env.downloadType = type;
             env.downloadOptions.retryPause = env.downloadOptions.partRetryPause = 0ms;
@@ -190,8 +190,15 @@ protected:
             if (c.withoutKey) env.downloadOptions.publisherKey.clear();
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
             controller.SetEnvironment(env);
-            controller.Init(Utils::ToWide(url, Utils::kCodePageUtf8), L"", L"", folder.wstring(), false,
-                            false, false, false, L"en-US");
+            InstallRequest request;
+            request.downloadUrl = Utils::ToWide(url, Utils::kCodePageUtf8);
+            request.installFolder = folder.wstring();
+            request.desktopShortcut = false;
+            request.quickLaunch = false;
+            request.consoleUserIsAdmin = false;
+            request.processIsAdmin = false;
+            request.installLanguage = L"en-US";
+            controller.Init(request);
             controller.Start();
             ASSERT_TRUE(log.WaitFor({DL_CODE_FAIL, 2003, 2004}, 60s));
         }
