@@ -368,7 +368,7 @@ intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, boo
     }
     // The installation cannot be abandoned halfway: its page has no way out,
     // except while it only waits for the product to end.
-    if (id == wm::Close && CurrentPage() == 2 && !m_waitingForProduct) {
+    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct) {
         handled = true;
         return 0;
     }
@@ -397,7 +397,7 @@ intptr_t CMainWnd::OnTimerMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) { r
 // ---------------------------------------------------------------- installing
 
 bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortcut, bool quickLaunch) {
-    if (m_checkingNetwork || m_installing) return false;
+    if (m_phase != RunPhase::Idle) return false;
     // An update forced from the command line skips both lookups: each one walks
     // every process on the machine.
     if (!m_settings.InsNew && IsRunning(kUninstallerCopyExe)) {
@@ -459,7 +459,7 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
 }
 
 void CMainWnd::StartNetworkCheck() {
-    m_checkingNetwork = true;
+    m_phase = RunPhase::CheckingNetwork;
     if (m_netCheckThread) {
         m_netCheckThread->Join();
         m_netCheckThread.reset();
@@ -479,7 +479,7 @@ void CMainWnd::StartNetworkCheck() {
 }
 
 void CMainWnd::OnCheckNet(uintptr_t result) {
-    m_checkingNetwork = false;
+    m_phase = RunPhase::Idle;
     const bool bad = ((result >> 16) & 0xFFFF) != 0;
     if (bad) ShowBox(L"MessageBox2Wnd.xml", ui_text::kPoorNetwork);
     SendInstall(!bad);
@@ -494,7 +494,7 @@ void CMainWnd::BeginInstall(bool proceed) {
     if (proceed) {
         const int page = CurrentPage();
         if (page == 0 || page == 1) m_startPage = page;
-        m_installing = true;
+        m_phase = RunPhase::Running;
         SelectMainPage(2);
         if (auto& report = MainWndReportPoints().reportInstallingView) report({{L"AB", m_abValue}});
         m_installController->Start();

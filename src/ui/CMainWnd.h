@@ -107,7 +107,8 @@ private:
     void SendInstall(bool proceed);
     void SelectMainPage(int page);
     void ShowProgress(int percent);
-    void OnDownloadFailed(const InstallerEventRecord& record);
+    // `signatureRefused`: the download failed because its signature was refused.
+    void OnDownloadFailed(const InstallerEventRecord& record, bool signatureRefused);
     void OnInstallFailed(const InstallerEventRecord& record);
     void OnInstallSucceeded();
     void OnUninstallFailed(const InstallerEventRecord& record);
@@ -174,20 +175,21 @@ private:
     bool m_showFolderHint = false;                 // no folder dialog exists on this desktop
     int m_startPage = 0;
     int m_languageIndex = 0;
-    // Between the hand-over of an installation (or its network check) and its
-    // final event, another install click starts nothing.
-    bool m_checkingNetwork = false;
-    bool m_installing = false;
-    // Nothing has started yet while the controller waits for the product to
-    // end, so the window may still be closed.
-    bool m_waitingForProduct = false;
+    // Where the installation the window handed over stands. Outside Idle,
+    // another install click starts nothing.
+    enum class RunPhase {
+        Idle,               // nothing handed over, or its final event has come
+        CheckingNetwork,    // the connectivity check runs before the hand-over
+        Running,            // the controller works
+        WaitingForProduct,  // nothing started yet: the window may still be closed
+        SignatureRefused,   // the download was refused for its signature; its failure follows
+    };
+    RunPhase m_phase = RunPhase::Idle;
     InstallProgress m_progress;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;
     bool m_processIsAdmin = false;
     std::wstring m_abValue = L"IN";
     bool m_downloaderStartReported = false;
-    // The running download was refused for its signature (a 1006 said so).
-    bool m_signatureRefused = false;
     std::shared_ptr<InstallerEventMailbox> m_mailbox = std::make_shared<InstallerEventMailbox>();
 };

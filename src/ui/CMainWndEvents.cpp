@@ -28,9 +28,13 @@ bool IsFolder(const std::wstring& path) {
 }  // namespace
 
 void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
-    m_waitingForProduct = record.code == UNIST_CODE_WAIT_PRODUCT;
+    const RunPhase before = m_phase;
+    if (record.code == UNIST_CODE_WAIT_PRODUCT)
+        m_phase = RunPhase::WaitingForProduct;
+    else if (before == RunPhase::WaitingForProduct)
+        m_phase = RunPhase::Running;
     // The run is over: the window may start another one from here on.
-    if (IsFinalEvent(record.code)) m_installing = false;
+    if (IsFinalEvent(record.code)) m_phase = RunPhase::Idle;
     switch (record.code) {
         case DL_CODE_START:
             if (!m_downloaderStartReported) {
@@ -38,7 +42,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 ReportTask(L"下载器启动");
             }
             m_downloadStopwatch.Start();
-            m_signatureRefused = false;
+            if (m_phase == RunPhase::SignatureRefused) m_phase = RunPhase::Running;
             ReportTask(L"开始下载大包");
             break;
         case DL_CODE_PROGRESS:
@@ -48,10 +52,11 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             ReportTask(L"大包下载完毕", m_downloadStopwatch.Elapsed());
             break;
         case DL_CODE_FAIL:
-            OnDownloadFailed(record);
+            OnDownloadFailed(record, before == RunPhase::SignatureRefused);
             break;
         case DL_CODE_MESSAGE:
-            if (package_signature::IsFailureMessage(record.text)) m_signatureRefused = true;
+            if (package_signature::IsFailureMessage(record.text) && m_phase != RunPhase::Idle)
+                m_phase = RunPhase::SignatureRefused;
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
             break;
@@ -107,13 +112,13 @@ void CMainWnd::ShowProgress(int percent) {
     if (m_installPrg) m_installPrg->SetValue(percent);
 }
 
-void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record) {
+void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, bool signatureRefused) {
     if (auto& report = MainWndReportPoints().reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
     // A package its publisher did not sign is no matter of the network, and
     // trying again at once would fetch the same one: the user is told, and
     // may start again from the page they began on.
-    if (std::exchange(m_signatureRefused, false)) {
+    if (signatureRefused) {
         ShowBox(L"MessageBox2Wnd.xml", LocalText(ui_text::kSignatureFailed).c_str(),
                 LocalText(ui_text::kTipCaption).c_str());
         SelectMainPage(m_startPage);
