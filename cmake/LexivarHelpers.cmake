@@ -117,6 +117,32 @@ endfunction()
 # running programs looked up by image name ("lexivar.exe", "Lexivar_un_asa.exe").
 # CTest never runs two of them at once; e2e tests always hold that lock.
 # WINE marks tests that run Windows programs; in a Windows build every test does.
+# GoogleTest's header and the standard headers most tests use, compiled
+# once per build and reused by every test program: parsing them again for
+# each of the ~80 test sources was a good part of every build.
+# The header is reused only by programs compiled the same way. Libraries
+# found through pkg-config bring -pthread (which defines _REENTRANT) to some
+# test programs and not to others: every one gets it.
+function(lexivar_test_compile_options target)
+  if(NOT WIN32)
+    target_compile_options(${target} PRIVATE -pthread)
+  endif()
+endfunction()
+
+function(lexivar_test_pch)
+  if(TARGET lexivar_test_pch)
+    return()
+  endif()
+  # A program of its own, so that it is compiled exactly as the test
+  # programs are (position-independent executable code included).
+  file(WRITE ${PROJECT_BINARY_DIR}/lexivar_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(lexivar_test_pch ${PROJECT_BINARY_DIR}/lexivar_test_pch.cpp)
+  target_link_libraries(lexivar_test_pch PRIVATE GTest::gtest lexivar_warnings)
+  lexivar_test_compile_options(lexivar_test_pch)
+  target_precompile_headers(lexivar_test_pch PRIVATE
+    <gtest/gtest.h> <chrono> <filesystem> <fstream> <string> <thread> <vector>)
+endfunction()
+
 function(lexivar_test name)
   cmake_parse_arguments(A "DESKTOP;WINE" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
@@ -151,6 +177,13 @@ function(lexivar_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main lexivar_warnings)
+  lexivar_test_compile_options(${name})
+  # Not for Windows: there the shared header makes mingw's own inline
+  # string functions warn inside the tests, and few tests are built.
+  if(NOT WIN32)
+    lexivar_test_pch()
+    target_precompile_headers(${name} REUSE_FROM lexivar_test_pch)
+  endif()
   target_compile_definitions(${name} PRIVATE
     LEXIVAR_BUILD_DIR="${LEXIVAR_TEST_BUILD_DIR}" LEXIVAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
