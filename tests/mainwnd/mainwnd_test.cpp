@@ -532,8 +532,7 @@ TEST_F(MainWndTest, EveryDownloaderInstallsAfterTheUsersRetry) {
         ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe"));
     const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
     m_env.adjustController = [](DownloadInstallerEnvironment& e) {
-        e.downloadOptions.retryPause = e.downloadOptions.partRetryPause = std::chrono::milliseconds(0);
-        e.downloadOptions.systemRetryPause = std::chrono::milliseconds(0);
+        e.downloadOptions.retry.base = std::chrono::milliseconds(0);
     };
     for (int type : {1, 2, 3}) {
         SCOPED_TRACE("type " + std::to_string(type));
