@@ -42,6 +42,7 @@ CurlClient::~CurlClient() {
 int CurlClient::Start() {
     Utils::Log(L"CurlClient::Start", __LINE__, L"start download");
     m_streamed = {};
+    m_answer = {};
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
     const std::string targetPath = Utils::ToNarrow(m_filePath, 0);
     int result = Resolve(NarrowUrl(m_url));
@@ -56,10 +57,10 @@ int CurlClient::Start() {
     return result;
 }
 
-// Learns the final address and the length; both are kept, so a repeated start
-// after a failed transfer goes straight to the GET. A server that went silent
-// on one request would only do it again on the next: that start ends as a
-// timeout at once.
+// Learns the final address and the length with one HEAD request; both are
+// kept, so a repeated start after a failed transfer goes straight to the GET.
+// One request per attempt: asking again at once could only repeat the answer,
+// and the wait before the next attempt is the retry policy's to choose.
 int CurlClient::Resolve(const std::string& narrowUrl) {
     m_resolutionStalled = false;
     if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
@@ -67,10 +68,6 @@ int CurlClient::Resolve(const std::string& narrowUrl) {
         m_realUrl = GetRealUrl(head);
         m_totalLength = GetDownloadFileLength(head);
         curl_easy_cleanup(head);
-    }
-    if (!m_resolutionStalled && (m_realUrl.empty() || m_totalLength < kMinimumLength)) {
-        m_realUrl = GetRealUrl_Str(narrowUrl);
-        if (!m_realUrl.empty() && !m_resolutionStalled) m_totalLength = GetDownloadFileLength_Str(m_realUrl);
     }
     return m_resolutionStalled ? CURLE_OPERATION_TIMEDOUT : CURLE_OK;
 }
@@ -83,8 +80,19 @@ int CurlClient::PerformResolution(CURL* handle) {
 }
 
 // Passes the received piece on to the side file and the digests; a short count ends the transfer.
+// A body that goes past the length the HEAD announced is not the package, and a
+// server that streams without end would fill the disk: it ends the transfer.
 size_t CurlClient::WriteToFile(char* data, size_t size, size_t count, void* client) {
-    return static_cast<CurlClient*>(client)->m_file->Write(data, size * count) ? size * count : 0;
+    auto* self = static_cast<CurlClient*>(client);
+    const auto bytes = static_cast<std::int64_t>(size * count);
+    const std::int64_t already = std::max<std::int64_t>(self->m_resumeOffset, 0);
+    if (already + self->m_written + bytes > static_cast<std::int64_t>(self->m_totalLength)) {
+        self->m_tooLong = true;
+        return 0;
+    }
+    if (!self->m_file->Write(data, size * count)) return 0;
+    self->m_written += bytes;
+    return size * count;
 }
 
 int CurlClient::Transfer(const std::string& sidePath) {
@@ -120,12 +128,17 @@ int CurlClient::Transfer(const std::string& sidePath) {
     rc |= curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, this);
     rc |= curl_easy_setopt(m_handle, CURLOPT_FAILONERROR, 1L);
     rc |= curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    rc |= WatchAnswer(m_handle, m_answer);
     m_transferStall = StallWatch(m_stallRule);
     rc |= m_transferStall.Arm(m_handle);
     if (m_resumeOffset > 0)
         rc |= curl_easy_setopt(m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_resumeOffset));
     m_file = &file;
+    m_written = 0;
+    m_tooLong = false;
     if (rc == CURLE_OK) rc = m_transferStall.Outcome(curl_easy_perform(m_handle));
+    if (m_tooLong) rc = kTooLong;
+    if (m_answer.status == 0) curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &m_answer.status);
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
     m_file = nullptr;
@@ -136,7 +149,8 @@ int CurlClient::Transfer(const std::string& sidePath) {
     if (rc == CURLE_OK) m_streamed = std::move(streamed);
     // A server that cannot resume would fail every later attempt the same way;
     // starting the side file over lets the next attempt succeed.
-    if (rc == CURLE_RANGE_ERROR) std::remove(sidePath.c_str());
+    // Neither can bytes of a body that was longer than announced be trusted.
+    if (rc == CURLE_RANGE_ERROR || rc == kTooLong) std::remove(sidePath.c_str());
     return rc;
 }
 
@@ -197,6 +211,7 @@ CURL* CurlClient::Head(const std::string& url) {
     CURL* handle = NewResolutionHandle(url);
     if (!handle) return nullptr;
     FollowRedirects(handle);
+    WatchAnswer(handle, m_answer);
     const int rc = PerformResolution(handle);
     if (rc != CURLE_OK)
         Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc),

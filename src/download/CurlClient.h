@@ -12,6 +12,7 @@
 #include <string>
 
 #include "download/BackgroundDigests.h"
+#include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
 
 class BodyFile;
@@ -26,6 +27,9 @@ public:
     static constexpr int kSideFileError = -996;
     static constexpr int kNoHandle = -997;
     static constexpr int kLengthRefused = -998;
+    // libcurl's result for a body that went past the announced length; the
+    // side file then holds nothing of it.
+    static constexpr int kTooLong = 63;
     static constexpr double kMinimumLength = 1048576.0;
 
     CurlClient(std::wstring url, std::wstring filePath, void* owner, ProgressSink progressSink = nullptr);
@@ -49,6 +53,9 @@ public:
     const std::string& RealUrl() const { return m_realUrl; }
     double TotalLength() const { return m_totalLength; }
     std::int64_t ResumeOffset() const { return m_resumeOffset; }
+    // What the server answered to the last request of the last start (its
+    // status and Retry-After), for the decision whether and when to retry.
+    const retry_policy::Answer& LastAnswer() const { return m_answer; }
     // The digests of the file the last successful start completed, computed
     // while it was written: the MD5 when the address names one, the SHA-256
     // when it is wanted. What could not be computed is missing (then the file
@@ -91,5 +98,8 @@ private:
     bool m_resolutionStalled = false;
     BodyFile* m_file = nullptr;  // the side file while a transfer runs
     bool m_sha256Wanted = false;
+    retry_policy::Answer m_answer;
+    std::int64_t m_written = 0;  // bytes the current transfer wrote to the side file
+    bool m_tooLong = false;      // the current transfer went past the announced length
     BackgroundDigests::Result m_streamed;
 };

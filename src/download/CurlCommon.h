@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "download/RetryPolicy.h"
+
 namespace curl_common {
 
 // libcurl of this age follows redirects without limit by default; a loop between
@@ -24,6 +26,13 @@ size_t DiscardBody(char* data, size_t size, size_t count, void* unused);
 std::string NarrowUrl(const std::wstring& url);
 
 std::wstring ErrorText(int result);
+
+// Header function that keeps, in the retry_policy::Answer given as its data,
+// the status and the Retry-After of the latest response (a redirect's or an
+// interim answer's values do not outlive it).
+size_t CaptureAnswer(char* data, size_t size, size_t count, void* answer);
+// Installs CaptureAnswer on `handle` after clearing `answer`; a libcurl result.
+CURLcode WatchAnswer(CURL* handle, retry_policy::Answer& answer);
 
 // The package's MD5 that the address names: its second-to-last path segment
 // when that has the length of one (32 hex digits), else empty (nothing to check).

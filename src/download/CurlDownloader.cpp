@@ -5,6 +5,7 @@
 #include "download/CurlCommon.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
+#include "download/RetryWait.h"
 #include "download/StallWatch.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
@@ -51,14 +52,16 @@ void CCurlDownloader::dlThreadFun() {
         Report(DL_CODE_FAIL, 1.0, L"");
         return;
     }
+    retry_policy::Schedule schedule = RetrySchedule(m_options);
     const int result = retry_budget::RetrySingleStream(
         [this] { return m_client.Start(); },
-        [this](int failed) {
+        [this, &schedule](int failed) {
             Utils::Log(L"CCurlDownloader::dlThreadFun", __LINE__, L"CurlDownLoader Code=%d", failed);
-            return m_stop.Pause(m_options.retryPause);
+            return retry_wait::Before(schedule, m_client.LastAnswer(), m_stop,
+                                      [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); });
         });
     if (result != 0) {
-        Report(DL_CODE_FAIL, static_cast<double>(result), L"LibCurl");
+        Report(DL_CODE_FAIL, retry_wait::FailureValue(result, m_client.LastAnswer()), L"LibCurl");
         return;
     }
     CheckDigest();

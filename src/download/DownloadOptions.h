@@ -9,12 +9,17 @@
 #include <string>
 
 #include "download/PublisherKey.h"
+#include "download/RetryPolicy.h"
 
 struct DownloadOptions {
-    std::chrono::milliseconds retryPause{500};         // single-stream, between attempts
-    std::chrono::milliseconds partRetryPause{400};     // multi-part, between attempts of one part
-    std::chrono::milliseconds partStagger{100};        // multi-part, between starting two parts
-    std::chrono::milliseconds systemRetryPause{1000};  // system download service, after a failure
+    // The waits between attempts, the same for every downloader (RetryPolicy.h).
+    retry_policy::Settings retry;
+    // A uniform number in [0, 1) for the waits' jitter; empty: a real random source.
+    std::function<double()> random;
+    std::chrono::milliseconds partStagger{100};  // multi-part, between starting two parts
+    // The most a download may receive from a server that announced no length
+    // (the system-style downloader asks no HEAD); a response beyond it fails.
+    std::int64_t unannouncedLengthLimit = std::int64_t{4} << 30;
     // The stall rule of every request of every downloader (StallWatch.h): once
     // sent, a request that received fewer than stallMinimumBytes of its answer
     // in the last stallBound is abandoned as a timeout and retried within its
@@ -32,3 +37,6 @@ struct DownloadOptions {
 };
 
 std::int64_t CalendarSeconds(const DownloadOptions& options);
+
+// The schedule of waits of one download (or of one part of it).
+retry_policy::Schedule RetrySchedule(const DownloadOptions& options);

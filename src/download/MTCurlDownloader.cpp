@@ -11,6 +11,7 @@
 #include "download/CurlCommon.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
+#include "download/RetryWait.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -117,6 +118,7 @@ void CMTCurlDownloader::Start_Down() {
     // The address lookup is retried like the ranges' requests, and what its
     // failures cost comes off the budget each range then goes on with.
     int budget = retry_budget::kBudget;
+    retry_policy::Schedule schedule = RetrySchedule(m_options);
     if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
         const std::string url = NarrowUrl(m_url);
         // Without the transfer library no attempt could ever succeed.
@@ -124,20 +126,28 @@ void CMTCurlDownloader::Start_Down() {
             !m_options.curlUsable
                 ? kNoUsableLength
                 : retry_budget::RetryPart([this, &url] { return getRealDownloadUrl(url); },
-                                          [this](int failed) {
+                                          [this, &schedule](int failed) {
                                               Utils::Log(L"CMTCurlDownloader::Start_Down", __LINE__,
                                                          L"address lookup Code=%d", failed);
-                                              return m_stop.Pause(m_options.partRetryPause);
+                                              return WaitBeforeRetry(schedule, m_lookupAnswer);
                                           },
                                           budget);
         if (resolved != 0) {
-            Report(DL_CODE_FAIL, 0.0, L"LibCurl");
+            const bool refused = retry_policy::IsPermanent(m_lookupAnswer.status);
+            Report(DL_CODE_FAIL, refused ? retry_wait::FailureValue(resolved, m_lookupAnswer) : 0.0,
+                   L"LibCurl");
             return;
         }
     }
     BuildParts();
-    RunParts(budget);
+    RunParts(budget, schedule);
     waitForFinishThreadFun();
+}
+
+bool CMTCurlDownloader::WaitBeforeRetry(retry_policy::Schedule& schedule,
+                                        const retry_policy::Answer& answer) {
+    return retry_wait::Before(schedule, answer, m_stop,
+                              [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); });
 }
 
 int CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
@@ -154,6 +164,7 @@ int CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
     rc |= curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     rc |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
     rc |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    rc |= WatchAnswer(handle, m_lookupAnswer);
     if (rc == CURLE_OK) rc = PerformWatched(handle, StallRuleOf(m_options), m_stop.Flag());
     if (rc == CURLE_OK) {
         char* effective = nullptr;
@@ -220,7 +231,7 @@ void CMTCurlDownloader::BuildParts() {
     }
 }
 
-void CMTCurlDownloader::RunParts(int budget) {
+void CMTCurlDownloader::RunParts(int budget, const retry_policy::Schedule& schedule) {
     std::vector<std::thread> threads;
     for (auto& node : m_parts) {
         if (node->status != -1) continue;
@@ -228,22 +239,24 @@ void CMTCurlDownloader::RunParts(int budget) {
         if (!threads.empty() && !m_stop.Pause(m_options.partStagger)) break;
         DownloadPartNode* part = node.get();
         try {
-            threads.emplace_back([this, part, budget] { downloadThreadFun(*part, budget); });
+            threads.emplace_back(
+                [this, part, budget, schedule] { downloadThreadFun(*part, budget, schedule); });
         } catch (const std::system_error&) {
             // No thread to spare: the part is fetched on this one, which costs
             // speed, not the download.
-            downloadThreadFun(*part, budget);
+            downloadThreadFun(*part, budget, schedule);
         }
     }
     for (std::thread& thread : threads) thread.join();
 }
 
-void CMTCurlDownloader::downloadThreadFun(DownloadPartNode& node, int budget) {
+void CMTCurlDownloader::downloadThreadFun(DownloadPartNode& node, int budget,
+                                          retry_policy::Schedule schedule) {
     retry_budget::RetryPart([this, &node] { return downloadExe(node); },
-                            [this](int failed) {
+                            [this, &node, &schedule](int failed) {
                                 Utils::Log(L"CMTCurlDownloader::downloadThreadFun", __LINE__,
                                            L"CurlDownLoader Code=%d", failed);
-                                return m_stop.Pause(m_options.partRetryPause);
+                                return WaitBeforeRetry(schedule, node.answer);
                             },
                             budget);
     node.CloseFile();
@@ -266,6 +279,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     // TLS verification stays at libcurl's default (on): the package runs with the user's rights.
     rc |= node.stall.Arm(handle);
     rc |= curl_easy_setopt(handle, CURLOPT_RANGE, range.c_str());
+    rc |= WatchAnswer(handle, node.answer);
     if (rc != CURLE_OK) return node.status = rc;
     node.streamPos = -1;
     rc = node.stall.Outcome(curl_easy_perform(handle));
@@ -337,6 +351,16 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
         if (node->status != 0) {
             error = node->status;
             break;
+        }
+    // A server that refused a range for good would refuse the whole-run retry too.
+    for (const auto& node : m_parts)
+        if (node->status != 0 && retry_policy::IsPermanent(node->answer.status)) {
+            const long status = node->answer.status;
+            ReleaseNodes();
+            DeletePartFiles();
+            SetLastPercent(0.0);
+            Report(DL_CODE_FAIL, static_cast<double>(status), L"LibCurl");
+            return;
         }
     if (error == 0)
         FinishComplete();

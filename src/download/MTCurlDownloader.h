@@ -14,6 +14,7 @@
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
 #include "download/RestartableWorker.h"
+#include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
 #include "download/StopSignal.h"
 
@@ -53,6 +54,7 @@ public:
         // Position in the resource of the next byte the current response carries;
         // -1 until its status is known. A server that ignores the range starts at 0.
         std::int64_t streamPos = -1;
+        retry_policy::Answer answer;  // of the attempt's response
     };
 
     // Sizes of the parts of a resource of `totalLength` bytes, in order.
@@ -69,11 +71,14 @@ private:
     // One address lookup (HEAD): 0 when it found the final address and a
     // usable length, else libcurl's result or kNoUsableLength.
     int getRealDownloadUrl(const std::string& url);
+    // Waits before the next attempt after `answer`; false when none is to follow.
+    bool WaitBeforeRetry(retry_policy::Schedule& schedule, const retry_policy::Answer& answer);
     void BuildParts();
-    // `budget`: what the address lookup left of the retry budget; each part goes on with it.
-    void RunParts(int budget);
+    // `budget` and `schedule`: what the address lookup left of the retry budget
+    // and of the waiting time; each part goes on with them.
+    void RunParts(int budget, const retry_policy::Schedule& schedule);
     int downloadExe(DownloadPartNode& node);
-    void downloadThreadFun(DownloadPartNode& node, int budget);
+    void downloadThreadFun(DownloadPartNode& node, int budget, retry_policy::Schedule schedule);
     void waitForFinishThreadFun();
     void FinishComplete();
     void FinishFailed(int error);
@@ -97,6 +102,7 @@ private:
     std::string m_realUrl;
     std::int64_t m_totalLength = -1;
     std::string m_expectedMd5;
+    retry_policy::Answer m_lookupAnswer;  // of the last address lookup
     double m_lastPercent = 0.0;
     std::mutex m_lock;  // guards the last percent and the last progress time
     std::int64_t m_lastProgressTime = 0;

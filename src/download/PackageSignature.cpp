@@ -115,7 +115,8 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
         if (final || attempt == kFetchAttempts) break;
         Utils::Log(L"package_signature::Check", __LINE__, L"signature not received: %d, HTTP %ld",
                    fetched.result, fetched.status);
-        if (!stop.Pause(options.retryPause)) break;
+        const double unit = options.random ? options.random() : retry_policy::UniformUnit();
+        if (!stop.Pause(retry_policy::BackoffDelay(attempt - 1, unit, options.retry))) break;
     }
     Outcome outcome;
     if (fetched.tooLarge) {

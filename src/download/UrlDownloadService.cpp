@@ -22,12 +22,25 @@ struct Transfer {
     bool began = false;
     std::chrono::steady_clock::time_point lastCall{};
     curl_common::StallWatch stall;
+    std::int64_t limit = kUnannouncedLengthLimit;
+    std::int64_t written = 0;
 };
 
 constexpr std::chrono::seconds kAbortCheck{1};
 
-size_t WriteBlock(char* data, size_t size, size_t count, void* transfer) {
-    return static_cast<Transfer*>(transfer)->file->Write(data, size * count) ? size * count : 0;
+// A response that announced its length cannot go past it (libcurl stops
+// there); one without a length, a server streaming without end, is cut at the
+// limit instead of filling the disk.
+size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto bytes = static_cast<std::int64_t>(size * count);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    const std::int64_t limit = announced >= 0 ? static_cast<std::int64_t>(announced) : transfer->limit;
+    if (transfer->written + bytes > limit) return 0;
+    if (!transfer->file->Write(data, size * count)) return 0;
+    transfer->written += bytes;
+    return size * count;
 }
 
 int Progress(void* data, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
@@ -68,10 +81,11 @@ std::wstring RedirectedUrl(CURL* handle, const std::string& requested) {
 }
 
 HResult Perform(const std::string& url, BodyFile* file, IBindStatusCallback* callback,
-                const curl_common::StallRule& stallRule) {
+                const curl_common::StallRule& stallRule, std::int64_t limit, retry_policy::Answer& answer) {
     CURL* handle = curl_easy_init();
     if (!handle) return kOutOfMemory;
-    Transfer transfer{handle, file, callback, -1, 0, false, {}, curl_common::StallWatch(stallRule)};
+    Transfer transfer{handle, file, callback, -1, 0, false, {}, curl_common::StallWatch(stallRule), limit, 0};
+    curl_common::WatchAnswer(handle, answer);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_common::FollowRedirects(handle);
@@ -87,6 +101,7 @@ HResult Perform(const std::string& url, BodyFile* file, IBindStatusCallback* cal
     const int rc = transfer.stall.Outcome(curl_easy_perform(handle));
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (answer.status == 0) answer.status = status;
     const std::wstring redirected = rc == CURLE_OK ? RedirectedUrl(handle, url) : std::wstring();
     curl_easy_cleanup(handle);
     if (callback && !redirected.empty()) callback->OnProgress(0, 0, kRedirecting, redirected.c_str());
@@ -129,7 +144,9 @@ HResult FromCurlResult(int curlResult, long httpStatus) {
 }
 
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
-                          const curl_common::StallRule& stallRule) {
+                          const curl_common::StallRule& stallRule, std::int64_t unannouncedLimit,
+                          retry_policy::Answer* answer) {
+    retry_policy::Answer kept;
     if (callback) {
         std::uint32_t flags = 0;
         BindInfo info;
@@ -143,12 +160,13 @@ HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBi
     BodyFile file(pending, "wb");
     HResult result = kAccessDenied;
     if (file) {
-        result = Perform(curl_common::NarrowUrl(url), &file, callback, stallRule);
+        result = Perform(curl_common::NarrowUrl(url), &file, callback, stallRule, unannouncedLimit, kept);
         if (!file.Close() && result == kOk) result = kAccessDenied;
         if (result == kOk && std::rename(pending.c_str(), target.c_str()) != 0) result = kAccessDenied;
         if (result != kOk) std::remove(pending.c_str());
     }
     if (callback) callback->OnStopBinding(result, L"");
+    if (answer) *answer = kept;
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
 
 namespace url_download {
@@ -53,10 +54,17 @@ public:
 
 inline bool Succeeded(HResult result) { return result >= 0; }
 
+// What a download may receive when its response announces no length.
+inline constexpr std::int64_t kUnannouncedLengthLimit = std::int64_t{4} << 30;
+
 // Downloads `url` into `path`, calling `callback` (may be null) on this thread.
-// A download that breaks the stall rule (StallWatch.h) fails.
+// A download that breaks the stall rule (StallWatch.h) fails, and so does a
+// response without a length that goes past `unannouncedLimit` bytes. `answer`,
+// when given, receives the final response's status and Retry-After.
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
-                          const curl_common::StallRule& stallRule);
+                          const curl_common::StallRule& stallRule,
+                          std::int64_t unannouncedLimit = kUnannouncedLengthLimit,
+                          retry_policy::Answer* answer = nullptr);
 
 // The HRESULT for a libcurl result and the final HTTP status.
 HResult FromCurlResult(int curlResult, long httpStatus);

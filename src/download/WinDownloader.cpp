@@ -5,6 +5,7 @@
 #include "download/BackgroundDigests.h"
 #include "download/CurlCommon.h"
 #include "download/PackageSignature.h"
+#include "download/RetryWait.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -83,17 +84,27 @@ void CWinDownloader::dlThreadFun() {
     }
     const std::wstring url = DownloadUrl(m_url);
     HResult result = kOk;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        result = URLDownloadToFile(url, m_filePath, &m_bindCallback, curl_common::StallRuleOf(m_options));
+    retry_policy::Schedule schedule = RetrySchedule(m_options);
+    retry_policy::Answer answer;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        result = URLDownloadToFile(url, m_filePath, &m_bindCallback, curl_common::StallRuleOf(m_options),
+                                   m_options.unannouncedLengthLimit, &answer);
         if (result == kOk) {
             CheckDigest(m_bindCallback.RedirectedUrl().empty() ? url : m_bindCallback.RedirectedUrl());
             return;
         }
-        Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X",
-                   static_cast<unsigned int>(result));
-        if (!m_stop.Pause(m_options.systemRetryPause)) return;
+        Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X HTTP %ld",
+                   static_cast<unsigned int>(result), answer.status);
+        if (attempt + 1 == kAttempts) break;
+        if (!retry_wait::Before(schedule, answer, m_stop,
+                                [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); })) {
+            if (m_stop.Raised()) return;
+            break;
+        }
     }
-    Report(DL_CODE_FAIL, static_cast<double>(result), L"URLDownloadToFile");
+    const double value = retry_policy::IsPermanent(answer.status) ? static_cast<double>(answer.status)
+                                                                  : static_cast<double>(result);
+    Report(DL_CODE_FAIL, value, L"URLDownloadToFile");
 }
 
 // The service itself checks nothing; when the final address names the

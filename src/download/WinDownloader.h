@@ -48,6 +48,7 @@ public:
     static std::wstring DownloadUrl(const std::wstring& url);
 
 private:
+    static constexpr int kAttempts = 3;
     void dlThreadFun();
     void CheckDigest(const std::wstring& url);
     void Report(std::int32_t code, double value, const wchar_t* text);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace event_sdk {
 namespace {
@@ -18,14 +19,34 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
+// What is kept of an answer. The endpoint is any server the settings name, and
+// one that answers without end must not fill the memory in the seconds the
+// request may take.
+struct Collected {
+    SdkResponse* response = nullptr;
+    size_t headerBytes = 0;
+    bool cut = false;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* collected = static_cast<Collected*>(user);
+    std::string& body = collected->response->body;
+    if (body.size() + size * count > SdkRequestClient::kMaxBodyBytes) {
+        collected->cut = true;
+        return 0;
+    }
+    body.append(data, size * count);
     return size * count;
 }
 
 size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
-    AddHeaderLine(*static_cast<std::map<std::string, std::string>*>(user),
-                  std::string_view(data, size * count));
+    auto* collected = static_cast<Collected*>(user);
+    collected->headerBytes += size * count;
+    if (collected->headerBytes > SdkRequestClient::kMaxHeaderBytes) {
+        collected->cut = true;
+        return 0;
+    }
+    AddHeaderLine(collected->response->headers, std::string_view(data, size * count));
     return size * count;
 }
 
@@ -88,15 +109,18 @@ SdkResponse SdkRequestClient::Post(std::string_view url, std::string_view body, 
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    Collected collected{&response};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CollectHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &collected);
 
     const CURLcode code = curl_easy_perform(h);
     if (code != CURLE_OK) {
         response.status = -1;
-        response.body = curl_easy_strerror(code);
+        response.body = collected.cut
+                            ? "answer longer than " + std::to_string(kMaxBodyBytes) + " bytes, cut off"
+                            : curl_easy_strerror(code);
         return response;
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);

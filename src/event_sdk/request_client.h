@@ -26,6 +26,10 @@ public:
                      std::chrono::milliseconds timeout = kTimeout) const;
 
     static constexpr std::chrono::milliseconds kTimeout{3000};
+    // The most of an answer's body and of its header lines that is kept; an
+    // answer longer than that is cut off and the send counts as failed.
+    static constexpr size_t kMaxBodyBytes = 64 * 1024;
+    static constexpr size_t kMaxHeaderBytes = 64 * 1024;
     static constexpr const char* kUserAgent = "ZrEvents CPP SDK 0.9";
 
 private:

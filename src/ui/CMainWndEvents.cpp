@@ -6,8 +6,10 @@
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "platform/FileSystem.h"
+#include "toolkit/int_format.h"
 #include "toolkit/paint_manager.h"
 #include "ui/CMainWnd.h"
+#include "ui/InstallProgress.h"
 #include "ui/UiTexts.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
@@ -53,6 +55,10 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             break;
         case DL_CODE_FAIL:
             OnDownloadFailed(record, before == RunPhase::SignatureRefused);
+            break;
+        case DL_CODE_WAITING:
+            // Until the next attempt brings progress, the page says why nothing moves.
+            if (m_progressLb) m_progressLb->SetText(ServerBusyText(record.value));
             break;
         case DL_CODE_MESSAGE:
             if (package_signature::IsFailureMessage(record.text) && m_phase != RunPhase::Idle)
@@ -121,6 +127,16 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, bool signatu
     if (signatureRefused) {
         ShowBox(L"MessageBox2Wnd.xml", LocalText(ui_text::kSignatureFailed).c_str(),
                 LocalText(ui_text::kTipCaption).c_str());
+        SelectMainPage(m_startPage);
+        return;
+    }
+    // The server refused the package for good: trying again at once would
+    // get the same answer, so this is no network box.
+    if (const int status = RefusalStatus(record.value)) {
+        const std::wstring text =
+            FormatInteger(LocalText(ui_text::kServerRefused), status)
+                .value_or(FormatInteger(ui_text::kServerRefused.builtIn, status).value_or(L""));
+        ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
         SelectMainPage(m_startPage);
         return;
     }

@@ -40,6 +40,19 @@ std::wstring ProgressText(const std::wstring& pattern, double secondsSinceDownlo
     return *toolkit::FormatInteger(wording.builtIn, percent, 249);
 }
 
+std::wstring ServerBusyText(double seconds) {
+    const int whole =
+        std::isfinite(seconds) ? static_cast<int>(std::clamp(std::ceil(seconds), 1.0, 86400.0)) : 1;
+    if (auto text = toolkit::FormatInteger(LocalText(ui_text::kServerBusy), whole, 249)) return *text;
+    return *toolkit::FormatInteger(ui_text::kServerBusy.builtIn, whole, 249);
+}
+
+int RefusalStatus(double failureValue) {
+    for (int status : {400, 401, 403, 404, 410})
+        if (failureValue == static_cast<double>(status)) return status;
+    return 0;
+}
+
 uint32_t EventValueToUint32(double value) {
     if (!std::isfinite(value)) return 0;
     if (value >= 4294967295.0) return 0xFFFFFFFFu;

@@ -19,6 +19,14 @@ struct InstallProgress {
 // interface language's wording for a short or (after 60 s) a long wait.
 std::wstring ProgressText(const std::wstring& pattern, double secondsSinceDownloadStart, int percent);
 
+// The text of the wait before the next attempt at a busy server, in whole
+// seconds (at least 1).
+std::wstring ServerBusyText(double seconds);
+
+// A download's final failure value that is an HTTP status no retry changes
+// (the server refused the package), or 0.
+int RefusalStatus(double failureValue);
+
 // The value of an event taken as an unsigned 32-bit number, the way a
 // negative count wraps; junk (not a number) gives 0.
 uint32_t EventValueToUint32(double value);

@@ -33,13 +33,18 @@ inline constexpr UiText kFolderHasQuote{314, L"安装路径中含有双引号（
 inline constexpr UiText kFolderHasLineBreak{315, L"安装路径中含有换行符，请选择其他文件夹"};
 inline constexpr UiText kFolderHasTab{316, L"安装路径中含有制表符，请选择其他文件夹"};
 inline constexpr UiText kFolderHasControl{317, L"安装路径中含有控制字符（代码 %d），请选择其他文件夹"};
+// The server said it is busy; the download tries again in so many seconds.
+inline constexpr UiText kServerBusy{318, L"服务器繁忙，%d 秒后重试..."};
+// The server refused the package for good (an HTTP status such as 404).
+inline constexpr UiText kServerRefused{319, L"服务器拒绝了下载请求（HTTP %d），请稍后再试或联系客服"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
     kInitialProgress, kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
     kPoorNetwork,     kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
     kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
-    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl};
+    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
+    kServerBusy,      kServerRefused};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

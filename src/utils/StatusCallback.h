@@ -16,4 +16,6 @@ enum DownloadCode : std::int32_t {
     DL_CODE_FAIL = 1004,
     DL_CODE_RETRY = 1005,
     DL_CODE_MESSAGE = 1006,
+    // The server is busy: the next attempt follows in `value` seconds. The run goes on.
+    DL_CODE_WAITING = 1007,
 };

@@ -110,7 +110,7 @@ struct FaultServerHandler {
 
 void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, httplib::Response& res) {
     std::string rangeHeader = req.get_header_value("Range");
-    self.Record({req.method, req.path, rangeHeader});
+    self.Record({req.method, req.path, rangeHeader, std::chrono::steady_clock::now()});
     // Ranges are answered here, not by the library, so that ignoring them is possible.
     const_cast<httplib::Request&>(req).ranges.clear();
 
@@ -124,12 +124,17 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
         res.set_redirect(route->location, 302);
         return;
     }
+    auto retryAfter = [&] {
+        if (!route->retryAfter.empty()) res.set_header("Retry-After", route->retryAfter);
+    };
     if (route->status != 200) {
+        retryAfter();
         res.status = route->status;
         res.set_content("fault server status", "text/plain");
         return;
     }
     if (req.method == "HEAD" && route->failHeads > 0 && self.TakeOne(req.path, &FaultRoute::failHeads)) {
+        retryAfter();
         res.status = route->failStatus;
         res.set_content("fault server failure", "text/plain");
         return;
@@ -140,6 +145,21 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
     if (req.method == "HEAD" && route->headLength) {
         res.status = 200;
         res.set_header("Content-Length", std::to_string(*route->headLength));
+        return;
+    }
+    if (req.method == "GET" && route->endless) {
+        res.status = 200;
+        res.set_chunked_content_provider(
+            "application/octet-stream",
+            [body = route->body, stopping = self.m_stopping, count = self.m_endlessBytes](
+                size_t offset, httplib::DataSink& sink) {
+                if (stopping->load() || body->empty()) return false;
+                const size_t at = offset % body->size();
+                const size_t n = std::min<size_t>(kChunk, body->size() - at);
+                if (!sink.write(body->data() + at, n)) return false;
+                *count += n;
+                return true;
+            });
         return;
     }
     if (req.method == "GET" && route->chunked) {
@@ -169,6 +189,7 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
     // A request that reaches a drop point drops; scripted failures hit the others.
     if (req.method == "GET" && !drop && route->failTimes > 0 &&
         self.TakeOne(req.path, &FaultRoute::failTimes)) {
+        retryAfter();
         res.status = route->failStatus;
         res.set_content("fault server failure", "text/plain");
         return;
@@ -230,7 +251,9 @@ FaultRoute Redirect(std::string location) {
 }
 
 FaultServer::FaultServer(int port)
-    : m_server(std::make_unique<httplib::Server>()), m_stopping(std::make_shared<std::atomic<bool>>(false)) {
+    : m_server(std::make_unique<httplib::Server>()),
+      m_stopping(std::make_shared<std::atomic<bool>>(false)),
+      m_endlessBytes(std::make_shared<std::atomic<std::uint64_t>>(0)) {
     m_server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         FaultServerHandler::Handle(*this, req, res);
     });

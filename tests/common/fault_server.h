@@ -51,6 +51,11 @@ struct FaultRoute {
     int failTimes = 0;
     int failHeads = 0;
     int failStatus = 500;
+    // Sent as Retry-After with every error answer (`status` and the failures above).
+    std::string retryAfter;
+    // GET answers 200 in chunks that never end, announcing no length (HEAD still
+    // reports the body's size, or `headLength`).
+    bool endless = false;
 };
 
 // Shorthands for the common routes; set further fields on the result.
@@ -62,6 +67,7 @@ struct SeenRequest {
     std::string method;
     std::string path;
     std::string range;  // the Range header as sent, empty when none
+    std::chrono::steady_clock::time_point at;
 };
 
 class FaultServer final {
@@ -79,6 +85,8 @@ public:
 
     std::vector<SeenRequest> Requests() const;
     std::vector<SeenRequest> Requests(const std::string& method, const std::string& path) const;
+    // Body bytes sent by endless answers so far.
+    std::uint64_t EndlessBytes() const { return m_endlessBytes->load(); }
 
 private:
     std::optional<FaultRoute> Take(const std::string& path);
@@ -95,6 +103,7 @@ private:
     std::map<std::string, FaultRoute> m_routes;
     std::vector<SeenRequest> m_requests;
     std::shared_ptr<std::atomic<bool>> m_stopping;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_endlessBytes;
     friend struct FaultServerHandler;
 };
 

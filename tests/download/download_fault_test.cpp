@@ -1,6 +1,7 @@
 // The client and the three downloaders against a server that misbehaves on purpose.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -71,15 +72,17 @@ TEST_F(FaultDownloadTest, ClientRefusesResourcesBelowOneMebibyte) {
     }
 }
 
-TEST_F(FaultDownloadTest, NotFoundIsReportedOnceByEachLengthQuery) {
+// One attempt asks one HEAD: a 404 is learned, and reported, once.
+TEST_F(FaultDownloadTest, NotFoundIsAskedAndReportedOnce) {
     std::vector<std::wstring> reasons;
     download_report::SetFailureReasonHook([&](const std::wstring& reason) { reasons.push_back(reason); });
     m_server.Route("/software/364", Status(404));
     const std::string url = m_server.Url("/software/364");
     CurlClient client(std::wstring(url.begin(), url.end()), Target().wstring(), nullptr);
     EXPECT_EQ(client.Start(), CurlClient::kLengthRefused);
-    EXPECT_EQ(reasons, std::vector<std::wstring>(2, L"1.获取文件大小的状态码为=404；"));
-    EXPECT_TRUE(m_server.Requests("GET", "/software/364").empty());
+    EXPECT_EQ(client.LastAnswer().status, 404);
+    EXPECT_EQ(reasons, std::vector<std::wstring>(1, L"1.获取文件大小的状态码为=404；"));
+    EXPECT_EQ(m_server.Requests().size(), 1u);
 }
 
 TEST_F(FaultDownloadTest, ClientResumesFromTheSideFile) {
@@ -235,10 +238,10 @@ TEST_F(FaultDownloadTest, StalledRequestsEndWithinTheBound) {
 }
 
 // The two-part downloader's address lookup is retried like its ranges' requests:
-// one HEAD answered with an error costs a retry, not the download.
+// one HEAD answered with a server error costs a retry, not the download.
 TEST_F(FaultDownloadTest, FirstHeadAnsweredWithAnErrorIsRetried) {
     for (int type : {1, 3}) {
-        for (int status : {404, 500, 503}) {
+        for (int status : {500, 503}) {
             SCOPED_TRACE("type " + std::to_string(type) + " HEAD answered " + std::to_string(status));
             FaultRoute route;
             route.failHeads = 1;
@@ -294,6 +297,136 @@ TEST_F(FaultDownloadTest, TwoPartRangeGoesOnWithWhatTheLookupLeft) {
     EXPECT_EQ(m_server.Requests("GET", m_packagePath).size(), 5u);
 }
 
+// Answers that no retry changes end the download after the one request that
+// got them, with the status as the failure's value (the window's own message);
+// for the system-style downloader too, which asks no HEAD.
+TEST_F(FaultDownloadTest, PermanentAnswersEndAfterOneRequest) {
+    for (int type : {1, 2, 3}) {
+        for (int status : {400, 401, 403, 404, 410}) {
+            for (bool onGet : {false, true}) {
+                if (onGet && type == 2) continue;  // its only request is the GET
+                SCOPED_TRACE("type " + std::to_string(type) + " HTTP " + std::to_string(status) +
+                             (onGet ? " on the GET" : ""));
+                FaultRoute route;
+                if (onGet) {
+                    route.failTimes = 1000;
+                    route.failStatus = status;
+                } else {
+                    route.status = status;
+                }
+                const std::string url = ServePackage(2 << 20, route);
+                const size_t before = m_server.Requests().size();
+                auto run = RunDownload(type, url, Target());
+                EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1004}));
+                EXPECT_EQ(run->recorder.Last().value, static_cast<double>(status));
+                // HEAD and GET when the HEAD was answered well, else the one request.
+                EXPECT_EQ(m_server.Requests().size() - before, onGet ? 2u : 1u);
+                EXPECT_FALSE(fs::exists(Target()));
+            }
+        }
+    }
+}
+
+// A busy server's Retry-After is waited for, in seconds or as a date, up to
+// the cap; values that are not one are ignored. The window hears when the next
+// attempt comes (1007). Waits have no jitter here (a base of 0).
+TEST_F(FaultDownloadTest, RetryAfterIsHonouredUpToTheCap) {
+    struct Case {
+        int type;
+        bool onGet;
+        std::string value;
+        double minSeconds, maxSeconds;  // of the gap between the two requests
+    };
+    const std::vector<Case> cases = {
+        {1, false, "3", 3.0, 4.5},
+        {1, true, "3", 3.0, 4.5},
+        {2, true, "3", 3.0, 4.5},
+        {3, false, "3", 3.0, 4.5},
+        {3, true, "3", 3.0, 4.5},
+        {1, false, "99999999999999999999", 2.0, 3.5},  // capped at 2 s here
+        {1, false, "-3", 0.0, 1.0},
+        {1, false, "soon", 0.0, 1.0},
+        {1, false, "Sun, 06 Nov 1994 08:49:37 GMT", 0.0, 1.0},  // long past
+    };
+    DownloadOptions options = FastOptions();
+    options.retry.retryAfterCap = std::chrono::seconds(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + (c.onGet ? " GET " : " HEAD ") + c.value);
+        FaultRoute route;
+        (c.onGet ? route.failTimes : route.failHeads) = 1;
+        route.failStatus = 503;
+        route.retryAfter = c.value;
+        DownloadOptions caseOptions = options;
+        if (c.value == "3") caseOptions.retry.retryAfterCap = std::chrono::seconds(120);
+        const std::string url = ServePackage(2 << 20, route);
+        const size_t before = m_server.Requests(c.onGet ? "GET" : "HEAD", m_packagePath).size();
+        auto run = RunDownload(c.type, url, Target(), caseOptions);
+        EXPECT_EQ(run->recorder.Codes(), (Codes{1001, 1003}));
+        const auto requests = m_server.Requests(c.onGet ? "GET" : "HEAD", m_packagePath);
+        ASSERT_GE(requests.size(), before + 2);
+        const double gap =
+            std::chrono::duration<double>(requests[before + 1].at - requests[before].at).count();
+        EXPECT_GE(gap, c.minSeconds);
+        EXPECT_LT(gap, c.maxSeconds);
+        std::vector<double> waits;
+        for (const Event& e : run->recorder.Events())
+            if (e.code == DL_CODE_WAITING) waits.push_back(e.value);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_GE(waits[0], c.minSeconds);
+        EXPECT_LT(waits[0], c.maxSeconds);
+        run.reset();
+        fs::remove(Target());
+    }
+}
+
+// A server that announces 2 MiB and then streams without end: the
+// single-stream downloader stops at the announced length, the system-style one
+// (which asks no HEAD and so learns no length) at its limit for unannounced
+// lengths, and both fail through their retry budget with nothing left on disk.
+// The two-part downloader keeps only its range of any answer; here that range
+// is the package itself.
+TEST_F(FaultDownloadTest, EndlessBodyIsCutAtItsLength) {
+    const std::uint64_t announced = 2 << 20;
+    DownloadOptions options = FastOptions();
+    options.unannouncedLengthLimit = 3 << 20;
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE(type);
+        FaultRoute route;
+        route.endless = true;
+        const std::string url = ServePackage(announced, route);
+        const std::uint64_t sentBefore = m_server.EndlessBytes();
+        std::atomic<bool> done{false};
+        std::atomic<std::uintmax_t> mostOnDisk{0};
+        std::thread watcher([&] {
+            while (!done.load()) {
+                std::uintmax_t total = 0;
+                std::error_code error;
+                for (const auto& entry : fs::directory_iterator(m_dir, error))
+                    if (entry.is_regular_file(error)) total += entry.file_size(error);
+                mostOnDisk = std::max<std::uintmax_t>(mostOnDisk.load(), total);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        auto run = RunDownload(type, url, Target(), options);
+        done = true;
+        watcher.join();
+        EXPECT_EQ(run->recorder.Last().code, type == 3 ? DL_CODE_SUCCESS : DL_CODE_FAIL);
+        const std::uint64_t limit =
+            type == 2 ? static_cast<std::uint64_t>(options.unannouncedLengthLimit) : announced;
+        EXPECT_LE(mostOnDisk.load(), limit);
+        // Each attempt stopped reading at the limit (the sockets' buffers take
+        // a few MiB more), and there were only a few attempts.
+        EXPECT_LT(m_server.EndlessBytes() - sentBefore, std::uint64_t{100} << 20);
+        EXPECT_EQ(fs::exists(Target()), type == 3);
+        if (type == 1) {
+            EXPECT_EQ(run->recorder.Last().value, static_cast<double>(CurlClient::kTooLong));
+            EXPECT_FALSE(fs::exists(Target().string() + ".part"));
+        }
+        run.reset();
+        fs::remove(Target());
+    }
+}
+
 // A server that is down for the first request (a refused connection): every
 // downloader tries again within its budget and gets the package once the
 // server is up, the two-part one too.
@@ -307,7 +440,9 @@ TEST_F(FaultDownloadTest, FirstConnectionRefusedIsRetried) {
         const int port = down->Port();
         ASSERT_NE(port, 0);
         DownloadOptions options = FastOptions();
-        options.retryPause = options.partRetryPause = options.systemRetryPause = pause;
+        // The longest wait the first retry may draw.
+        options.retry.base = pause;
+        options.random = [] { return 1.0; };
         EventRecorder recorder;
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
         auto downloader = CreateDownloader(type, recorder.Callback(), Utils::ToWide(url, 65001),

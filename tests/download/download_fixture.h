@@ -21,10 +21,8 @@ namespace fs = std::filesystem;
 // that every progress evaluation counts.
 inline DownloadOptions FastOptions(bool tickingClock = false) {
     DownloadOptions options;
-    options.retryPause = std::chrono::milliseconds(0);
-    options.partRetryPause = std::chrono::milliseconds(0);
+    options.retry.base = std::chrono::milliseconds(0);
     options.partStagger = std::chrono::milliseconds(20);
-    options.systemRetryPause = std::chrono::milliseconds(0);
     if (tickingClock) {
         auto seconds = std::make_shared<std::atomic<std::int64_t>>(1000);
         options.now = [seconds] { return seconds->fetch_add(1); };

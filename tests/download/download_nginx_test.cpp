@@ -82,7 +82,8 @@ TEST_F(NginxDownloadTest, FetchToolPrintsEventsAndExitCode) {
     ProcessResult missing =
         RunProcess({tool, "--type=1", m_nginx->Url("/nothing/here.exe"), target.string()});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.out, "1001\t1\t\n1004\t-998\tLibCurl\n");
+    // A 404 no retry changes: the run ends at once with the status.
+    EXPECT_EQ(missing.out, "1001\t1\t\n1004\t404\tLibCurl\n");
 
     EXPECT_EQ(RunProcess({tool, "--type=x", "u", "p"}).exitCode, 2);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <random>
 #include <vector>
 
 #include "common/signing.h"
@@ -17,6 +18,7 @@
 #include "download/PackageSignature.h"
 #include "download/RestartableWorker.h"
 #include "download/RetryBudget.h"
+#include "download/RetryPolicy.h"
 #include "download/UrlDownloadService.h"
 #include "download/WinDownloader.h"
 #include "utils/Md5.h"
@@ -94,6 +96,110 @@ TEST(RetryBudgetTest, TeardownStopsRetrying) {
     int result = retry_budget::RetrySingleStream([&] { return ++attempts, 7; }, [](int) { return false; });
     EXPECT_EQ(result, 7);
     EXPECT_EQ(attempts, 1u);
+}
+
+using namespace std::chrono_literals;
+
+TEST(RetryPolicyTest, CeilingDoublesUpToTheCap) {
+    const retry_policy::Settings settings;  // 1 s doubling, capped at 30 s
+    const std::vector<std::int64_t> expected = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (size_t retry = 0; retry < expected.size(); ++retry)
+        EXPECT_EQ(retry_policy::BackoffCeiling(static_cast<int>(retry), settings).count(), expected[retry])
+            << retry;
+    EXPECT_EQ(retry_policy::BackoffCeiling(1 << 30, settings), settings.cap);
+    EXPECT_EQ(retry_policy::BackoffDelay(3, 0.0, settings), 0ms);
+    EXPECT_EQ(retry_policy::BackoffDelay(3, 0.5, settings), 4000ms);
+}
+
+// Many clients on a virtual clock: each retry's waits fill the whole range
+// from zero to its ceiling (so the clients spread out), and the ceilings grow.
+TEST(RetryPolicyTest, WaitsGrowWithFullJitter) {
+    const retry_policy::Settings settings;
+    std::mt19937_64 generator(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    constexpr int kClients = 2000;
+    std::vector<double> previousMean;
+    for (int retry = 0; retry < 7; ++retry) {
+        const double ceiling = static_cast<double>(retry_policy::BackoffCeiling(retry, settings).count());
+        double low = ceiling, high = 0.0, sum = 0.0;
+        for (int client = 0; client < kClients; ++client) {
+            const double wait = static_cast<double>(
+                retry_policy::NextDelay(retry, {503, ""}, unit(generator), 0, settings).count());
+            ASSERT_GE(wait, 0.0);
+            ASSERT_LT(wait, ceiling);
+            low = std::min(low, wait);
+            high = std::max(high, wait);
+            sum += wait;
+        }
+        const double mean = sum / kClients;
+        SCOPED_TRACE(retry);
+        EXPECT_LT(low, 0.02 * ceiling);
+        EXPECT_GT(high, 0.98 * ceiling);
+        EXPECT_NEAR(mean, ceiling / 2, 0.05 * ceiling);
+        if (!previousMean.empty() && ceiling < static_cast<double>(settings.cap.count())) {
+            EXPECT_GT(mean, 1.6 * previousMean.back());
+        }
+        previousMean.push_back(mean);
+    }
+}
+
+TEST(RetryPolicyTest, RetryAfterValues) {
+    // Sun, 06 Nov 1994 08:49:37 GMT
+    const std::time_t now = 784111777;
+    const std::chrono::seconds cap(120);
+    struct Case {
+        const char* value;
+        std::optional<std::int64_t> seconds;
+    };
+    const Case cases[] = {
+        {"3", 3},
+        {" 3\r\n", 3},
+        {"0", 0},
+        {"120", 120},
+        {"121", 120},
+        {"99999999999999999999999999", 120},  // huge: capped, not wrapped
+        {"-5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"3 s", std::nullopt},
+        {"", std::nullopt},
+        {"soon", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:47 GMT", 10},  // a date ten seconds ahead
+        {"Sunday, 06-Nov-94 08:49:47 GMT", 10},
+        {"Sun Nov  6 08:49:47 1994", 10},
+        {"Sun, 06 Nov 1994 08:00:00 GMT", 0},  // in the past
+        {"Fri, 01 Jan 2100 00:00:00 GMT", 120},
+        {"Sun, 99 Foo 1994 99:99:99 GMT", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = retry_policy::ParseRetryAfter(c.value, now, cap);
+        ASSERT_EQ(parsed.has_value(), c.seconds.has_value()) << c.value;
+        if (parsed) {
+            EXPECT_EQ(parsed->count(), *c.seconds) << c.value;
+        }
+    }
+}
+
+// The schedule of one download: a server's Retry-After is waited for (with
+// up to one base of jitter on top), answers no retry changes end it at once,
+// and so does a wait that would pass the total.
+TEST(RetryPolicyTest, ScheduleOfOneDownload) {
+    retry_policy::Settings settings;
+    settings.totalWait = 10s;
+    double unit = 0.5;
+    retry_policy::Schedule schedule(
+        settings, [&] { return unit; }, [] { return std::time_t{1000}; });
+    EXPECT_EQ(schedule.Next({503, "3"}), std::optional(3500ms));
+    EXPECT_TRUE(schedule.ServerAskedToWait());
+    EXPECT_EQ(schedule.Next({500, ""}), std::optional(1000ms));  // the second retry: ceiling 2 s
+    EXPECT_FALSE(schedule.ServerAskedToWait());
+    EXPECT_EQ(schedule.Next({503, "-1"}), std::optional(2000ms));  // ignored: the backoff's wait
+    for (long status : {400, 401, 403, 404, 410})
+        EXPECT_EQ(schedule.Next({status, "1"}), std::nullopt) << status;
+    unit = 0.0;
+    EXPECT_EQ(schedule.Waited(), 6500ms);
+    EXPECT_EQ(schedule.Next({503, "4"}), std::nullopt);  // 6.5 + 4 > 10
+    EXPECT_EQ(schedule.Next({503, "3"}), std::optional(3000ms));
+    EXPECT_EQ(schedule.Waited(), 9500ms);
 }
 
 TEST(PartSizesTest, SplitsAtTwentyMebibytes) {

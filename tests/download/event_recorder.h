@@ -48,11 +48,11 @@ public:
         return m_events;
     }
 
-    // Every code except progress, in order.
+    // Every code except progress and the busy server's notices, in order.
     std::vector<int> Codes() {
         std::vector<int> codes;
         for (const Event& e : Events())
-            if (e.code != DL_CODE_PROGRESS) codes.push_back(e.code);
+            if (e.code != DL_CODE_PROGRESS && e.code != DL_CODE_WAITING) codes.push_back(e.code);
         return codes;
     }
 

@@ -136,6 +136,40 @@ TEST_F(SenderTest, GarbageAnswerKeepsTheBatch) {
     EXPECT_EQ(m_errors.Lines()[0].rfind("Event SDK send failed: ", 0), 0u);
 }
 
+// An endpoint whose answer never ends is cut off once the answer passes what
+// the client keeps, long before the request's time is up; the batch stays.
+TEST_F(SenderTest, EndlessAnswerIsCutAndKeepsTheBatch) {
+    httplib::Server server;
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<bool> stopping{false};
+    server.Post("/collect", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            const std::string piece(16 * 1024, 'x');
+            if (stopping.load() || !sink.write(piece.data(), piece.size())) return false;
+            sent += piece.size();
+            return true;
+        });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/collect?project=pc";
+    const auto start = Clock::now();
+    const SdkResponse response = SdkRequestClient().Post(url, "data=x", "");
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RecordConsumer consumer(url, m_stagingPath);
+    consumer.Add(Numbered(1));
+    EXPECT_FALSE(consumer.Flush());
+    stopping.store(true);
+    server.stop();
+    thread.join();
+    EXPECT_EQ(response.status, -1);
+    EXPECT_NE(response.body.find("cut off"), std::string::npos) << response.body;
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_GT(sent.load(), SdkRequestClient::kMaxBodyBytes);
+    EXPECT_EQ(consumer.QueuedRecords(), NumberedRange(1, 1));
+}
+
 // Records from several threads while batches go out: none lost, none doubled.
 TEST_F(SenderTest, ConcurrentTrackAndFlushDeliverEveryRecord) {
     CollectorProcess collector(m_folder);

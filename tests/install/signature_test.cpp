@@ -184,8 +184,7 @@ protected:
             CDownloadInstaller controller(log.Callback());
             DownloadInstallerEnvironment env;
             env.downloadType = type;
-            env.downloadOptions.retryPause = env.downloadOptions.partRetryPause = 0ms;
-            env.downloadOptions.systemRetryPause = 0ms;
+            env.downloadOptions.retry.base = 0ms;
             env.downloadOptions.stallBound = 2s;
             if (c.withoutKey) env.downloadOptions.publisherKey.clear();
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };

@@ -490,6 +490,38 @@ TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars) {
     EXPECT_TRUE(driver.Done());
 }
 
+// A busy server's wait is told on the progress page until progress resumes;
+// a server that refuses the package for good gets its own box with the
+// status, not the network box, and the window goes back to where the user began.
+TEST_F(MainWndTest, BusyServerAndRefusedPackageAreTold) {
+    UseIdleDownloader();
+    CMainWnd wnd(m_settings, m_env);
+    std::wstring refusal = L"<no box>";
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .When([&] { return Page(wnd) == 2; },
+              [&] {
+                  Send(wnd, DL_CODE_WAITING, 2.4);
+                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"服务器繁忙，3 秒后重试...");
+                  Send(wnd, DL_CODE_PROGRESS, 0.5);
+                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"正在安装中:35%，请稍候...");
+                  Send(wnd, DL_CODE_FAIL, 404.0, L"LibCurl");
+              })
+        .OnBox(L"MessageBox2Wnd",
+               [&](toolkit::Window& box) {
+                   refusal = TextOf(box, L"textLbl");
+                   Click(box, L"closebtn");
+               })
+        .When([&] { return NewestWindow() == &wnd; },
+              [&] {
+                  EXPECT_EQ(Page(wnd), 0);
+                  wnd.Close(1);
+              });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(refusal, L"服务器拒绝了下载请求（HTTP 404），请稍后再试或联系客服");
+}
+
 TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     UseIdleDownloader();
     CMainWnd wnd(m_settings, m_env);
@@ -533,8 +565,7 @@ TEST_F(MainWndTest, EveryDownloaderInstallsAfterTheUsersRetry) {
         ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe"));
     const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
     m_env.adjustController = [](DownloadInstallerEnvironment& e) {
-        e.downloadOptions.retryPause = e.downloadOptions.partRetryPause = std::chrono::milliseconds(0);
-        e.downloadOptions.systemRetryPause = std::chrono::milliseconds(0);
+        e.downloadOptions.retry.base = std::chrono::milliseconds(0);
     };
     for (int type : {1, 2, 3}) {
         SCOPED_TRACE("type " + std::to_string(type));

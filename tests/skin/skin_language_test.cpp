@@ -153,10 +153,12 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasLineBreak},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasTab},
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kFolderHasControl},
+        {"MessageBox2Wnd.xml", L"textLbl", ui_text::kServerRefused},
         {"MessageBox2Wnd.xml", L"captionLbl", ui_text::kTipCaption},
         {"NetworkTipWnd.xml", L"textLbl", ui_text::kOldVersionNotRemoved},
         {"mainWnd.xml", L"progressLb", ui_text::kProgressPattern},
         {"mainWnd.xml", L"progressLb", ui_text::kLongProgressPattern},
+        {"mainWnd.xml", L"progressLb", ui_text::kServerBusy},
         {"mainWnd.xml", L"installDirHint", ui_text::kFolderTypedHint},
     };
     for (const char* locale : kLocales) {
