@@ -25,4 +25,6 @@ add_library(lexivar_7z STATIC
 target_include_directories(lexivar_7z SYSTEM PUBLIC ${sevenzip_c})
 target_compile_definitions(lexivar_7z PRIVATE Z7_NO_METHODS_FILTERS)
 # Third-party code: built as its authors build it, without our warning set.
-target_compile_options(lexivar_7z PRIVATE -w)
+# On x86 it reads little-endian numbers with unaligned loads by design, which
+# the sanitizer presets' alignment check would stop at in every archive.
+target_compile_options(lexivar_7z PRIVATE -w -fno-sanitize=alignment)
