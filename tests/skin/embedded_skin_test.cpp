@@ -20,8 +20,8 @@ TEST(EmbeddedSkin, OpensFromTheExecutableAndReadsItsLayouts) {
 
     const auto archive = toolkit::SkinArchive::FromMemory(std::as_bytes(bytes), true);
     ASSERT_TRUE(archive);
-    for (const wchar_t* name : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml", L"exitTipWnd.xml",
-                                L"InstalledPathTipWnd.xml", L"NetworkTipWnd.xml"}) {
+    for (const wchar_t* name : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
+                                L"exitTipWnd.xml", L"InstalledPathTipWnd.xml", L"NetworkTipWnd.xml"}) {
         const auto layout = archive->ReadLayout(name);
         ASSERT_TRUE(layout) << name;
         pugi::xml_document document;
