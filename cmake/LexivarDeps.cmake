@@ -1,5 +1,6 @@
 # Every third-party library the project uses, found once for all subsystems.
 find_package(Threads REQUIRED)
+include(LexivarSevenZip)
 
 # Windows: only what has a mingw-w64 build in Debian. GoogleTest is built from
 # its sources, with the cross compiler (its own project names the GTest:: targets).
@@ -55,6 +56,8 @@ find_package(GTest REQUIRED)
 
 find_package(nlohmann_json 3 REQUIRED)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+# The demo package's payload and the tests' own archives; the skin is read
+# with the 7z decoder above.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

@@ -22,8 +22,9 @@ function(lexivar_static_archive target)
 endfunction()
 
 lexivar_static_archive(PkgConfig::PUGIXML libpugixml.a)
-# The skin reader opens only 7z archives, which need the LZMA and bzip2
-# decoders and zlib (the desktop's own).
+# libarchive is the demo package's (the installer reads its skin with the 7z
+# decoder compiled from source): 7z with the LZMA and bzip2 decoders and zlib
+# (the desktop's own).
 lexivar_static_archive(PkgConfig::LIBARCHIVE libarchive.a liblzma.a libbz2.a)
 set_property(TARGET PkgConfig::LIBARCHIVE APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
 

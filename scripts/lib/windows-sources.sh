@@ -1,16 +1,18 @@
 # Sourced by scripts/bootstrap after scripts/lib/debian-source.sh: the source
 # packages of the libraries the Windows presets need, as Debian has no mingw
-# builds of them: libsodium (its Ed25519 verifier), pugixml and curl. The
-# presets build the few files they need of the first two from these trees with
-# their own cross compiler, so one unpacked tree serves both word sizes;
-# libcurl is built here once for each word size (build_mingw_curl).
+# builds of them: libsodium (its Ed25519 verifier), pugixml, curl, and 7zip
+# (its C decoder of 7z archives, which reads the skin on every system, the
+# Linux presets included). The presets build the few files they need of
+# libsodium, pugixml and 7zip from these trees with their own compiler, so one
+# unpacked tree serves every preset; libcurl is built here once for each
+# Windows word size (build_mingw_curl).
 
 # fetch_windows_sources DEPS: each source tree in DEPS/source/PACKAGE, kept
 # while the version it was unpacked from is the distribution's current one.
 # Fails, saying which, when one is neither present nor to be had.
 fetch_windows_sources() {
     local deps="$1" package version tree
-    for package in libsodium pugixml curl; do
+    for package in libsodium pugixml curl 7zip; do
         tree="$deps/source/$package"
         if ! version="$(debian_source_version "$package" "$deps/apt")"; then
             # Offline, a tree unpacked before stays in use.

@@ -5,9 +5,10 @@
 #include <string_view>
 
 // Bytes linked into the executable and found by (type, id), the way the program
-// finds its skin archive and window icon. Blobs register themselves during static
-// initialisation (see the generated object of the skin), so lookups need no files
-// on disk and cannot fail halfway through a run.
+// finds its skin archive and window icon. On Linux, blobs register themselves
+// during static initialisation (see the generated object of the skin); on
+// Windows they are the executable's own resources, compiled in from .rc files.
+// Either way lookups need no files on disk and cannot fail halfway through a run.
 namespace Platform {
 
 using ResourceBytes = std::span<const std::uint8_t>;
@@ -16,7 +17,8 @@ using ResourceBytes = std::span<const std::uint8_t>;
 inline constexpr std::string_view kIconResourceType = "ICON";
 
 // Registers a blob; the bytes must outlive the process (linked data does).
-// A second registration of the same (type, id) is refused and returns false.
+// A second registration of the same (type, id) is refused and returns false;
+// on Windows every registration is, as resources come from the executable.
 bool RegisterResource(std::string_view type, int id, ResourceBytes bytes);
 
 // The registered bytes, or an empty span when nothing is registered under

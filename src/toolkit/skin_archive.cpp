@@ -1,8 +1,10 @@
 #include "toolkit/skin_archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <7z.h>
+#include <7zCrc.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -18,6 +20,10 @@ namespace {
 constexpr int64_t kMaxEntryBytes = 64ll * 1024 * 1024;
 constexpr int64_t kMaxTotalBytes = 256ll * 1024 * 1024;
 constexpr size_t kMaxEntries = 10000;
+// What the decoder may hold at once: the unpacked data of one block (at most
+// kMaxTotalBytes, checked before any is unpacked) plus the archive's tables,
+// whose sizes come from numbers in the headers.
+constexpr size_t kMaxDecoderBytes = static_cast<size_t>(kMaxTotalBytes) + 64u * 1024u * 1024u;
 
 std::wstring Fold(std::wstring_view name) {
     std::wstring out = ToLower(name);
@@ -27,26 +33,160 @@ std::wstring Fold(std::wstring_view name) {
     return out;
 }
 
-struct ArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-
-bool ReadEntryBytes(archive* a, int64_t size, std::vector<uint8_t>& out) {
-    out.resize(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < out.size()) {
-        la_ssize_t n = archive_read_data(a, out.data() + done, out.size() - done);
-        if (n < 0) return false;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    out.resize(done);
-    return true;
-}
-
 std::mutex g_sharedMutex;
 std::map<const void*, std::shared_ptr<SkinArchive>> g_shared;
 std::shared_ptr<SkinArchive> g_current;
+
+// The decoder's allocator: refuses what would take the memory it holds past
+// kMaxDecoderBytes, so headers that announce millions of entries or a block
+// of gigabytes end in an error, not in an exhausted process. Each block
+// carries its size in front of it, so that frees can be counted.
+struct BoundedAlloc {
+    ISzAlloc vt;
+    size_t held = 0;
+};
+
+constexpr size_t kAllocHeader = alignof(std::max_align_t);
+
+void* BoundedAllocate(ISzAllocPtr p, size_t size) {
+    auto* self = reinterpret_cast<BoundedAlloc*>(const_cast<ISzAlloc*>(p));
+    if (size == 0) size = 1;
+    if (size > kMaxDecoderBytes - self->held) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kAllocHeader));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    self->held += size;
+    return block + kAllocHeader;
+}
+
+void BoundedFree(ISzAllocPtr p, void* address) {
+    if (!address) return;
+    auto* self = reinterpret_cast<BoundedAlloc*>(const_cast<ISzAlloc*>(p));
+    auto* block = static_cast<unsigned char*>(address) - kAllocHeader;
+    size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    self->held -= size;
+    std::free(block);
+}
+
+// The archive's bytes as the decoder's look-ahead stream: looking hands out
+// the bytes in place, nothing is copied.
+struct MemoryStream {
+    ILookInStream vt;
+    std::span<const std::byte> bytes;
+    size_t pos = 0;
+};
+
+MemoryStream* StreamOf(ILookInStreamPtr p) {
+    return reinterpret_cast<MemoryStream*>(const_cast<ILookInStream*>(p));
+}
+
+SRes StreamLook(ILookInStreamPtr p, const void** buf, size_t* size) {
+    MemoryStream* s = StreamOf(p);
+    const size_t left = s->bytes.size() - s->pos;
+    if (*size > left) *size = left;
+    *buf = s->bytes.data() + s->pos;
+    return SZ_OK;
+}
+
+SRes StreamSkip(ILookInStreamPtr p, size_t offset) {
+    MemoryStream* s = StreamOf(p);
+    if (offset > s->bytes.size() - s->pos) return SZ_ERROR_INPUT_EOF;
+    s->pos += offset;
+    return SZ_OK;
+}
+
+SRes StreamRead(ILookInStreamPtr p, void* buf, size_t* size) {
+    MemoryStream* s = StreamOf(p);
+    const size_t left = s->bytes.size() - s->pos;
+    if (*size > left) *size = left;
+    if (*size) std::memcpy(buf, s->bytes.data() + s->pos, *size);
+    s->pos += *size;
+    return SZ_OK;
+}
+
+SRes StreamSeek(ILookInStreamPtr p, Int64* pos, ESzSeek origin) {
+    MemoryStream* s = StreamOf(p);
+    Int64 base = 0;
+    if (origin == SZ_SEEK_CUR)
+        base = static_cast<Int64>(s->pos);
+    else if (origin == SZ_SEEK_END)
+        base = static_cast<Int64>(s->bytes.size());
+    const Int64 size = static_cast<Int64>(s->bytes.size());
+    if (*pos < -base || *pos > size - base) return SZ_ERROR_PARAM;
+    s->pos = static_cast<size_t>(base + *pos);
+    *pos = static_cast<Int64>(s->pos);
+    return SZ_OK;
+}
+
+// One opened archive: its tables, the stream over its bytes and the block
+// the decoder unpacked last (entries of one solid block share it).
+class SevenZip {
+public:
+    SevenZip() {
+        static std::once_flag crcTable;
+        std::call_once(crcTable, [] { CrcGenerateTable(); });
+        m_alloc.vt = {BoundedAllocate, BoundedFree};
+        m_stream.vt = {StreamLook, StreamSkip, StreamRead, StreamSeek};
+        SzArEx_Init(&m_db);
+    }
+    ~SevenZip() {
+        BoundedFree(&m_alloc.vt, m_block);
+        SzArEx_Free(&m_db, &m_alloc.vt);
+    }
+    SevenZip(const SevenZip&) = delete;
+    SevenZip& operator=(const SevenZip&) = delete;
+
+    bool Open(std::span<const std::byte> bytes) {
+        if (bytes.empty()) return false;
+        m_stream.bytes = bytes;
+        return SzArEx_Open(&m_db, &m_stream.vt, &m_alloc.vt, &m_alloc.vt) == SZ_OK;
+    }
+    size_t Count() const { return m_db.NumFiles; }
+    bool IsFolder(size_t i) const { return SzArEx_IsDir(&m_db, i); }
+    uint64_t Size(size_t i) const { return SzArEx_GetFileSize(&m_db, i); }
+
+    // The entry's name, UTF-16 in the archive, as wide text.
+    std::wstring Name(size_t i) const {
+        std::vector<UInt16> utf16(SzArEx_GetFileNameUtf16(&m_db, i, nullptr));
+        SzArEx_GetFileNameUtf16(&m_db, i, utf16.data());
+        if (!utf16.empty()) utf16.pop_back();  // the terminating zero
+        std::wstring name;
+        for (size_t k = 0; k < utf16.size(); ++k) {
+            char32_t c = utf16[k];
+            if constexpr (sizeof(wchar_t) == 4) {
+                if (c >= 0xD800 && c <= 0xDBFF && k + 1 < utf16.size() && utf16[k + 1] >= 0xDC00 &&
+                    utf16[k + 1] <= 0xDFFF)
+                    c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++k] - 0xDC00);
+                else if (c >= 0xD800 && c <= 0xDFFF)
+                    c = 0xFFFD;  // half of a pair: no character of its own
+            }
+            name.push_back(static_cast<wchar_t>(c));
+        }
+        return name;
+    }
+
+    // The entry's bytes, checked against the CRC the archive stores.
+    bool Read(size_t i, std::vector<uint8_t>& out) {
+        size_t offset = 0;
+        size_t got = 0;
+        if (SzArEx_Extract(&m_db, &m_stream.vt, static_cast<UInt32>(i), &m_blockIndex, &m_block, &m_blockSize,
+                           &offset, &got, &m_alloc.vt, &m_alloc.vt) != SZ_OK)
+            return false;
+        out.assign(m_block + offset, m_block + offset + got);
+        return true;
+    }
+
+private:
+    BoundedAlloc m_alloc;
+    MemoryStream m_stream;
+    CSzArEx m_db;
+    UInt32 m_blockIndex = 0xFFFFFFFF;
+    Byte* m_block = nullptr;
+    size_t m_blockSize = 0;
+};
+
+bool IsSharperPicture(std::wstring_view path) { return path.find(L"@2x.") != std::wstring_view::npos; }
 
 }  // namespace
 
@@ -55,79 +195,54 @@ void SkinArchive::Add(std::wstring name, std::vector<uint8_t> bytes, bool deferr
     m_entries.push_back({std::move(name), std::move(folded), std::move(bytes), deferred});
 }
 
-namespace {
-
-using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
-
-ArchivePtr OpenArchive(std::span<const std::byte> bytes) {
-    if (bytes.empty()) return nullptr;
-    ArchivePtr a(archive_read_new());
-    // The skin is a 7z archive and nothing else: other formats and outer
-    // compression are neither needed nor worth their code in the installer.
-    archive_read_support_format_7zip(a.get());
-    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return nullptr;
-    return a;
-}
-
-bool IsSharperPicture(std::string_view path) { return path.find("@2x.") != std::string_view::npos; }
-
-// The entry's name as UTF-8, or as the archive stored it; null without one.
-const char* EntryPath(archive_entry* entry) {
-    const char* path = archive_entry_pathname_utf8(entry);
-    return path ? path : archive_entry_pathname(entry);
-}
-
-}  // namespace
-
 std::shared_ptr<SkinArchive> SkinArchive::FromMemory(std::span<const std::byte> bytes, bool lasting) {
-    ArchivePtr a = OpenArchive(bytes);
-    if (!a) return nullptr;
+    SevenZip archive;
+    if (!archive.Open(bytes)) return nullptr;
+
+    // Every size is known from the headers: refuse an archive over the limits
+    // before any of it is unpacked.
+    int64_t total = 0;
+    size_t files = 0;
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        if (archive.IsFolder(i)) continue;
+        const uint64_t size = archive.Size(i);
+        if (size > static_cast<uint64_t>(kMaxEntryBytes)) return nullptr;
+        total += static_cast<int64_t>(size);
+        if (total > kMaxTotalBytes || ++files > kMaxEntries) return nullptr;
+    }
 
     auto result = std::shared_ptr<SkinArchive>(new SkinArchive);
-    int64_t total = 0;
-    archive_entry* entry = nullptr;
-    while (true) {
-        int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return nullptr;
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-        total += size;
-        if (size < 0 || size > kMaxEntryBytes || total > kMaxTotalBytes || result->Count() >= kMaxEntries)
-            return nullptr;
-        const char* path = EntryPath(entry);
-        if (!path) return nullptr;
-        if (lasting && IsSharperPicture(path)) {
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        if (archive.IsFolder(i)) continue;
+        std::wstring name = archive.Name(i);
+        if (lasting && IsSharperPicture(name)) {
             result->m_source = bytes;
-            result->Add(Platform::Utf8ToWide(path), {}, true);
-            continue;  // libarchive skips the data on the next header
+            result->Add(std::move(name), {}, true);
+            continue;
         }
         std::vector<uint8_t> data;
-        if (!ReadEntryBytes(a.get(), size, data)) return nullptr;
-        result->Add(Platform::Utf8ToWide(path), std::move(data));
+        if (!archive.Read(i, data)) return nullptr;
+        result->Add(std::move(name), std::move(data));
     }
     return result;
 }
 
 // One more pass over the archive for every deferred entry at once. A pass
-// that fails leaves them empty: a picture that does not decode falls back to
-// its ordinary-scale version.
+// that fails leaves the rest empty: a picture that does not decode falls back
+// to its ordinary-scale version.
 void SkinArchive::ReadDeferred() const {
-    ArchivePtr a = OpenArchive(m_source);
-    if (!a) return;
+    SevenZip archive;
+    if (!archive.Open(m_source)) return;
     size_t next = 0;
-    archive_entry* entry = nullptr;
-    while (archive_read_next_header(a.get(), &entry) == ARCHIVE_OK) {
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
-        const char* path = EntryPath(entry);
+    for (size_t i = 0; i < archive.Count(); ++i) {
+        if (archive.IsFolder(i)) continue;
         // The entries are in the archive's order, so the next deferred one
         // is the only candidate.
         while (next < m_entries.size() && !m_entries[next].deferred) ++next;
         if (next == m_entries.size()) return;
-        if (!path || Platform::Utf8ToWide(path) != m_entries[next].name) continue;
-        const int64_t size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (archive.Name(i) != m_entries[next].name) continue;
         std::vector<uint8_t> data;
-        if (size < 0 || size > kMaxEntryBytes || !ReadEntryBytes(a.get(), size, data)) return;
+        if (archive.Size(i) > static_cast<uint64_t>(kMaxEntryBytes) || !archive.Read(i, data)) return;
         m_entries[next++].bytes = std::move(data);
     }
 }

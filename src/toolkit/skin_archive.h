@@ -25,8 +25,9 @@ public:
         bool deferred = false;  // a "@2x" picture, read when first asked for
     };
 
-    // Decodes a 7z (or any archive libarchive reads) held in memory; null when
-    // the bytes are not a readable archive. With `lasting` (bytes that live as
+    // Decodes a 7z archive held in memory; null when the bytes are not a
+    // readable 7z archive, an entry fails its CRC or the archive is over the
+    // limits on sizes and entry counts. With `lasting` (bytes that live as
     // long as the process, as linked resources do) the twice-as-large "@2x"
     // pictures are read only when one is first looked up: a screen at the
     // ordinary scale never needs them, and reading them at every start costs

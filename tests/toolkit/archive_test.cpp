@@ -66,6 +66,26 @@ TEST(SkinArchive, DamagedBytesFailCleanly) {
     EXPECT_FALSE(SkinArchive::FromMemory(std::as_bytes(std::span(text))));
     for (size_t cut : {size_t{6}, size_t{32}, skin.size() / 2, skin.size() - 1})
         EXPECT_FALSE(SkinArchive::FromMemory(std::span(skin).first(cut))) << cut;
+
+    // Stored entries are not decoded, so only their CRC can tell that a byte
+    // of one changed: the archive is refused rather than read with it.
+    auto stored = fixture::Make7z({{"mainWnd.xml", "<Window caption=\"intact\"/>"}}, "store");
+    ASSERT_TRUE(SkinArchive::FromMemory(stored));
+    const std::string_view whole(reinterpret_cast<const char*>(stored.data()), stored.size());
+    const size_t at = whole.find("intact");
+    ASSERT_NE(at, std::string_view::npos);
+    stored[at] = std::byte{'I'};
+    EXPECT_FALSE(SkinArchive::FromMemory(stored));
+}
+
+TEST(SkinArchive, MoreEntriesThanTheLimitAreRefused) {
+    fixture::Files files;
+    for (int i = 0; i < 10001; ++i) files.emplace_back("res/" + std::to_string(i) + ".png", "x");
+    EXPECT_FALSE(SkinArchive::FromMemory(fixture::Make7z(files)));
+    files.pop_back();
+    auto archive = SkinArchive::FromMemory(fixture::Make7z(files));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->Count(), 10000u);
 }
 
 TEST(SkinArchive, SecondOpenReusesTheFirst) {

@@ -42,13 +42,14 @@ inline std::string SolidPng(int w, int h, uint32_t argb, uint32_t inner = 0, int
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-// A 7z archive (LZMA2, like the shipped skin) holding the given files.
-inline std::vector<std::byte> Make7z(const Files& files) {
+// A 7z archive holding the given files in one solid block, LZMA2-compressed
+// or, with "store", as they are (as the shipped skin keeps its entries).
+inline std::vector<std::byte> Make7z(const Files& files, const char* compression = "lzma2") {
     std::vector<std::byte> out(16 * 1024 * 1024);
     size_t used = 0;
     archive* a = archive_write_new();
     archive_write_set_format_7zip(a);
-    archive_write_set_format_option(a, "7zip", "compression", "lzma2");
+    archive_write_set_format_option(a, "7zip", "compression", compression);
     archive_write_open_memory(a, out.data(), out.size(), &used);
     for (const auto& [name, data] : files) {
         archive_entry* e = archive_entry_new();
