@@ -37,6 +37,7 @@ struct MainWndSettings {
     bool IsCheckNet = false;
     bool InsNew = false;
     bool CurlUsable = true;
+    std::wstring DlAppVersion;  // the version to download; empty: the server's current one
 };
 
 // What the window asks of the system; tests replace the parts they fake.
@@ -189,5 +190,6 @@ private:
     bool m_downloaderStartReported = false;
     // The running download was refused for its signature (a 1006 said so).
     bool m_signatureRefused = false;
+    bool m_olderPackageRefused = false;  // refused as older than the installed version
     std::shared_ptr<InstallerEventMailbox> m_mailbox = std::make_shared<InstallerEventMailbox>();
 };

@@ -38,7 +38,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 ReportTask(L"下载器启动");
             }
             m_downloadStopwatch.Start();
-            m_signatureRefused = false;
+            m_signatureRefused = m_olderPackageRefused = false;
             ReportTask(L"开始下载大包");
             break;
         case DL_CODE_PROGRESS:
@@ -52,6 +52,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             break;
         case DL_CODE_MESSAGE:
             if (package_signature::IsFailureMessage(record.text)) m_signatureRefused = true;
+            if (package_signature::IsOlderPackageMessage(record.text)) m_olderPackageRefused = true;
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
             break;
@@ -114,8 +115,11 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record) {
     // trying again at once would fetch the same one: the user is told, and
     // may start again from the page they began on.
     if (std::exchange(m_signatureRefused, false)) {
-        ShowBox(L"MessageBox2Wnd.xml", LocalText(ui_text::kSignatureFailed).c_str(),
-                LocalText(ui_text::kTipCaption).c_str());
+        // An older release is signed, so "failed its signature check" would
+        // mislead: the user is told that the server is behind this machine.
+        const UiText& text =
+            std::exchange(m_olderPackageRefused, false) ? ui_text::kOlderPackage : ui_text::kSignatureFailed;
+        ShowBox(L"MessageBox2Wnd.xml", LocalText(text).c_str(), LocalText(ui_text::kTipCaption).c_str());
         SelectMainPage(m_startPage);
         return;
     }

@@ -33,13 +33,17 @@ inline constexpr UiText kFolderHasQuote{314, L"安装路径中含有双引号（
 inline constexpr UiText kFolderHasLineBreak{315, L"安装路径中含有换行符，请选择其他文件夹"};
 inline constexpr UiText kFolderHasTab{316, L"安装路径中含有制表符，请选择其他文件夹"};
 inline constexpr UiText kFolderHasControl{317, L"安装路径中含有控制字符（代码 %d），请选择其他文件夹"};
+inline constexpr UiText kOlderPackage{318,
+                                      L"服务器提供的Lexivar版本比本机已安装的旧，未做任何安装。请稍后重试，或"
+                                      L"从Lexivar官网下载最新的安装程序。"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
     kInitialProgress, kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
     kPoorNetwork,     kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
     kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
-    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl};
+    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
+    kOlderPackage};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the
