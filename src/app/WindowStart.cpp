@@ -54,6 +54,7 @@ std::shared_ptr<void> RunMainWindow() {
     windowSettings.IsCheckNet = settings.IsCheckNet;
     windowSettings.InsNew = settings.InsNew;
     windowSettings.CurlUsable = settings.CurlUsable;
+    windowSettings.DlAppVersion = settings.DlAppVersion;
     auto* wnd = new CMainWnd(std::move(windowSettings), std::move(environment));
     std::shared_ptr<CMainWnd> owner(wnd, [](CMainWnd* w) {
         delete w;

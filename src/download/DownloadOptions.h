@@ -34,6 +34,16 @@ struct DownloadOptions {
     // The Ed25519 public key (PEM) a package's signature must verify under
     // before any downloader reports it complete; empty: no signature is checked.
     std::string publisherKey = EmbeddedPublisherKey();
+    // What a signed statement beside the package must say before it is taken:
+    // this product's name, the version asked for (empty: any), and no version
+    // older than the one installed here (nothing recorded: empty). The last is
+    // asked for when the signature is checked, so a record written meanwhile counts.
+    std::string packageName = "Lexivar";
+    std::string requestedVersion;
+    std::function<std::string()> installedVersion;
+    // Told the version of a package whose statement verified, before the
+    // downloader reports it complete; not called for the older one-line form.
+    std::function<void(const std::string& version)> onVerifiedVersion;
 };
 
 std::int64_t CalendarSeconds(const DownloadOptions& options);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "download/CurlCommon.h"
+#include "download/PackageStatement.h"
 #include "download/StallWatch.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
@@ -67,7 +68,55 @@ Fetched Fetch(const std::string& address, const DownloadOptions& options, StopSi
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 Outcome Refused(double code, const std::wstring& reason) {
-    return {false, code, std::wstring(kFailureText) + L"：" + reason};
+    return {false, code, std::wstring(kFailureText) + L"：" + reason, {}};
+}
+
+std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::kCodePageUtf8); }
+
+// The version recorded on this machine, when there is one that reads as a version.
+std::optional<package_statement::Version> InstalledVersion(const DownloadOptions& options) {
+    if (!options.installedVersion) return std::nullopt;
+    const std::string text = options.installedVersion();
+    if (text.empty()) return std::nullopt;
+    const auto version = package_statement::ParseVersion(text);
+    if (!version)
+        Utils::Log(L"package_signature::Check", __LINE__, L"the recorded version is no version: %hs",
+                   text.c_str());
+    return version;
+}
+
+// The version asked for, when one was; a text that is no version (it may
+// have been set for the usage events only) binds nothing.
+std::optional<package_statement::Version> RequestedVersion(const DownloadOptions& options) {
+    if (options.requestedVersion.empty()) return std::nullopt;
+    const auto version = package_statement::ParseVersion(options.requestedVersion);
+    if (!version)
+        Utils::Log(L"package_signature::Check", __LINE__, L"the version asked for is no version: %hs",
+                   options.requestedVersion.c_str());
+    return version;
+}
+
+// A statement binds name, version and digest: each must be what this run
+// takes, and the signature must cover them before any of them is believed.
+Outcome CheckStatement(std::string_view text, const std::optional<Platform::Sha256Digest>& sha256,
+                       const DownloadOptions& options) {
+    namespace ps = package_statement;
+    const std::optional<ps::Statement> statement = ps::Parse(text);
+    if (!statement) return Refused(0.0, L"签名文件格式错误");
+    if (!sha256) return Refused(0.0, L"安装包摘要无法计算");
+    if (!ps::Verify(*statement, options.publisherKey) || statement->sha256 != *sha256)
+        return Refused(0.0, L"签名与安装包不符");
+    const std::wstring version = Wide(ps::VersionText(statement->version));
+    if (statement->name != options.packageName)
+        return Refused(0.0,
+                       L"签名声明的产品为" + Wide(statement->name) + L"，不是" + Wide(options.packageName));
+    if (const auto requested = RequestedVersion(options); requested && *requested != statement->version)
+        return Refused(0.0,
+                       L"签名声明的版本为" + version + L"，不是所请求的" + Wide(ps::VersionText(*requested)));
+    if (const auto installed = InstalledVersion(options); installed && statement->version < *installed)
+        return Refused(0.0, std::wstring(kOlderReason) + L"（" + version + L"，已安装" +
+                                Wide(ps::VersionText(*installed)) + L"）");
+    return {true, 0.0, {}, ps::VersionText(statement->version)};
 }
 
 }  // namespace
@@ -127,6 +176,8 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
     } else if (fetched.result != CURLE_OK) {
         outcome = Refused(static_cast<double>(fetched.result),
                           L"签名文件下载失败，code=" + std::to_wstring(fetched.result));
+    } else if (package_statement::LooksLikeStatement(fetched.body)) {
+        outcome = CheckStatement(fetched.body, sha256, options);
     } else if (const std::optional<Signature> signature = Parse(fetched.body); !signature) {
         outcome = Refused(0.0, L"签名文件格式错误");
     } else if (!sha256) {
@@ -136,6 +187,12 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
                    std::string_view(reinterpret_cast<const char*>(sha256->data()), sha256->size()),
                    std::string_view(reinterpret_cast<const char*>(signature->data()), signature->size()))) {
         outcome = Refused(0.0, L"签名与安装包不符");
+    } else if (const auto installed = InstalledVersion(options)) {
+        // The one-line form says nothing of the version: once a version is
+        // recorded here, an older package signed that way could stand in
+        // for a newer one.
+        outcome = Refused(0.0, L"旧格式的签名不能证明安装包不低于已安装的版本" +
+                                   Wide(package_statement::VersionText(*installed)));
     } else {
         outcome.verified = true;
     }
@@ -148,7 +205,10 @@ bool VerifyOrRefuse(const std::string& packageAddress, const std::optional<Platf
                     const std::string& packagePath, const DownloadOptions& options, StopSignal& stop,
                     const StatusCallback& report, const wchar_t* downloaderText) {
     const Outcome outcome = Check(packageAddress, sha256, options, stop);
-    if (outcome.verified) return true;
+    if (outcome.verified) {
+        if (!outcome.version.empty() && options.onVerifiedVersion) options.onVerifiedVersion(outcome.version);
+        return true;
+    }
     report(DL_CODE_MESSAGE, outcome.code, outcome.message.c_str());
     std::remove(packagePath.c_str());
     report(DL_CODE_FAIL, 0.0, downloaderText);
@@ -156,5 +216,9 @@ bool VerifyOrRefuse(const std::string& packageAddress, const std::optional<Platf
 }
 
 bool IsFailureMessage(std::wstring_view text) { return text.starts_with(kFailureText); }
+
+bool IsOlderPackageMessage(std::wstring_view text) {
+    return text.starts_with(std::wstring(kFailureText) + L"：" + kOlderReason);
+}
 
 }  // namespace package_signature

@@ -29,8 +29,10 @@ inline constexpr size_t kMaxFileBytes = 4096;
 inline constexpr int kFetchAttempts = 3;
 // Every refusal's message (the 1006 text) begins with this; the reason follows.
 inline constexpr wchar_t kFailureText[] = L"安装包签名校验失败";
+// The reason of a refusal for a package older than the one installed.
+inline constexpr wchar_t kOlderReason[] = L"安装包版本低于本机已安装的版本";
 
-// The signature a ".sig" file holds: exactly one line of standard Base64 that
+// The signature a one-line ".sig" file holds: exactly one line of standard Base64 that
 // decodes to 64 bytes; blanks and one line end after it are allowed, nothing
 // else is. Nothing for any other text.
 std::optional<Signature> Parse(std::string_view text);
@@ -47,12 +49,14 @@ struct Outcome {
     bool verified = false;
     double code = 0.0;     // the HTTP status or libcurl result when the signature was not received
     std::wstring message;  // kFailureText and the reason, for the 1006 before the failure
+    std::string version;   // of a verified statement; empty for the one-line form
 };
 
 // Fetches the signature of the package at `packageAddress` (the final address,
 // after redirects) under the bounds of a package request, and verifies it with
-// `options.publisherKey` against the package's SHA-256. A package whose digest
-// could not be computed is refused.
+// `options.publisherKey` against the package's SHA-256, and a statement's name
+// and version against what `options` asks for. A package whose digest could
+// not be computed is refused.
 Outcome Check(const std::string& packageAddress, const std::optional<Platform::Sha256Digest>& sha256,
               const DownloadOptions& options, StopSignal& stop);
 
@@ -66,5 +70,7 @@ bool VerifyOrRefuse(const std::string& packageAddress, const std::optional<Platf
 
 // Whether a 1006 text is a signature refusal.
 bool IsFailureMessage(std::wstring_view text);
+// Whether it refuses a package older than the installed version.
+bool IsOlderPackageMessage(std::wstring_view text);
 
 }  // namespace package_signature

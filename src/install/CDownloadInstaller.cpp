@@ -81,6 +81,11 @@ std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
     return temp + L"Lexivar_un_asa.exe";
 }
 
+std::string CDownloadInstaller::GetVerifiedVersion() const {
+    std::lock_guard<std::mutex> lock(m_versionMutex);
+    return m_verifiedVersion;
+}
+
 std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
     StatusCallback forward = [this](int32_t code, double value, const wchar_t* text) {
         OnDownloadEvent(code, value, text);
@@ -88,8 +93,19 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
     if (m_environment.makeDownloader)
         return m_environment.makeDownloader(m_environment.downloadType, forward, m_request.downloadUrl,
                                             m_packagePath);
+    DownloadOptions options = m_environment.downloadOptions;
+    // The floor is read when the signature is checked: what this machine
+    // recorded then, not when the window opened.
+    if (!options.installedVersion) options.installedVersion = [] { return ReadInstalledVersion(); };
+    options.onVerifiedVersion = [this, told = options.onVerifiedVersion](const std::string& version) {
+        {
+            std::lock_guard<std::mutex> lock(m_versionMutex);
+            m_verifiedVersion = version;
+        }
+        if (told) told(version);
+    };
     return CreateDownloader(m_environment.downloadType, forward, m_request.downloadUrl, m_packagePath,
-                            m_environment.downloadOptions);
+                            options);
 }
 
 void CDownloadInstaller::Start() {
@@ -255,10 +271,13 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
     if (code == DL_CODE_FAIL) DeletePackages();
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
-        case DL_CODE_START:
+        case DL_CODE_START: {
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_START\r\n");
             Utils::CreateDirectories(m_request.installFolder);
+            std::lock_guard<std::mutex> lock(m_versionMutex);
+            m_verifiedVersion.clear();  // a new download proves its own version
             break;
+        }
         case DL_CODE_PROGRESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_PROGRESS\r\n");
             break;
@@ -317,10 +336,15 @@ void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_
         case IST_CODE_PROGRESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_PROGRESS %.3f\r\n", value);
             break;
-        case IST_CODE_SUCCESS:
+        case IST_CODE_SUCCESS: {
             LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"INSTALL_SUCCESS\r\n");
+            // Only a version the publisher signed becomes the floor of later
+            // installations; the package's own report is not asked.
+            if (const std::string version = GetVerifiedVersion(); !version.empty())
+                WriteInstalledVersion(version);
             DeletePackages();
             break;
+        }
         case IST_CODE_FAIL:
             LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_FAIL\r\n");
             DeletePackages();

@@ -77,6 +77,10 @@ public:
     // Where the previous version's uninstaller is copied before it runs.
     std::wstring GetCopiedUninstallerPath() const;
 
+    // The version the downloaded package's signed statement names; empty
+    // when it had none (or no package was verified yet).
+    std::string GetVerifiedVersion() const;
+
 private:
     void OnDownloadEvent(int32_t code, double value, const wchar_t* text);
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
@@ -113,5 +117,7 @@ private:
     };
     std::mutex m_keptMutex;
     std::optional<VerifiedPackage> m_verifiedPackage;
+    mutable std::mutex m_versionMutex;
+    std::string m_verifiedVersion;
     bool m_packageKept = false;
 };

@@ -98,6 +98,17 @@ void WriteInstallRegistry(const std::wstring& installDir, std::wstring& uninstal
     if (IsFile(uninstallerEpPath)) Utils::WriteRegString(L"UnInstallEp", uninstallerEpPath);
 }
 
+std::string ReadInstalledVersion() {
+    uint32_t type = 0;
+    std::wstring version;
+    if (!Utils::ReadRegString(L"InstallVersion", type, version)) return {};
+    return Narrow(version);
+}
+
+bool WriteInstalledVersion(const std::string& version) {
+    return Utils::WriteRegString(L"InstallVersion", Wide(version));
+}
+
 void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore) {
     const std::wstring setIni = installDir + L"/set.ini";
     WriteIni(L"Install", L"APPStore", appStore, setIni);

@@ -44,6 +44,13 @@ bool KeepsPreviousVersion(const std::wstring& registeredInstallPath, const std::
 // An empty uninstallerEpPath becomes "<installDir>/uninst.ep".
 void WriteInstallRegistry(const std::wstring& installDir, std::wstring& uninstallerEpPath);
 
+// "InstallVersion": the version of the last package installed here whose
+// signed statement named it (major.minor.patch), empty when none did. No
+// package older than it is installed from then on; it outlives an
+// uninstallation, since a removed product is no reason to take an old one.
+std::string ReadInstalledVersion();
+bool WriteInstalledVersion(const std::string& version);
+
 // Writes "Install" keys of "<installDir>/set.ini" and, when the analytics data
 // folder exists or can be made, its pointer and "ZRAnalytics.ini". appStore is
 // the file name of the running installer.

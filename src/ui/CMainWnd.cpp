@@ -175,6 +175,8 @@ void CMainWnd::CreateController() {
     environment.insNew = m_settings.InsNew;
     environment.instCmd = m_settings.InstCmd;
     environment.downloadOptions.curlUsable = m_settings.CurlUsable;
+    environment.downloadOptions.requestedVersion =
+        Utils::ToNarrow(m_settings.DlAppVersion, Utils::kCodePageUtf8);
     if (m_env.adjustController) m_env.adjustController(environment);
     m_installController->SetEnvironment(std::move(environment));
 }

@@ -37,6 +37,7 @@ struct MainWndSettings {
     bool IsCheckNet = false;
     bool InsNew = false;
     bool CurlUsable = true;
+    std::wstring DlAppVersion;  // the version to download; empty: the server's current one
 };
 
 // What the window asks of the system; tests replace the parts they fake.
@@ -93,6 +94,15 @@ protected:
     intptr_t OnTimerMessage(uintptr_t wParam, intptr_t lParam);
 
 private:
+    // Where the installation the window handed over stands.
+    enum class RunPhase {
+        Idle,                 // nothing handed over, or its final event has come
+        CheckingNetwork,      // the connectivity check runs before the hand-over
+        Running,              // the controller works
+        WaitingForProduct,    // nothing started yet: the window may still be closed
+        SignatureRefused,     // the download was refused for its signature; its failure follows
+        OlderPackageRefused,  // refused as older than the installed version; its failure follows
+    };
     void FindControls();
     void CreateController();
     void PromptForInstalledCopy();
@@ -107,8 +117,9 @@ private:
     void SendInstall(bool proceed);
     void SelectMainPage(int page);
     void ShowProgress(int percent);
-    // `signatureRefused`: the download failed because its signature was refused.
-    void OnDownloadFailed(const InstallerEventRecord& record, bool signatureRefused);
+    // `refusedAs`: the phase the download was in when it failed, which says
+    // whether (and why) its package was refused.
+    void OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs);
     void OnInstallFailed(const InstallerEventRecord& record);
     void OnInstallSucceeded();
     void OnUninstallFailed(const InstallerEventRecord& record);
@@ -175,15 +186,7 @@ private:
     bool m_showFolderHint = false;                 // no folder dialog exists on this desktop
     int m_startPage = 0;
     int m_languageIndex = 0;
-    // Where the installation the window handed over stands. Outside Idle,
-    // another install click starts nothing.
-    enum class RunPhase {
-        Idle,               // nothing handed over, or its final event has come
-        CheckingNetwork,    // the connectivity check runs before the hand-over
-        Running,            // the controller works
-        WaitingForProduct,  // nothing started yet: the window may still be closed
-        SignatureRefused,   // the download was refused for its signature; its failure follows
-    };
+    // Outside Idle, another install click starts nothing.
     RunPhase m_phase = RunPhase::Idle;
     InstallProgress m_progress;
     bool m_hasInstalledCopy = false;

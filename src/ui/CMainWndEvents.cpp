@@ -44,7 +44,8 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 ReportTask(L"下载器启动");
             }
             m_downloadStopwatch.Start();
-            if (m_phase == RunPhase::SignatureRefused) m_phase = RunPhase::Running;
+            if (m_phase == RunPhase::SignatureRefused || m_phase == RunPhase::OlderPackageRefused)
+                m_phase = RunPhase::Running;
             ReportTask(L"开始下载大包");
             break;
         case DL_CODE_PROGRESS:
@@ -54,14 +55,18 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             ReportTask(L"大包下载完毕", m_downloadStopwatch.Elapsed());
             break;
         case DL_CODE_FAIL:
-            OnDownloadFailed(record, before == RunPhase::SignatureRefused);
+            OnDownloadFailed(record, before);
             break;
         case DL_CODE_WAITING:
             // Until the next attempt brings progress, the page says why nothing moves.
             if (m_progressLb) m_progressLb->SetText(ServerBusyText(record.value));
             break;
         case DL_CODE_MESSAGE:
-            if (package_signature::IsFailureMessage(record.text) && m_phase != RunPhase::Idle)
+            // Why the download is about to fail, remembered for its failure event.
+            if (m_phase != RunPhase::Idle && package_signature::IsOlderPackageMessage(record.text))
+                m_phase = RunPhase::OlderPackageRefused;
+            else if (m_phase != RunPhase::Idle && m_phase != RunPhase::OlderPackageRefused &&
+                     package_signature::IsFailureMessage(record.text))
                 m_phase = RunPhase::SignatureRefused;
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
@@ -118,15 +123,18 @@ void CMainWnd::ShowProgress(int percent) {
     if (m_installPrg) m_installPrg->SetValue(percent);
 }
 
-void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, bool signatureRefused) {
+void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs) {
     if (auto& report = MainWndReportPoints().reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
     // A package its publisher did not sign is no matter of the network, and
     // trying again at once would fetch the same one: the user is told, and
     // may start again from the page they began on.
-    if (signatureRefused) {
-        ShowBox(L"MessageBox2Wnd.xml", LocalText(ui_text::kSignatureFailed).c_str(),
-                LocalText(ui_text::kTipCaption).c_str());
+    if (refusedAs == RunPhase::SignatureRefused || refusedAs == RunPhase::OlderPackageRefused) {
+        // An older release is signed, so "failed its signature check" would
+        // mislead: the user is told that the server is behind this machine.
+        const UiText& text =
+            refusedAs == RunPhase::OlderPackageRefused ? ui_text::kOlderPackage : ui_text::kSignatureFailed;
+        ShowBox(L"MessageBox2Wnd.xml", LocalText(text).c_str(), LocalText(ui_text::kTipCaption).c_str());
         SelectMainPage(m_startPage);
         return;
     }

@@ -37,6 +37,9 @@ inline constexpr UiText kFolderHasControl{317, L"安装路径中含有控制字�
 inline constexpr UiText kServerBusy{318, L"服务器繁忙，%d 秒后重试..."};
 // The server refused the package for good (an HTTP status such as 404).
 inline constexpr UiText kServerRefused{319, L"服务器拒绝了下载请求（HTTP %d），请稍后再试或联系客服"};
+inline constexpr UiText kOlderPackage{320,
+                                      L"服务器提供的Lexivar版本比本机已安装的旧，未做任何安装。请稍后重试，或"
+                                      L"从Lexivar官网下载最新的安装程序。"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
@@ -44,7 +47,7 @@ inline constexpr UiText kAll[] = {
     kPoorNetwork,     kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
     kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
     kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
-    kServerBusy,      kServerRefused};
+    kServerBusy,      kServerRefused,     kOlderPackage};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

@@ -28,6 +28,19 @@ std::string NewSigningKey() {
     return std::string(data, static_cast<size_t>(size));
 }
 
+std::string PublicKeyOf(const std::string& privateKeyPem) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())), &BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!key || !out || PEM_write_bio_PUBKEY(out.get(), key.get()) != 1)
+        throw std::runtime_error("cannot read the private key");
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
 std::string SignatureFor(const std::string& bytes, const std::string& privateKeyPem) {
     Platform::Sha256 sha256;
     sha256.Update(bytes.data(), bytes.size());
@@ -35,6 +48,18 @@ std::string SignatureFor(const std::string& bytes, const std::string& privateKey
     std::string error;
     const std::optional<std::string> text =
         digest ? signer::SignatureText(privateKeyPem, *digest, error) : std::nullopt;
+    if (!text) throw std::runtime_error("cannot sign: " + error);
+    return *text;
+}
+
+std::string StatementFor(const std::string& bytes, const std::string& name, const std::string& version,
+                         const std::string& privateKeyPem) {
+    Platform::Sha256 sha256;
+    sha256.Update(bytes.data(), bytes.size());
+    const std::optional<Platform::Sha256Digest> digest = sha256.Finish();
+    std::string error;
+    const std::optional<std::string> text =
+        digest ? signer::StatementText(privateKeyPem, name, version, *digest, error) : std::nullopt;
     if (!text) throw std::runtime_error("cannot sign: " + error);
     return *text;
 }

@@ -89,7 +89,8 @@ TEST_F(NginxDownloadTest, FetchToolPrintsEventsAndExitCode) {
 }
 
 // The publisher's tool signs what every downloader accepts, and what openssl
-// itself verifies; the fetch tool checks the key it is given, or none.
+// itself verifies (the statement's first four lines); the fetch tool checks
+// the key it is given, or none.
 TEST_F(NginxDownloadTest, SignAndFetchTools) {
     const std::string sign = std::string(LEXIVAR_BUILD_DIR) + "/lexivar-sign";
     const std::string fetch = std::string(LEXIVAR_BUILD_DIR) + "/lexivar-fetch";
@@ -125,17 +126,23 @@ TEST_F(NginxDownloadTest, SignAndFetchTools) {
         fs::remove(target);
     }
 
-    ASSERT_EQ(RunProcess({sign, key, file.string()}).exitCode, 0);
-    const std::string line = ReadFile(file.string() + ".sig");
-    EXPECT_EQ(line.size(), 89u);
-    const fs::path digest = m_dir / "digest", signature = m_dir / "signature";
-    ProcessResult sha = RunProcess(
-        {"/usr/bin/openssl", "dgst", "-sha256", "-binary", "-out", digest.string(), file.string()});
+    ASSERT_EQ(RunProcess({sign, key, file.string(), "Lexivar", "1.7.9"}).exitCode, 0);
+    const std::string statement = ReadFile(file.string() + ".sig");
+    const size_t signatureAt = statement.find("signature ");
+    ASSERT_NE(signatureAt, std::string::npos) << statement;
+    ProcessResult sha = RunProcess({"/usr/bin/openssl", "dgst", "-sha256", "-r", file.string()});
     ASSERT_EQ(sha.exitCode, 0);
-    WriteFile(signature, *Platform::Base64Decode(line.substr(0, 88)));
+    const fs::path message = m_dir / "message", signature = m_dir / "signature";
+    // What the publisher states, in the only spelling there is.
+    EXPECT_EQ(
+        statement.substr(0, signatureAt),
+        "lexivar-package-statement 1\nname Lexivar\nversion 1.7.9\nsha256 " + sha.out.substr(0, 64) + "\n");
+    EXPECT_EQ(statement.size(), signatureAt + 10 + 88 + 1);
+    WriteFile(message, statement.substr(0, signatureAt));
+    WriteFile(signature, *Platform::Base64Decode(statement.substr(signatureAt + 10, 88)));
     ProcessResult verified =
         RunProcess({"/usr/bin/openssl", "pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-rawin", "-in",
-                    digest.string(), "-sigfile", signature.string()});
+                    message.string(), "-sigfile", signature.string()});
     EXPECT_EQ(verified.exitCode, 0) << verified.out << verified.err;
     for (const char* type : {"--type=1", "--type=2", "--type=3"}) {
         EXPECT_EQ(RunProcess({fetch, type, url, target.string()}).exitCode, 0) << type;
@@ -159,9 +166,11 @@ TEST_F(NginxDownloadTest, SignAndFetchTools) {
 
     // What cannot sign writes nothing.
     fs::remove(file.string() + ".sig");
-    EXPECT_EQ(RunProcess({sign, publicKey, file.string()}).exitCode, 1);
-    EXPECT_EQ(RunProcess({sign, key, (m_dir / "missing.exe").string()}).exitCode, 1);
-    EXPECT_EQ(RunProcess({sign, key}).exitCode, 2);
+    EXPECT_EQ(RunProcess({sign, publicKey, file.string(), "Lexivar", "1.7.9"}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key, (m_dir / "missing.exe").string(), "Lexivar", "1.7.9"}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key, file.string(), "Lexivar", "1.7"}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key, file.string(), "Lexi var", "1.7.9"}).exitCode, 1);
+    EXPECT_EQ(RunProcess({sign, key, file.string()}).exitCode, 2);
     EXPECT_FALSE(fs::exists(file.string() + ".sig"));
     EXPECT_FALSE(fs::exists(m_dir / "missing.exe.sig"));
 }

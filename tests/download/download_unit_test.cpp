@@ -16,6 +16,7 @@
 #include "download/FailureReason.h"
 #include "download/MTCurlDownloader.h"
 #include "download/PackageSignature.h"
+#include "download/PackageStatement.h"
 #include "download/RestartableWorker.h"
 #include "download/RetryBudget.h"
 #include "download/RetryPolicy.h"
@@ -411,6 +412,120 @@ TEST(PackageSignatureTest, ParseTakesOneLineOfSixtyFourBytes) {
             EXPECT_EQ(std::string(signature->begin(), signature->end()), bytes) << c.what;
         }
     }
+}
+
+// A statement has one spelling: anything a server (or a careless tool) makes
+// of it otherwise is refused whole, never read leniently.
+TEST(PackageStatementTest, ParseTakesExactlyOneSpelling) {
+    const std::string key = lexivar::test::NewSigningKey();
+    const std::string good = lexivar::test::StatementFor("package", "Lexivar", "1.7.9", key);
+    const size_t signatureAt = good.find("signature ");
+    ASSERT_NE(signatureAt, std::string::npos);
+    const std::string head = good.substr(0, signatureAt);  // the signed lines
+    const std::string base64 = good.substr(signatureAt + 10, 88);
+    const std::string hex = good.substr(good.find("sha256 ") + 7, 64);
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    std::string crlf;
+    for (const char c : good) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string upperHex = hex;
+    for (char& c : upperHex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The last Base64 digit before "==" carries four unused bits: set one.
+    std::string loose = base64;
+    loose[85] = loose[85] == 'A' ? 'B' : static_cast<char>(loose[85] + 1);
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> refused = {
+        {"empty", ""},
+        {"the one-line form", lexivar::test::SignatureFor("package", key)},
+        {"CR LF line ends", crlf},
+        {"no line end at the end", good.substr(0, good.size() - 1)},
+        {"an empty line after it", good + "\n"},
+        {"a blank after it", good.substr(0, good.size() - 1) + " \n"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + good},
+        {"a later form", with("statement 1", "statement 2")},
+        {"the signed lines alone", head},
+        {"a line added", with("sha256 ", "comment x\nsha256 ")},
+        {"name and version swapped", with("name Lexivar\nversion 1.7.9", "version 1.7.9\nname Lexivar")},
+        {"two blanks after a key", with("name Lexivar", "name  Lexivar")},
+        {"a tab after a key", with("name Lexivar", "name\tLexivar")},
+        {"upper-case key", with("name ", "Name ")},
+        {"empty name", with("name Lexivar", "name ")},
+        {"name with a blank", with("name Lexivar", "name Lexi var")},
+        {"name starting with '-'", with("name Lexivar", "name -Lexivar")},
+        {"name of 65 characters", with("name Lexivar", "name " + std::string(65, 'a'))},
+        {"name with a NUL", with("name Lexivar", std::string("name Lexi\0var", 13))},
+        {"non-ASCII name", with("name Lexivar", "name Lexivär")},
+        {"two-part version", with("1.7.9", "1.7")},
+        {"four-part version", with("1.7.9", "1.7.9.1")},
+        {"leading zero", with("1.7.9", "1.07.9")},
+        {"sign in a version", with("1.7.9", "+1.7.9")},
+        {"ten-digit part", with("1.7.9", "1234567890.7.9")},
+        {"letters in a version", with("1.7.9", "1.7.9b")},
+        {"empty version part", with("1.7.9", "1..9")},
+        {"upper-case digest", with(hex, upperHex)},
+        {"short digest", with(hex, hex.substr(1))},
+        {"long digest", with(hex, hex + "0")},
+        {"digest not hexadecimal", with(hex, "g" + hex.substr(1))},
+        {"signature with unused bits set", with(base64, loose)},
+        {"signature without padding", with(base64, base64.substr(0, 86))},
+        {"signature wrapped at 76 columns", with(base64, base64.substr(0, 76) + "\n" + base64.substr(76))},
+        {"signature of 63 bytes", with(base64, Platform::Base64Encode(std::string(63, 'x')))},
+        {"URL-safe signature",
+         with(base64, Platform::Base64Encode(std::string(64, '\xFB')).replace(0, 2, "-_"))},
+        {"more than the longest statement", good + std::string(package_statement::kMaxBytes, 'x')},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(package_statement::Parse(c.text).has_value()) << c.what;
+        EXPECT_EQ(package_signature::Parse(c.text).has_value(), c.text == refused[1].text) << c.what;
+    }
+    EXPECT_TRUE(package_statement::LooksLikeStatement(with("statement 1", "statement 2")));
+
+    const std::optional<package_statement::Statement> statement = package_statement::Parse(good);
+    ASSERT_TRUE(statement.has_value());
+    EXPECT_EQ(statement->name, "Lexivar");
+    EXPECT_EQ(package_statement::VersionText(statement->version), "1.7.9");
+    EXPECT_EQ(package_statement::FileText(*statement), good);
+    EXPECT_TRUE(package_statement::Verify(*statement, lexivar::test::PublicKeyOf(key)));
+}
+
+// The signature covers every field: changing any of them breaks it.
+TEST(PackageStatementTest, SignatureCoversNameVersionAndDigest) {
+    const std::string key = lexivar::test::NewSigningKey();
+    const std::string publicKey = lexivar::test::PublicKeyOf(key);
+    const auto statement =
+        package_statement::Parse(lexivar::test::StatementFor("package", "Lexivar", "1.7.9", key));
+    ASSERT_TRUE(statement.has_value());
+    ASSERT_TRUE(package_statement::Verify(*statement, publicKey));
+    auto renamed = *statement, older = *statement, other = *statement;
+    renamed.name = "Lexivar2";
+    older.version.parts[1] = 6;
+    other.sha256[0] ^= 1;
+    for (const auto& changed : {renamed, older, other})
+        EXPECT_FALSE(package_statement::Verify(changed, publicKey));
+    EXPECT_FALSE(
+        package_statement::Verify(*statement, lexivar::test::PublicKeyOf(lexivar::test::NewSigningKey())));
+}
+
+TEST(PackageStatementTest, VersionsCompareNumberByNumber) {
+    using package_statement::ParseVersion;
+    const std::vector<std::pair<const char*, const char*>> ascending = {
+        {"0.0.0", "0.0.1"},  {"1.9.9", "1.10.0"}, {"1.99.99", "2.0.0"},
+        {"9.0.0", "10.0.0"}, {"1.7.9", "1.7.10"}, {"999999999.0.0", "999999999.0.1"}};
+    for (const auto& [lower, higher] : ascending) {
+        ASSERT_TRUE(ParseVersion(lower) && ParseVersion(higher)) << lower << " " << higher;
+        EXPECT_LT(*ParseVersion(lower), *ParseVersion(higher)) << lower << " < " << higher;
+        EXPECT_EQ(package_statement::VersionText(*ParseVersion(lower)), lower);
+    }
+    EXPECT_EQ(*ParseVersion("1.7.9"), *ParseVersion("1.7.9"));
+    for (const char* bad :
+         {"", "1", "1.7", "1.7.9.", ".1.7", "1.7.09", "1.7.-9", " 1.7.9", "1.7.9\n", "v1.7.9"})
+        EXPECT_FALSE(ParseVersion(bad).has_value()) << bad;
 }
 
 TEST(PackageSignatureTest, SignatureAddressExtendsThePath) {

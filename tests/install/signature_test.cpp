@@ -1,6 +1,8 @@
 // A package whose signature does not verify never runs: every downloader
 // against nginx and the fault server, through the controller and the real
-// package runner. The test package is the scripted stand-in, which leaves a
+// package runner. A signed statement binds the package to one release, so a
+// server that serves an older release, validly signed, while a newer one is
+// recorded on this machine is refused too. The test package is the scripted stand-in, which leaves a
 // marker ("<itself>.args") whenever it runs, followed by data, so that bytes
 // changed, cut or added after signing still make a program that would run.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "download/PackageSignature.h"
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
+#include "install/Records.h"
 #include "utils/Text.h"
 #include "utils/scoped_env.h"
 
@@ -52,9 +55,31 @@ struct Case {
     bool faultServerOnly = false;
     std::uint64_t size = kPackageSize;
     bool withoutKey = false;  // a build without a publisher key
+    // The version this machine records before the run ("": none), and the
+    // one the run asks for ("": any).
+    std::string recorded = {};
+    std::string requested = {};
+    // What the record says after the run: the statement's version after an
+    // installation, the same as before after a refusal.
+    std::string recordedAfter = {};
+    bool refusedAsOlder = false;
 };
 
 Publication Signed(const std::string& package) { return {package, SignatureFor(package)}; }
+
+// A case whose package comes with a statement of `name` and `version`.
+Case StatementCase(const char* what, std::string name, std::string version, bool installs,
+                   std::string recorded = {}, std::string requested = {}) {
+    Case c{what,
+           [name, version](const std::string& p) {
+               return Publication{p, StatementFor(p, name, version)};
+           },
+           installs};
+    c.recorded = recorded;
+    c.requested = requested;
+    c.recordedAfter = installs ? version : recorded;
+    return c;
+}
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -151,6 +176,46 @@ const std::vector<Case>& Cases() {
              return publication;
          },
          false, true},
+        StatementCase("statement of this release", "Lexivar", "1.7.9", true),
+        StatementCase("statement of a newer release than the recorded one", "Lexivar", "1.10.0", true,
+                      "1.9.3"),
+        StatementCase("statement of the recorded release", "Lexivar", "1.7.9", true, "1.7.9"),
+        StatementCase("statement of the release asked for", "Lexivar", "2.0.0", true, "1.7.9", "2.0.0"),
+        // The attack: the server still has an older release, and its valid signature.
+        [] {
+            Case c = StatementCase("an older release, validly signed, while a newer one is recorded",
+                                   "Lexivar", "1.7.9", false, "1.10.0");
+            c.refusedAsOlder = true;
+            return c;
+        }(),
+        StatementCase("statement of another product", "Lexivar-Viewer", "1.7.9", false),
+        StatementCase("statement of another version than the one asked for", "Lexivar", "1.7.9", false, "",
+                      "1.8.0"),
+        [] {
+            Case c = StatementCase("statement of another package", "Lexivar", "1.7.9", false);
+            c.publish = [](const std::string& p) {
+                return Publication{p, StatementFor(p + "x", "Lexivar", "1.7.9")};
+            };
+            return c;
+        }(),
+        [] {
+            Case c = StatementCase("statement signed with another key", "Lexivar", "1.7.9", false);
+            c.publish = [](const std::string& p) {
+                return Publication{p, StatementFor(p, "Lexivar", "1.7.9", NewSigningKey())};
+            };
+            return c;
+        }(),
+        // Says nothing of the version: an older package signed so would pass.
+        [] {
+            Case c{"one-line signature while a version is recorded", Signed, false};
+            c.recorded = c.recordedAfter = "1.7.9";
+            return c;
+        }(),
+        [] {
+            Case c{"one-line signature when a version is asked for but none recorded", Signed, true};
+            c.requested = "1.7.9";
+            return c;
+        }(),
     };
     return cases;
 }
@@ -178,6 +243,12 @@ protected:
         const fs::path package = folder / "__Package_Lexivar.exe";
         fs::create_directories(folder);
         WriteFile(package.string() + ".script", "out Encode=UTF8\\nProgress=1\\nState=Success\\n\n");
+        // This machine's record as the case has it; each case starts from its own.
+        const fs::path records = m_dir / "config/ZeRinSoft/Lexivar.reg";
+        fs::remove(records);
+        if (!c.recorded.empty()) {
+            ASSERT_TRUE(WriteInstalledVersion(c.recorded));
+        }
         EventLog log;
         const auto started = std::chrono::steady_clock::now();
         {
@@ -187,6 +258,7 @@ protected:
             env.downloadOptions.retry.base = 0ms;
             env.downloadOptions.stallBound = 2s;
             if (c.withoutKey) env.downloadOptions.publisherKey.clear();
+            env.downloadOptions.requestedVersion = c.requested;
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
             controller.SetEnvironment(env);
             InstallRequest request;
@@ -211,6 +283,11 @@ protected:
         });
         // The package is gone either way: installed and deleted, or refused and deleted.
         EXPECT_FALSE(fs::exists(package));
+        EXPECT_EQ(ReadInstalledVersion(), c.recordedAfter);
+        const bool refusedAsOlder = std::any_of(events.begin(), events.end(), [](const Event& e) {
+            return e.code == DL_CODE_MESSAGE && package_signature::IsOlderPackageMessage(e.text);
+        });
+        EXPECT_EQ(refusedAsOlder, c.refusedAsOlder);
         if (c.installs) {
             EXPECT_FALSE(refused);
             // A resumed download hashes what it had and what came: no second run was needed.
@@ -231,7 +308,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"__Package_Lexivar.exe.script"});
-        EXPECT_FALSE(fs::exists(m_dir / "config/ZeRinSoft/Lexivar.reg"));
+        EXPECT_EQ(fs::exists(records), !c.recorded.empty());
     }
 
     fs::path m_dir;

@@ -15,6 +15,7 @@
 #include "common/signing.h"
 #include "download/PackageSignature.h"
 #include "install/InstallCodes.h"
+#include "install/Records.h"
 #include "install/scripted_downloader.h"
 #include "mainwnd/mainwnd_fixture.h"
 #include "platform/CodePage.h"
@@ -380,59 +381,90 @@ TEST(InstallProgressText, WordingAndPatterns) {
     for (const Case& c : cases) EXPECT_EQ(ProgressText(c.pattern, c.seconds, c.percent), c.expected);
 }
 
-// The real package behind a signature of another publisher: the user is told
-// in their language, the product is not installed and nothing is recorded;
-// the usage events get the reason. The next failure is the network's again.
-TEST_F(MainWndTest, PackageWithAForeignSignatureIsRefused) {
-    const fs::path www = ScratchDir("mainwnd-foreign");
-    std::string md5 = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "package.md5");
-    md5.resize(32);
-    const std::string packagePath = "/download_silent/" + md5 + "/LexivarSetup.exe";
-    fs::create_directories((www / packagePath.substr(1)).parent_path());
-    const std::string package = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe");
-    WriteFile(www / packagePath.substr(1), package);
-    WriteFile(www / (packagePath.substr(1) + ".sig"),
-              lexivar::test::SignatureFor(package, lexivar::test::NewSigningKey()));
-    lexivar::test::NginxServer nginx(
-        {www, ScratchDir("mainwnd-foreign-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
-    m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::kCodePageUtf8);
-    m_env.desktopLocale = "en_US.UTF-8";
-    const fs::path folder = ScratchDir("mainwnd-foreign-folder") / "Lexivar";
-    m_env.defaultInstallDir = [&folder] { return W(folder); };
-    std::vector<std::wstring> reasons;
-    MainWndReportPoints().reportFailureReason = [&](const InstallerEventRecord& record, bool isDownload,
-                                                    const AbMap&) {
-        if (isDownload) reasons.push_back(record.text);
+// The real package behind a signature of another publisher, or a valid
+// statement of an older release than the one recorded here: the user is told
+// which in their language, the product is not installed and nothing is
+// recorded; the usage events get the reason. The next failure is the
+// network's again.
+TEST_F(MainWndTest, PackageWithAForeignSignatureOrAnOlderReleaseIsRefused) {
+    struct Case {
+        const char* tag;
+        std::function<std::string(const std::string& package)> sign;
+        std::string recorded;  // the installed version on record, "" for none
+        std::wstring box;
+        bool older;
     };
+    const Case cases[] = {
+        {"foreign",
+         [](const std::string& package) {
+             return lexivar::test::SignatureFor(package, lexivar::test::NewSigningKey());
+         },
+         "", L"The installation package failed its signature check.", false},
+        {"older",
+         [](const std::string& package) { return lexivar::test::StatementFor(package, "Lexivar", "1.7.9"); },
+         "1.8.0",
+         L"The server offered an older Lexivar than the one installed here, so nothing was installed. Try "
+         L"again later, or get the latest installer from the Lexivar website.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        fs::remove_all(kHome / "config");
+        if (!c.recorded.empty()) {
+            ASSERT_TRUE(WriteInstalledVersion(c.recorded));
+        }
+        const std::string name = std::string("mainwnd-refused-") + c.tag;
+        const fs::path www = ScratchDir(name);
+        std::string md5 = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "package.md5");
+        md5.resize(32);
+        const std::string packagePath = "/download_silent/" + md5 + "/LexivarSetup.exe";
+        fs::create_directories((www / packagePath.substr(1)).parent_path());
+        const std::string package = ReadFile(fs::path(LEXIVAR_BUILD_DIR) / "package" / "LexivarSetup.exe");
+        WriteFile(www / packagePath.substr(1), package);
+        WriteFile(www / (packagePath.substr(1) + ".sig"), c.sign(package));
+        lexivar::test::NginxServer nginx(
+            {www, ScratchDir(name + "-nginx"), {{lexivar::test::kPackageRoute, packagePath}}});
+        m_settings.DownloadUrl = Utils::ToWide(nginx.Url(lexivar::test::kPackageRoute), Utils::kCodePageUtf8);
+        m_env.desktopLocale = "en_US.UTF-8";
+        const fs::path folder = ScratchDir(name + "-folder") / "Lexivar";
+        m_env.defaultInstallDir = [&folder] { return W(folder); };
+        std::vector<std::wstring> reasons;
+        MainWndReportPoints().reportFailureReason = [&](const InstallerEventRecord& record, bool isDownload,
+                                                        const AbMap&) {
+            if (isDownload) reasons.push_back(record.text);
+        };
 
-    CMainWnd wnd(m_settings, m_env);
-    std::wstring shown = L"<no box>";
-    Driver driver;
-    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
-        .OnBox(L"MessageBox2Wnd",
-               [&](toolkit::Window& box) {
-                   shown = TextOf(box, L"textLbl");
-                   Click(box, L"closebtn");
-               })
-        .When([&] { return NewestWindow() == &wnd; },
-              [&] {
-                  EXPECT_EQ(Page(wnd), 0);
-                  Send(wnd, DL_CODE_START, 1.0);
-                  Send(wnd, DL_CODE_FAIL, 7.0, L"LibCurl");
-              })
-        .OnBox(L"NetworkTipWnd", [](toolkit::Window& box) { Click(box, L"cancelBtn"); })
-        .When([&] { return NewestWindow() == &wnd; }, [&] { wnd.Close(1); });
-    Run(wnd);
-    MainWndReportPoints() = {};
-    EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(shown, L"The installation package failed its signature check.");
-    ASSERT_FALSE(reasons.empty());
-    EXPECT_TRUE(package_signature::IsFailureMessage(reasons.back()))
-        << Utils::ToNarrow(reasons.back(), 65001);
-    EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
-    EXPECT_FALSE(fs::exists(folder / "lexivar.exe"));
-    EXPECT_FALSE(fs::exists(folder / "set.ini"));
-    EXPECT_EQ(RegValue(L"InstallPath"), L"<none>");
+        CMainWnd wnd(m_settings, m_env);
+        std::wstring shown = L"<no box>";
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .OnBox(L"MessageBox2Wnd",
+                   [&](toolkit::Window& box) {
+                       shown = TextOf(box, L"textLbl");
+                       Click(box, L"closebtn");
+                   })
+            .When([&] { return NewestWindow() == &wnd; },
+                  [&] {
+                      EXPECT_EQ(Page(wnd), 0);
+                      Send(wnd, DL_CODE_START, 1.0);
+                      Send(wnd, DL_CODE_FAIL, 7.0, L"LibCurl");
+                  })
+            .OnBox(L"NetworkTipWnd", [](toolkit::Window& box) { Click(box, L"cancelBtn"); })
+            .When([&] { return NewestWindow() == &wnd; }, [&] { wnd.Close(1); });
+        Run(wnd);
+        MainWndReportPoints() = {};
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(shown, c.box);
+        ASSERT_FALSE(reasons.empty());
+        EXPECT_TRUE(package_signature::IsFailureMessage(reasons.back()))
+            << Utils::ToNarrow(reasons.back(), 65001);
+        EXPECT_EQ(package_signature::IsOlderPackageMessage(reasons.back()), c.older);
+        EXPECT_FALSE(fs::exists(folder / "__Package_Lexivar.exe"));
+        EXPECT_FALSE(fs::exists(folder / "lexivar.exe"));
+        EXPECT_FALSE(fs::exists(folder / "set.ini"));
+        EXPECT_EQ(RegValue(L"InstallPath"), L"<none>");
+        EXPECT_EQ(ReadInstalledVersion(), c.recorded);
+    }
 }
 
 TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars) {

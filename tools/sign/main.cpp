@@ -1,11 +1,12 @@
 // lexivar-sign: signs a package for the installer.
 //
-//   lexivar-sign KEY.pem FILE
+//   lexivar-sign KEY.pem FILE NAME VERSION
 //
-// Writes FILE.sig beside FILE: one line, the standard Base64 of the Ed25519
-// signature (with the private key in KEY.pem) of FILE's SHA-256 digest, which
-// the installer checks before it runs FILE. Exit code 0, 1 when it cannot sign,
-// 2 for a wrong command line.
+// Writes FILE.sig beside FILE: the statement that FILE, with its SHA-256
+// digest, is release VERSION of the product NAME, signed with the Ed25519
+// private key in KEY.pem, which the installer checks before it runs FILE.
+// Exit code 0, 1 when it cannot sign (nothing is written then), 2 for a wrong
+// command line.
 
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +25,8 @@ int Fail(const std::string& text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Fail("usage: lexivar-sign KEY.pem FILE", 2);
-    const std::string keyPath = argv[1], file = argv[2];
+    if (argc != 5) return Fail("usage: lexivar-sign KEY.pem FILE NAME VERSION   (e.g. Lexivar 1.7.9)", 2);
+    const std::string keyPath = argv[1], file = argv[2], name = argv[3], version = argv[4];
     std::ifstream keyFile(keyPath, std::ios::binary);
     if (!keyFile) return Fail("cannot read " + keyPath, 1);
     // A key file is a few hundred bytes; anything much larger is not one.
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     keyFile.read(key.data(), static_cast<std::streamsize>(key.size()));
     key.resize(static_cast<size_t>(keyFile.gcount()));
     std::string error;
-    const auto text = signer::SignatureFileText(key, file, error);
+    const auto text = signer::StatementFileText(key, name, version, file, error);
     if (!text) return Fail(error, 1);
     // Written beside it and renamed, so that a reader never sees half a signature.
     const std::string sig = file + ".sig", partial = sig + ".tmp";

@@ -1,0 +1,5 @@
+lexivar-package-statement 1
+name Lexivar
+version 1.7.9
+sha256 092bdddff56398f091574018c62b64619e92272cc35b9c6ffe71892db68c7151
+signature jGQLcpdPFnbpbbjLU0mf9Ys6txrZsuZjXoKQzj9MRo6xYvxESFYX/lSvCsJrl0p7oqEEu5hdXCwU5mn0MvQ1DA==

@@ -1,0 +1,5 @@
+lexivar-package-statement 1
+name Lexivar
+version 1.10.0
+sha256 03321f41f458c7feb53137a503e517d8caa323a70431142badc7f815fcc57a2e
+signature Id35nIuciPI7G2J+GJs7XfqjGaWphnnbnA7R0qT0ovK90Qpm/OXYRIIRa93I+H/L6gW5jKaYeXAbD3vWY7z3BA==

@@ -1,0 +1,5 @@
+lexivar-package-statement 1
+name Abbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb._+-9
+version 999999999.999999999.999999999
+sha256 03321f41f458c7feb53137a503e517d8caa323a70431142badc7f815fcc57a2e
+signature tjeNtZDvNPe3o7n4J4Lb6K6rNKAtFZ4bSksmo8VdQt+WBdkJLWdbhyuo+cR6Q7r2KDQOwRBydwd6TgMAEo4ECw==

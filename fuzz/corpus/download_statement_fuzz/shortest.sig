@@ -1,0 +1,5 @@
+lexivar-package-statement 1
+name a
+version 0.0.0
+sha256 2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881
+signature oN2h0ZxGXt9CHiMCejCQI2oilifa1qAyWvh6nIDE4UuwEYf0i4pAjiMGsc6hhB4XpnnZeGQkU2s4byRAvxoKDw==
