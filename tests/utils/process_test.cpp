@@ -40,32 +40,38 @@ ChildRun RunChild(const std::wstring& arguments) {
 }  // namespace
 
 TEST(Process, SilentChildEndsReadsAndClosesEverything) {
-    // Wine opens handles of its own on a process's first child, and closes
-    // some of them a moment after a child ends: one child first, and the
-    // count is given that moment (bounded) before it is compared.
+    // Wine opens handles of its own on a process's first child: one child first.
     RunChild(L"exit 0");
-    const auto settles = [](int count) {
-        lexivar::test::WaitUntil([count] { return lexivar::test::OpenHandles() == count; });
+    const auto runOnce = [] {
+        Utils::Process process;
+        process.m_errorPipe.Create();
+        process.m_outputPipe.Create();
+        process.m_inputPipe.Create();
+        process.Launch(kChild + L" exit 7");
+        EXPECT_EQ(process.m_outputPipe.m_writeEnd, Utils::kNullHandle);  // the child's end is gone from here
+        char buffer[16];
+        size_t n = 1;
+        EXPECT_FALSE(Utils::ReadFile(process.m_outputPipe.m_readEnd, buffer, sizeof buffer, n));
+        EXPECT_EQ(n, 0u);
+        process.Wait();
+        EXPECT_EQ(process.GetExitCode(), 7u);
+        process.CloseAll();
+        EXPECT_EQ(process.m_outputPipe.m_readEnd, Utils::kNullHandle);
+        process.CloseAll();  // a second close touches nothing
     };
-    int before = lexivar::test::OpenHandles();
-    Utils::Process process;
-    process.m_errorPipe.Create();
-    process.m_outputPipe.Create();
-    process.m_inputPipe.Create();
-    process.Launch(kChild + L" exit 7");
-    EXPECT_EQ(process.m_outputPipe.m_writeEnd, Utils::kNullHandle);  // the child's end is gone from here
-    char buffer[16];
-    size_t n = 1;
-    EXPECT_FALSE(Utils::ReadFile(process.m_outputPipe.m_readEnd, buffer, sizeof buffer, n));
-    EXPECT_EQ(n, 0u);
-    process.Wait();
-    EXPECT_EQ(process.GetExitCode(), 7u);
-    process.CloseAll();
-    EXPECT_EQ(process.m_outputPipe.m_readEnd, Utils::kNullHandle);
-    settles(before);
+    const int before = lexivar::test::OpenHandles();
+#ifdef _WIN32
+    // Wine also opens and closes handles of its own at moments of its
+    // choosing, a few either way, so one run's count says little there: a
+    // handle left open by every run shows as growth over many.
+    constexpr int kRuns = 12;
+    for (int i = 0; i < kRuns; ++i) runOnce();
+    lexivar::test::WaitUntil([&] { return lexivar::test::OpenHandles() - before < kRuns / 2; });
+    EXPECT_LT(lexivar::test::OpenHandles() - before, kRuns / 2);
+#else
+    runOnce();
     EXPECT_EQ(lexivar::test::OpenHandles(), before);
-    process.CloseAll();  // a second close touches nothing
-    EXPECT_EQ(lexivar::test::OpenHandles(), before);
+#endif
 }
 
 TEST(Process, ArgumentsArriveIntact) {
