@@ -21,7 +21,7 @@ public:
 
 private:
     static void ProgressRelay(void* owner, double speed, double reserved, double percent);
-    void dlThreadFun();
+    void dlThreadFun();  // the worker's whole run, by the name its log lines carry
     void CheckDigest();
     void Report(std::int32_t code, double value, const wchar_t* text);
 

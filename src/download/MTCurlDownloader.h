@@ -67,6 +67,11 @@ public:
     void Start() override;
 
 private:
+    // The method names below are the ones its log lines carry, kept so that
+    // logs read the same everywhere: Start_Down is the worker's whole run,
+    // getRealDownloadUrl the address lookup, downloadExe one attempt at one
+    // part, downloadThreadFun a part's thread and waitForFinishThreadFun the
+    // thread that joins and checks the parts.
     void Start_Down();
     // One address lookup (HEAD): 0 when it found the final address and a
     // usable length, else libcurl's result or kNoUsableLength.

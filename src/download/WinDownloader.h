@@ -1,6 +1,8 @@
 #pragma once
 // The downloader that hands the whole transfer to the system's URL download
-// service and follows it through a bind-status callback.
+// service and follows it through a bind-status callback. The name is the one
+// its log lines and settings (DownloadType=2) have always used; the service
+// is our own, on libcurl, on both systems (UrlDownloadService).
 
 #include <atomic>
 #include <string>
@@ -49,7 +51,7 @@ public:
 
 private:
     static constexpr int kAttempts = 3;
-    void dlThreadFun();
+    void dlThreadFun();  // the worker's whole run, by the name its log lines carry
     void CheckDigest(const std::wstring& url);
     void Report(std::int32_t code, double value, const wchar_t* text);
 
