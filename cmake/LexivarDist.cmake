@@ -3,11 +3,11 @@
 # D-Bus and zlib. Every other library the installer uses is linked in from a
 # static archive here; the desktop's own libraries stay shared.
 #
-# libcurl comes from LEXIVAR_DIST_CURL, a static build made by scripts/dist:
+# libcurl comes from LEXIVAR_DIST_CURL, a static build made by scripts/bootstrap:
 # the distribution's archive also needs LDAP with SASL, which a desktop lacks.
 
 if(NOT LEXIVAR_DIST_CURL OR NOT EXISTS ${LEXIVAR_DIST_CURL}/lib/libcurl.a)
-  message(FATAL_ERROR "LEXIVAR_DIST needs LEXIVAR_DIST_CURL naming a static libcurl (scripts/dist builds one)")
+  message(FATAL_ERROR "LEXIVAR_DIST needs LEXIVAR_DIST_CURL naming a static libcurl (scripts/bootstrap builds one)")
 endif()
 
 # lexivar_static_archive(TARGET ARCHIVE...): the imported target links these

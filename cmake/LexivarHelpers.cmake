@@ -123,10 +123,15 @@ endfunction()
 # The header is reused only by programs compiled the same way. Libraries
 # found through pkg-config bring -pthread (which defines _REENTRANT) to some
 # test programs and not to others: every one gets it.
+# Test code itself is compiled without optimisation in every build: the code
+# under test comes from the libraries, built as the preset says, and
+# optimising the tests' own expanded assertions took about half of an
+# optimised build's compile time for nothing a test needs.
 function(lexivar_test_compile_options target)
   if(NOT WIN32)
     target_compile_options(${target} PRIVATE -pthread)
   endif()
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 function(lexivar_test_pch)
