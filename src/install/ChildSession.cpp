@@ -110,8 +110,10 @@ std::optional<ChildSession::ExitWords> ChildSession::ReadExitText(const std::wst
     ExitWords words;
     if (text.starts_with(kExitedWith)) {
         text.remove_prefix(kExitedWith.size());
+        // Exactly as ExitText writes a status: digits, no leading zero.
         if (text.empty() || text.size() > 10 ||
-            text.find_first_not_of(L"0123456789") != std::wstring_view::npos)
+            text.find_first_not_of(L"0123456789") != std::wstring_view::npos ||
+            (text.size() > 1 && text.front() == L'0'))
             return std::nullopt;
         const unsigned long long code = std::stoull(std::wstring(text));
         if (code > 0xFFFFFFFFull) return std::nullopt;

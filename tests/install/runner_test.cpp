@@ -325,8 +325,9 @@ TEST(ChildSessionExitText, ReadsBackWhatItWrote) {
         }
     }
     EXPECT_EQ(ChildSession::ReadExitText(who, ChildSession::ExitText(who, {139, 11}))->signal, L"SIGSEGV");
-    for (const wchar_t* other : {L"磁盘已满", L"安装包异常退出，退出码 ", L"安装包异常退出，退出码 3 ",
-                                 L"安装包异常退出，退出码 99999999999", L"安装包被信号  终止",
-                                 L"安装包被信号 请联系客服 终止", L"卸载程序异常退出，退出码 3"})
+    for (const wchar_t* other :
+         {L"磁盘已满", L"安装包异常退出，退出码 ", L"安装包异常退出，退出码 3 ", L"安装包异常退出，退出码 03",
+          L"安装包异常退出，退出码 99999999999", L"安装包被信号  终止", L"安装包被信号 请联系客服 终止",
+          L"卸载程序异常退出，退出码 3"})
         EXPECT_FALSE(ChildSession::ReadExitText(who, other).has_value()) << Utils::ToNarrow(other, 65001);
 }
