@@ -212,8 +212,9 @@ std::wstring CMainWnd::DownloadFailureText(double value) const {
             const std::wstring folder = FolderOf(package);
             const uint64_t needs = m_writeFailureNeeds.value_or(0);
             const uint64_t free = m_env.freeBytes ? m_env.freeBytes(folder) : 0;
-            // The package's partial file is gone by now, so what is free is
-            // what a retry would have.
+            // What is free now is what a retry has: the package's file is
+            // deleted before the window hears of the failure, while a
+            // single-stream side file stays to be resumed from.
             if (needs > 0 && free < needs)
                 return FillFields(
                     LocalText(ui_text::kNoSpaceForPackage),
