@@ -1,13 +1,16 @@
 // Child output in both dialects of the console line protocol: the bytes go
 // through the line carrier in pieces, then each line is decoded with the
-// code page in force and parsed, as the runners do.
+// code page in force and parsed, as the runners do. A failure text is read
+// back as the window reads it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "install/CInstaller.h"
+#include "install/ChildSession.h"
 #include "install/ConsoleProtocol.h"
+#include "install/InstallCodes.h"
 #include "install/LineCarrier.h"
 #include "install/OutputDecoder.h"
 #include "utils/Text.h"
@@ -17,6 +20,13 @@ namespace {
 void Check(int32_t code, double value, const wchar_t* text) {
     // Every event carries a text and a usable number.
     if (text == nullptr || !std::isfinite(value) || code < 2000 || code > 5005) __builtin_trap();
+    // The window reads a failure text back as an exit when it is one; what it
+    // reads as an exit status must be exactly what that status is written as.
+    if (code == IST_CODE_FAIL)
+        if (const auto exit = Install::ChildSession::ReadExitText(CInstaller::kProgramName, text))
+            if (!exit->bySignal &&
+                Install::ChildSession::ExitText(CInstaller::kProgramName, {exit->code, 0}) != text)
+                __builtin_trap();
 }
 
 }  // namespace

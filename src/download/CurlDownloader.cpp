@@ -1,8 +1,10 @@
 #include "download/CurlDownloader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "download/CurlCommon.h"
+#include "download/FailureReason.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
@@ -61,6 +63,10 @@ void CCurlDownloader::dlThreadFun() {
                                       [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); });
         });
     if (result != 0) {
+        // The window tells how much room the package needs.
+        if (download_report::IsWriteFailure(result))
+            Report(DL_CODE_MESSAGE, std::max(m_client.TotalLength(), 0.0),
+                   download_report::kWriteFailureMessage);
         Report(DL_CODE_FAIL, retry_wait::FailureValue(result, m_client.LastAnswer()), L"LibCurl");
         return;
     }

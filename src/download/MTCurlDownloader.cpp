@@ -9,6 +9,7 @@
 
 #include "download/BodyFile.h"
 #include "download/CurlCommon.h"
+#include "download/FailureReason.h"
 #include "download/PackageSignature.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
@@ -352,6 +353,9 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
             error = node->status;
             break;
         }
+    // A part that could not be written says more than the other's network trouble.
+    for (const auto& node : m_parts)
+        if (download_report::IsWriteFailure(node->status)) error = node->status;
     // A server that refused a range for good would refuse the whole-run retry too.
     for (const auto& node : m_parts)
         if (node->status != 0 && retry_policy::IsPermanent(node->answer.status)) {
@@ -447,7 +451,9 @@ void CMTCurlDownloader::FinishComplete() {
 
 void CMTCurlDownloader::FinishFailed(int error) {
     ReleaseNodes();
-    if (!m_retried) {
+    // A disk that took no more takes no more on a second run either.
+    const bool writeFailed = download_report::IsWriteFailure(error);
+    if (!m_retried && !writeFailed) {
         // The retry resumes the parts, unless they never got anywhere.
         if (LastPercent() == 0.0) DeletePartFiles();
         m_retried = true;
@@ -456,6 +462,9 @@ void CMTCurlDownloader::FinishFailed(int error) {
         // Nothing resumes them after the final failure; they are not left behind.
         DeletePartFiles();
         SetLastPercent(0.0);
+        if (writeFailed)
+            Report(DL_CODE_MESSAGE, static_cast<double>(std::max<std::int64_t>(m_totalLength, 0)),
+                   download_report::kWriteFailureMessage);
         Report(DL_CODE_FAIL, static_cast<double>(error), L"LibCurl");
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 // How many attempts a download gets. Every attempt draws on a budget of 12: a
 // partial transfer (libcurl result 18) costs 1, because the next attempt resumes
-// where it ended, any other failure costs 2.
+// where it ended, any other failure costs 2. A file that could not be written
+// (download_report::IsWriteFailure) ends the download at once: another attempt
+// would meet the same disk.
 
 #include <functional>
 

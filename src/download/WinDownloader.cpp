@@ -4,6 +4,7 @@
 
 #include "download/BackgroundDigests.h"
 #include "download/CurlCommon.h"
+#include "download/FailureReason.h"
 #include "download/PackageSignature.h"
 #include "download/RetryWait.h"
 #include "utils/Log.h"
@@ -20,6 +21,7 @@ void CWinDownloader::CBindCallback::SetStatusCallback(StatusCallback statusCallb
 HResult CWinDownloader::CBindCallback::OnStartBinding(void* binding) {
     m_binding = binding;
     m_lastProgress = 0;
+    m_lastLength = 0;
     m_redirectedUrl.clear();
     return kNotImplemented;
 }
@@ -34,6 +36,7 @@ HResult CWinDownloader::CBindCallback::OnProgress(std::uint64_t progress, std::u
     // The service asks again while nothing arrives; that is no progress to show.
     if (progressMax == 0 || (statusCode == kDownloadingData && progress == m_lastProgress)) return kOk;
     m_lastProgress = progress;
+    m_lastLength = progressMax;
     if (m_statusCallback)
         m_statusCallback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax),
                          L"");
@@ -95,7 +98,8 @@ void CWinDownloader::dlThreadFun() {
         }
         Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X HTTP %ld",
                    static_cast<unsigned int>(result), answer.status);
-        if (attempt + 1 == kAttempts) break;
+        // A file that could not be written fails the same way on every attempt.
+        if (attempt + 1 == kAttempts || download_report::IsWriteFailure(result)) break;
         if (!retry_wait::Before(schedule, answer, m_stop,
                                 [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); })) {
             if (m_stop.Raised()) return;
@@ -104,6 +108,9 @@ void CWinDownloader::dlThreadFun() {
     }
     const double value = retry_policy::IsPermanent(answer.status) ? static_cast<double>(answer.status)
                                                                   : static_cast<double>(result);
+    if (download_report::IsWriteFailure(value))
+        Report(DL_CODE_MESSAGE, static_cast<double>(m_bindCallback.LastLength()),
+               download_report::kWriteFailureMessage);
     Report(DL_CODE_FAIL, value, L"URLDownloadToFile");
 }
 

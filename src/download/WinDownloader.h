@@ -23,6 +23,8 @@ public:
         // Where the last download came from after its redirects; empty when it
         // was not redirected.
         const std::wstring& RedirectedUrl() const { return m_redirectedUrl; }
+        // The length the last download announced, 0 when it announced none.
+        std::uint64_t LastLength() const { return m_lastLength; }
 
         url_download::HResult OnStartBinding(void* binding) override;
         url_download::HResult OnProgress(std::uint64_t progress, std::uint64_t progressMax,
@@ -35,6 +37,7 @@ public:
         std::atomic<bool> m_abort{false};
         void* m_binding = nullptr;
         std::uint64_t m_lastProgress = 0;
+        std::uint64_t m_lastLength = 0;
         std::wstring m_redirectedUrl;
     };
 

@@ -101,6 +101,6 @@ void CInstaller::Run() {
     } else if (m_callback) {
         const Install::ChildSession::Exit how = exit.value_or(Install::ChildSession::Exit{});
         m_callback(IST_CODE_FAIL, static_cast<double>(how.code),
-                   Install::ChildSession::ExitText(L"安装包", how).c_str());
+                   Install::ChildSession::ExitText(kProgramName, how).c_str());
     }
 }

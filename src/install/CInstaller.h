@@ -15,6 +15,8 @@ class CInstaller final {
 public:
     // How long the worker waits for the child to end after its final line.
     static constexpr std::chrono::milliseconds kDefaultExitGrace{30000};
+    // How the failure texts of its exit name the package installer.
+    static constexpr wchar_t kProgramName[] = L"安装包";
 
     CInstaller(StatusCallback callback, std::wstring packageArgument, std::wstring installFolder,
                bool desktop, bool quickLaunch, bool adminAccount);

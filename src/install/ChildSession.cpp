@@ -88,10 +88,49 @@ bool ChildSession::Finish(std::chrono::milliseconds grace) {
     return ended;
 }
 
+namespace {
+
+constexpr std::wstring_view kExitedWith = L"异常退出，退出码 ";
+constexpr std::wstring_view kSignalBefore = L"被信号 ";
+constexpr std::wstring_view kSignalAfter = L" 终止";
+
+}  // namespace
+
 std::wstring ChildSession::ExitText(const std::wstring& who, const Exit& exit) {
-    if (exit.signal == 0) return who + L"异常退出，退出码 " + std::to_wstring(exit.code);
+    if (exit.signal == 0) return who + std::wstring(kExitedWith) + std::to_wstring(exit.code);
     const std::string name = Platform::SignalName(exit.signal);
-    return who + L"被信号 " + std::wstring(name.begin(), name.end()) + L" 终止";
+    return who + std::wstring(kSignalBefore) + std::wstring(name.begin(), name.end()) +
+           std::wstring(kSignalAfter);
+}
+
+std::optional<ChildSession::ExitWords> ChildSession::ReadExitText(const std::wstring& who,
+                                                                  std::wstring_view text) {
+    if (!text.starts_with(who)) return std::nullopt;
+    text.remove_prefix(who.size());
+    ExitWords words;
+    if (text.starts_with(kExitedWith)) {
+        text.remove_prefix(kExitedWith.size());
+        // Exactly as ExitText writes a status: digits, no leading zero.
+        if (text.empty() || text.size() > 10 ||
+            text.find_first_not_of(L"0123456789") != std::wstring_view::npos ||
+            (text.size() > 1 && text.front() == L'0'))
+            return std::nullopt;
+        const unsigned long long code = std::stoull(std::wstring(text));
+        if (code > 0xFFFFFFFFull) return std::nullopt;
+        words.code = static_cast<uint32_t>(code);
+        return words;
+    }
+    if (text.starts_with(kSignalBefore) && text.ends_with(kSignalAfter) &&
+        text.size() > kSignalBefore.size() + kSignalAfter.size()) {
+        words.bySignal = true;
+        words.signal =
+            text.substr(kSignalBefore.size(), text.size() - kSignalBefore.size() - kSignalAfter.size());
+        // A signal's name is one word of letters and digits.
+        if (words.signal.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-") != std::wstring::npos)
+            return std::nullopt;
+        return words;
+    }
+    return std::nullopt;
 }
 
 }  // namespace Install

@@ -65,6 +65,14 @@ public:
 
     // What a failed exit tells the user, naming the program (`who`) and how it ended.
     static std::wstring ExitText(const std::wstring& who, const Exit& exit);
+    // An ExitText of `who` read back, so that the window can say it in the
+    // interface language; nothing for any other text (a package's own words).
+    struct ExitWords {
+        bool bySignal = false;
+        uint32_t code = 0;    // the exit status, without a signal
+        std::wstring signal;  // the signal's name (or number), with one
+    };
+    static std::optional<ExitWords> ReadExitText(const std::wstring& who, std::wstring_view text);
 
 private:
     std::unique_ptr<Utils::Process> m_process;

@@ -130,15 +130,12 @@ int32_t UninstallerEncode(std::wstring_view value, ProtocolState& state, const S
     return kParseContinue;
 }
 
-constexpr wchar_t kInstallFailed[] = L"安装包安装失败";
-constexpr wchar_t kUninstallFailed[] = L"安装包卸载失败";
-
 // Tried in this order; the first key a line begins with decides, so
 // "UninstExePath=" must come before "UninstExe=".
 constexpr Key kInstallerKeys[] = {
     {L"Progress=", &ProgressEvent<IST_CODE_PROGRESS>},
     {L"InstPath=", &TextEvent<IST_INFO_INST_PATH>},
-    {L"State=", &StateEvent<IST_CODE_SUCCESS, IST_CODE_FAIL, kInstallFailed>},
+    {L"State=", &StateEvent<IST_CODE_SUCCESS, IST_CODE_FAIL, kInstallFailedText>},
     {L"InstallVersion=", &InstallVersion},
     {L"ExePath=", &ExePath},
     {L"StartExe=", &TextEvent<IST_INFO_EXE_PATH>},
@@ -157,7 +154,7 @@ constexpr Key kInstallerKeys[] = {
 constexpr Key kUninstallerKeys[] = {
     {L"Progress=", &ProgressEvent<UNIST_CODE_PROGRESS>},
     {L"Error=", &ErrorEvent<UNIST_CODE_ERROR, 0>},
-    {L"State=", &StateEvent<UNIST_CODE_SUCCESS, UNIST_CODE_ERROR, kUninstallFailed>},
+    {L"State=", &StateEvent<UNIST_CODE_SUCCESS, UNIST_CODE_ERROR, kUninstallFailedText>},
     {L"Encode=", &UninstallerEncode},
 };
 

@@ -22,6 +22,11 @@ inline constexpr size_t kMaxValueChars = 771;
 
 // Parses one line (without its "\n"). Returns kParseContinue, kParseSucceeded
 // or kParseFailed.
+// The failure text of a "State=Fail" line (and of the uninstaller's): the
+// protocol's own words, not the package's.
+inline constexpr wchar_t kInstallFailedText[] = L"安装包安装失败";
+inline constexpr wchar_t kUninstallFailedText[] = L"安装包卸载失败";
+
 int32_t ParseLine(Dialect dialect, std::wstring_view line, ProtocolState& state,
                   const StatusCallback& callback);
 

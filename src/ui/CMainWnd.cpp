@@ -562,6 +562,8 @@ void CMainWnd::SelectMainPage(int page) {
 }
 
 int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
+    // What the user is told, for the log and the scripts that read it.
+    LEXIVAR_LOG(L"CMainWnd::ShowBox", L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
     return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
 }
 

@@ -120,6 +120,10 @@ private:
     // `refusedAs`: the phase the download was in when it failed, which says
     // whether (and why) its package was refused.
     void OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs);
+    // The box text of a failed download that is not refused for good: what
+    // went wrong and what the user can do; empty when the cause is unknown
+    // (the network box then keeps its own words).
+    std::wstring DownloadFailureText(double value) const;
     void OnInstallFailed(const InstallerEventRecord& record);
     void OnInstallSucceeded();
     void OnUninstallFailed(const InstallerEventRecord& record);
@@ -188,6 +192,11 @@ private:
     int m_languageIndex = 0;
     // Outside Idle, another install click starts nothing.
     RunPhase m_phase = RunPhase::Idle;
+    // What the download's messages said about the failure that follows them:
+    // a package whose MD5 was wrong, or a file that could not be written (with
+    // the package's length, 0 when unknown).
+    bool m_packageDamaged = false;
+    std::optional<uint64_t> m_writeFailureNeeds;
     InstallProgress m_progress;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;

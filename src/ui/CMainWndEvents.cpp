@@ -1,8 +1,14 @@
 // The main window's reaction to the controller's events: progress, failure
 // prompts and the finished page.
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
+#include "download/FailureReason.h"
 #include "download/PackageSignature.h"
+#include "install/CInstaller.h"
+#include "install/ChildSession.h"
+#include "install/ConsoleProtocol.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "platform/FileSystem.h"
@@ -27,6 +33,30 @@ bool IsFolder(const std::wstring& path) {
     return !path.empty() && Platform::IsDirectory(Utils::ToNarrow(path, Utils::kCodePageUtf8));
 }
 
+std::wstring FolderOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"/\\");
+    if (slash == std::wstring::npos) return path;
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+uint64_t EventValueToUint64(double value) {
+    if (!std::isfinite(value) || value <= 0.0) return 0;
+    if (value >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<uint64_t>(value);
+}
+
+// The package installer's own failure text is shown as it is; the texts this
+// program makes up for it are said in the interface language.
+std::wstring InstallFailureText(const std::wstring& text) {
+    if (text.empty()) return LocalText(ui_text::kInstallFailed);
+    if (text == Install::kInstallFailedText) return LocalText(ui_text::kPackageFailed);
+    const auto exit = Install::ChildSession::ReadExitText(CInstaller::kProgramName, text);
+    if (!exit) return text;
+    if (exit->bySignal) return FillFields(LocalText(ui_text::kPackageSignal), {{L"{signal}", exit->signal}});
+    return FormatInteger(LocalText(ui_text::kPackageExitCode), exit->code)
+        .value_or(FormatInteger(ui_text::kPackageExitCode.builtIn, exit->code).value_or(text));
+}
+
 }  // namespace
 
 void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
@@ -44,6 +74,8 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 ReportTask(L"下载器启动");
             }
             m_downloadStopwatch.Start();
+            m_packageDamaged = false;
+            m_writeFailureNeeds.reset();
             if (m_phase == RunPhase::SignatureRefused || m_phase == RunPhase::OlderPackageRefused)
                 m_phase = RunPhase::Running;
             ReportTask(L"开始下载大包");
@@ -68,6 +100,9 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             else if (m_phase != RunPhase::Idle && m_phase != RunPhase::OlderPackageRefused &&
                      package_signature::IsFailureMessage(record.text))
                 m_phase = RunPhase::SignatureRefused;
+            if (download_report::IsDigestMismatchMessage(record.text)) m_packageDamaged = true;
+            if (download_report::IsWriteFailureMessage(record.text))
+                m_writeFailureNeeds = EventValueToUint64(record.value);
             if (auto& report = MainWndReportPoints().reportFailureReason)
                 report(record, true, {{L"AB", m_abValue}});
             break;
@@ -148,7 +183,12 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
         SelectMainPage(m_startPage);
         return;
     }
-    const int answer = ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr);
+    // Every other failure says what went wrong and what the user can do; the
+    // box keeps its retry, as a retry may help once that is done.
+    const std::wstring text = DownloadFailureText(record.value);
+    const std::wstring caption = LocalText(ui_text::kTipCaption);
+    const int answer = text.empty() ? ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr)
+                                    : ShowBox(L"NetworkTipWnd.xml", text.c_str(), caption.c_str());
     if (answer == 1 && m_hasInstalledCopy) Close(1);
     bool restarted = false;
     if (answer == 0) {
@@ -164,9 +204,36 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
     if (!restarted || CurrentPage() != 2) SelectMainPage(m_startPage);
 }
 
+std::wstring CMainWnd::DownloadFailureText(double value) const {
+    if (m_packageDamaged) return LocalText(ui_text::kPackageDamaged);
+    switch (download_report::CauseOfFailure(value)) {
+        case download_report::FailureCause::WriteFailed: {
+            const std::wstring package = m_installController ? m_installController->GetPackagePath() : L"";
+            const std::wstring folder = FolderOf(package);
+            const uint64_t needs = m_writeFailureNeeds.value_or(0);
+            const uint64_t free = m_env.freeBytes ? m_env.freeBytes(folder) : 0;
+            // What is free now is what a retry has: the package's file is
+            // deleted before the window hears of the failure, while a
+            // single-stream side file stays to be resumed from.
+            if (needs > 0 && free < needs)
+                return FillFields(
+                    LocalText(ui_text::kNoSpaceForPackage),
+                    {{L"{folder}", folder}, {L"{size}", SizeText(needs)}, {L"{free}", SizeText(free)}});
+            return FillFields(LocalText(ui_text::kPackageNotWritable), {{L"{folder}", folder}});
+        }
+        case download_report::FailureCause::NoNetwork:
+            return LocalText(ui_text::kNoNetwork);
+        case download_report::FailureCause::Server:
+            return LocalText(ui_text::kServerUnreachable);
+        case download_report::FailureCause::Unknown:
+            break;
+    }
+    return {};
+}
+
 void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
     if (auto& report = MainWndReportPoints().reportFailureReason) report(record, false, {{L"AB", m_abValue}});
-    const std::wstring text = record.text.empty() ? LocalText(ui_text::kInstallFailed) : record.text;
+    const std::wstring text = InstallFailureText(record.text);
     ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
     if (m_installPrg && m_installPrg->GetValue() >= 70) {
         if (m_progressLb) m_progressLb->SetText(LocalText(ui_text::kInitialProgress));

@@ -1,5 +1,7 @@
 #include "ui/CMessageBoxWnd.h"
 
+#include "ui/UiTexts.h"
+
 using namespace toolkit;
 
 namespace {
@@ -15,7 +17,7 @@ T* Find(PaintManager& manager, const wchar_t* name, const wchar_t* cls) {
 int CMessageBoxWnd::ShowModalBox(const WindowDescriptor& descriptor, WindowHandle owner, const wchar_t* text,
                                  const wchar_t* caption) {
     CMessageBoxWnd box(descriptor);
-    box.Create(owner, L"消息框", ws::Visible | ws::OverlappedWindow, 0);
+    box.Create(owner, LocalText(ui_text::kBoxWindowName).c_str(), ws::Visible | ws::OverlappedWindow, 0);
     if (text && box.m_textLbl) box.m_textLbl->SetText(text);
     if (caption && box.m_captionLbl) box.m_captionLbl->SetText(caption);
     box.CenterWindow();

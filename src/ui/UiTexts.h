@@ -3,7 +3,11 @@
 // wording, the folder dialog's title and hint) by their id in the skin's
 // "language.json". Each keeps its built-in Simplified Chinese wording for a
 // skin whose language file lacks it, so no text is ever shown empty.
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct UiText {
     int id;
@@ -40,16 +44,46 @@ inline constexpr UiText kServerRefused{319, L"服务器拒绝了下载请求（H
 inline constexpr UiText kOlderPackage{320,
                                       L"服务器提供的Lexivar版本比本机已安装的旧，未做任何安装。请稍后重试，或"
                                       L"从Lexivar官网下载最新的安装程序。"};
+// Why a download failed, each with what the user can do about it. The first
+// two name the package's folder ({folder}); the first also the package's
+// size ({size}) and the space there is ({free}).
+inline constexpr UiText kNoSpaceForPackage{
+    321, L"{folder} 所在磁盘空间不足，无法下载安装包：需要 {size}，当前可用 {free}。请清理磁盘空间后重试。"};
+inline constexpr UiText kPackageNotWritable{
+    322, L"无法将安装包保存到 {folder}，请确认该文件夹可以写入且有可用空间后重试。"};
+inline constexpr UiText kServerUnreachable{323, L"无法连接下载服务器，或服务器返回了错误，请稍后再试。"};
+inline constexpr UiText kNoNetwork{324, L"无法连接网络（找不到下载服务器的地址），请检查网络连接后重试。"};
+inline constexpr UiText kPackageDamaged{
+    325, L"下载的安装包未通过校验，请重试；如果反复出现，说明下载内容在传输途中被篡改。"};
+// The package installer ended without a final line: by an exit status (one
+// integer pattern) or by a signal ({signal}, its name), or it said it failed
+// without saying why.
+inline constexpr UiText kPackageExitCode{326, L"安装包异常退出，退出码 %d"};
+inline constexpr UiText kPackageSignal{327, L"安装包被信号 {signal} 终止"};
+inline constexpr UiText kPackageFailed{328, L"安装包安装失败"};
+// The boxes' window name, which the desktop shows in its task list.
+inline constexpr UiText kBoxWindowName{329, L"消息框"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
-    kInitialProgress, kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
-    kPoorNetwork,     kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
-    kLowDiskSpace,    kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
-    kFolderTypedHint, kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
-    kServerBusy,      kServerRefused,     kOlderPackage};
+    kInitialProgress,   kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
+    kPoorNetwork,       kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
+    kLowDiskSpace,      kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
+    kFolderTypedHint,   kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
+    kServerBusy,        kServerRefused,     kOlderPackage,       kNoSpaceForPackage,    kPackageNotWritable,
+    kServerUnreachable, kNoNetwork,         kPackageDamaged,     kPackageExitCode,      kPackageSignal,
+    kPackageFailed,     kBoxWindowName};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the
 // loaded language has none (or an empty one) for the id.
 std::wstring LocalText(const UiText& text);
+
+// `pattern` with each "{name}" of `fields` replaced by its value, in one pass:
+// a value (a folder name, say) is never read as a pattern itself.
+std::wstring FillFields(std::wstring_view pattern,
+                        const std::vector<std::pair<std::wstring_view, std::wstring>>& fields);
+
+// A size for people: "512 KB", "4.0 MB", "1.2 GB" (decimal point, units the
+// same in every language).
+std::wstring SizeText(uint64_t bytes);

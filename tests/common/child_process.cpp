@@ -309,6 +309,20 @@ int RunWithPrivateTmp(const std::function<int()>& body) {
     return WaitExit(pid, 60);
 }
 
+int RunWithSmallDisk(const std::string& folder, std::uint64_t bytes, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("lexivar-test-disk", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            _exit(kNoPrivateTmp);
+        _exit(body());
+    }
+    if (pid < 0) return -1;
+    ChildGuard guard{pid};
+    return WaitExit(pid, 60);
+}
+
 ChildGuard::~ChildGuard() {
     if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
         kill(pid, SIGKILL);

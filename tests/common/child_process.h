@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,6 +100,10 @@ inline constexpr int kNoPrivateTmp = 78;
 // in sight; tests fail on it.
 inline constexpr int kPrivateTmpHidesBuild = 79;
 int RunWithPrivateTmp(const std::function<int()>& body);
+// The same with a file system of `bytes` (a tmpfs) at the existing folder
+// `folder` instead, so that a test can fill a disk without filling the
+// machine's; it goes with the copy. kNoPrivateTmp when it cannot be made.
+int RunWithSmallDisk(const std::string& folder, std::uint64_t bytes, const std::function<int()>& body);
 
 // Ends a child the test started, whatever happened to the test.
 struct ChildGuard {

@@ -756,5 +756,48 @@ TEST_F(FaultDownloadTest, CurlDownloadersVerifyTlsPeers) {
     thread.join();
 }
 
+// A disk that fills during the download: every downloader stops after the one
+// request that met it (another would meet the same disk), says so with the
+// package's length (1006) right before its failure, fails with a write
+// failure, and leaves none of its files behind. The disk is a small tmpfs in a
+// copy of the test with a mount namespace of its own.
+TEST_F(FaultDownloadTest, FullDiskEndsTheDownloadAtOnce) {
+    constexpr std::uint64_t kSize = 4 << 20;
+    const std::string url = ServePackage(kSize);
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        const fs::path disk = m_dir / ("disk" + std::to_string(type));
+        const fs::path report = m_dir / ("report" + std::to_string(type));
+        fs::create_directories(disk);
+        const size_t before = m_server.Requests("GET", m_packagePath).size();
+        const int code = RunWithSmallDisk(disk.string(), 2 << 20, [&] {
+            std::string line;
+            {
+                auto run = RunDownload(type, url, disk / "package.exe");
+                for (const Event& e : run->recorder.Events())
+                    line += std::to_string(e.code) + ":" + std::to_string(static_cast<long long>(e.value)) +
+                            ":" + (download_report::IsWriteFailureMessage(e.text) ? "w" : "") + " ";
+            }
+            line += "left=" +
+                    std::to_string(std::distance(fs::directory_iterator(disk), fs::directory_iterator()));
+            WriteFile(report, line);
+            return 0;
+        });
+        if (code == kNoPrivateTmp)
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root, or no namespaces)";
+        ASSERT_EQ(code, 0);
+        const std::string seen = ReadFile(report);
+        // Progress may come first; the end is always the same.
+        const std::string end = "1006:" + std::to_string(kSize) + ":w 1004:";
+        EXPECT_NE(seen.find(end), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("1005"), std::string::npos) << "retried: " << seen;
+        const size_t at = seen.find(end) + end.size();
+        EXPECT_TRUE(download_report::IsWriteFailure(std::stod(seen.substr(at, seen.find(':', at) - at))))
+            << seen;
+        EXPECT_NE(seen.find("left=0"), std::string::npos) << seen;
+        EXPECT_EQ(m_server.Requests("GET", m_packagePath).size() - before, 1u);
+    }
+}
+
 }  // namespace
 }  // namespace lexivar::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <random>
 #include <vector>
@@ -50,6 +51,8 @@ TEST(RetryBudgetTest, SingleStreamAttempts) {
         {{18}, 18, 12},                                            // twelve partial ones end it
         {{18, 7, 18, 7, 7, 7, 7}, 7, 7},                           // 1+2+1+2+2+2+2 = 12
         {{0}, 0, 1},
+        {{7, 18, 23, 0}, 23, 3},  // a file that cannot be written ends the run at once
+        {{-996, 0}, -996, 1},     // so does a side file that cannot be opened
     };
     for (const BudgetCase& c : cases) {
         auto [result, attempts] = RunScript(c.results, false);
@@ -60,10 +63,9 @@ TEST(RetryBudgetTest, SingleStreamAttempts) {
 
 TEST(RetryBudgetTest, PartAttempts) {
     const std::vector<BudgetCase> cases = {
-        {{22}, 22, 7},
-        {{18}, 18, 13},
-        {{22, 22, 22, 22, 22, 22, 0}, 0, 7},
+        {{22}, 22, 7},        {{18}, 18, 13}, {{22, 22, 22, 22, 22, 22, 0}, 0, 7},
         {{18, 22}, 22, 8},  // the drop costs 1, then six more ordinary failures
+        {{22, 23, 0}, 23, 2},
     };
     for (const BudgetCase& c : cases) {
         auto [result, attempts] = RunScript(c.results, true);
@@ -244,6 +246,35 @@ TEST(FailureReasonTest, HookSeesStatusTextAndCanBeDetached) {
     download_report::SetFailureReasonHook(nullptr);
     download_report::ReportFailureReason(L"unseen");
     EXPECT_EQ(seen, std::vector<std::wstring>{L"1.获取文件大小的状态码为=404；"});
+}
+
+// The final failure's value names its cause for the window, whichever
+// downloader sent it (libcurl results, the system-style service's HRESULTs).
+TEST(FailureReasonTest, CauseOfAFinalFailure) {
+    using download_report::FailureCause;
+    const std::pair<double, FailureCause> cases[] = {
+        {23.0, FailureCause::WriteFailed},
+        {-996.0, FailureCause::WriteFailed},
+        {static_cast<double>(url_download::kAccessDenied), FailureCause::WriteFailed},
+        {6.0, FailureCause::NoNetwork},
+        {5.0, FailureCause::NoNetwork},
+        {static_cast<double>(url_download::kNoSession), FailureCause::NoNetwork},
+        {7.0, FailureCause::Server},
+        {28.0, FailureCause::Server},
+        {22.0, FailureCause::Server},
+        {0.0, FailureCause::Server},  // the two-part lookups spent the budget
+        {static_cast<double>(url_download::kCannotConnect), FailureCause::Server},
+        {static_cast<double>(url_download::kDownloadFailure), FailureCause::Server},
+        {1.0, FailureCause::Unknown},  // no thread, no target
+        {std::nan(""), FailureCause::Unknown},
+    };
+    for (const auto& [value, cause] : cases)
+        EXPECT_EQ(download_report::CauseOfFailure(value), cause) << value;
+    EXPECT_TRUE(download_report::IsWriteFailureMessage(download_report::kWriteFailureMessage));
+    for (const wchar_t* text :
+         {L"curl文件md5校验失败", L"mtcurl文件md5校验失败", L"URLDownloadToFile文件md5校验失败"})
+        EXPECT_TRUE(download_report::IsDigestMismatchMessage(text));
+    EXPECT_FALSE(download_report::IsDigestMismatchMessage(L"curl获取url-md5失败"));
 }
 
 TEST(WinDownloaderTest, AddressEncoding) {

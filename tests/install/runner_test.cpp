@@ -10,7 +10,9 @@
 #include "event_log.h"
 #include "install/CInstaller.h"
 #include "install/CUnInstaller.h"
+#include "install/ChildSession.h"
 #include "install/Records.h"
+#include "utils/Text.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -306,4 +308,26 @@ TEST_F(UninstallerRunnerTest, OldFolderArrivesAsTheLastArgumentWhateverItHolds) 
                   (std::vector<std::string>{"/S", "-adminact=false", "-authorizationact=true",
                                             "-console=show", "_?=" + (m_dir / name).string()}));
     }
+}
+
+// The window says an exit in the interface language: what ExitText wrote
+// reads back, and nothing else does (a package's own words stay its own).
+TEST(ChildSessionExitText, ReadsBackWhatItWrote) {
+    using Install::ChildSession;
+    const std::wstring who = CInstaller::kProgramName;
+    for (const ChildSession::Exit exit : {ChildSession::Exit{3, 0}, ChildSession::Exit{4294967295u, 0},
+                                          ChildSession::Exit{139, 11}, ChildSession::Exit{0, 64}}) {
+        const auto words = ChildSession::ReadExitText(who, ChildSession::ExitText(who, exit));
+        ASSERT_TRUE(words.has_value()) << exit.code << " " << exit.signal;
+        EXPECT_EQ(words->bySignal, exit.signal != 0);
+        if (exit.signal == 0) {
+            EXPECT_EQ(words->code, exit.code);
+        }
+    }
+    EXPECT_EQ(ChildSession::ReadExitText(who, ChildSession::ExitText(who, {139, 11}))->signal, L"SIGSEGV");
+    for (const wchar_t* other :
+         {L"磁盘已满", L"安装包异常退出，退出码 ", L"安装包异常退出，退出码 3 ", L"安装包异常退出，退出码 03",
+          L"安装包异常退出，退出码 99999999999", L"安装包被信号  终止", L"安装包被信号 请联系客服 终止",
+          L"卸载程序异常退出，退出码 3"})
+        EXPECT_FALSE(ChildSession::ReadExitText(who, other).has_value()) << Utils::ToNarrow(other, 65001);
 }

@@ -2,6 +2,8 @@
 // xdotool, installing the demo package from a private nginx.
 #include <gtest/gtest.h>
 
+#include "common/fault_server.h"
+#include "common/signing.h"
 #include "mainwnd/e2e_support.h"
 #include "utils/scoped_env.h"
 
@@ -68,6 +70,70 @@ private:
 
 std::string Property(const std::string& window, const char* name) {
     return RunProcess({"/usr/bin/xprop", "-id", window, name}).out;
+}
+
+// The installer in a mount namespace of its own in which each of `disks` is a
+// fresh tmpfs of 2 GiB (lazily allocated): what the run makes there (the
+// installation folder of root's default lies below /opt) never reaches the
+// machine, and ShrinkDisks can fill them up while it runs. The process is
+// the installer itself, found on the display by its id. Root only.
+std::vector<std::string> OnPrivateDisks(const std::vector<std::string>& disks,
+                                        const std::vector<std::string>& argv) {
+    std::vector<std::string> wrapped{"/usr/bin/unshare",
+                                     "--mount",
+                                     "/bin/sh",
+                                     "-c",
+                                     "n=$1; shift; while [ \"$n\" -gt 0 ]; do mount -t tmpfs -o size=2g "
+                                     "lexivar-test-disk \"$1\" || exit 77; "
+                                     "shift; n=$((n - 1)); done; exec \"$@\"",
+                                     "sh",
+                                     std::to_string(disks.size())};
+    wrapped.insert(wrapped.end(), disks.begin(), disks.end());
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+// Makes the disks of the run `pid` 3 MiB large, which they may not be while
+// they hold more.
+bool ShrinkDisks(pid_t pid, const std::vector<std::string>& disks) {
+    std::vector<std::string> argv{"/usr/bin/timeout",
+                                  "10",
+                                  "/usr/bin/nsenter",
+                                  "-t",
+                                  std::to_string(pid),
+                                  "-m",
+                                  "/bin/sh",
+                                  "-c",
+                                  "for d; do mount -o remount,size=3m \"$d\" || exit 1; done",
+                                  "sh"};
+    argv.insert(argv.end(), disks.begin(), disks.end());
+    return RunProcess(argv).exitCode == 0;
+}
+
+// Starts the installer in English against `url` on private disks, clicks
+// "Install now" until the download has begun, and returns its id.
+pid_t StartInstallingInEnglish(const std::string& url, const std::vector<std::string>& disks,
+                               const fs::path& log, std::string& window) {
+    UseLocale("en_US.UTF-8");
+    const pid_t pid = StartInstallerLogged(
+        OnPrivateDisks(disks,
+                       {kSetup, "-isenableappsensors=false", "-ischecknet=false", "-downloadurl=" + url}),
+        log);
+    if (pid <= 0) return pid;
+    window = WaitForWindow("^Lexivar$", pid);
+    for (int attempt = 0; attempt < 4 && !window.empty(); ++attempt) {
+        ClickAt(window, kDefaultInstallBtn);
+        if (WaitForLogLine(log, "DL_TYPE=", 5)) break;
+    }
+    return pid;
+}
+
+// The box the installer shows beside `window`: its window name.
+std::string BoxName(const std::string& window, pid_t pid) {
+    const std::string box = WaitForOtherWindow({window}, pid);
+    if (box.empty()) return "<no box>";
+    std::string name = RunProcess({"/usr/bin/xdotool", "getwindowname", box}).out;
+    return name.substr(0, name.find('\n'));
 }
 
 }  // namespace
@@ -578,4 +644,95 @@ TEST(MainWndE2E, SecondInstallerRaisesTheFirst) {
                  RunProcess({"/usr/bin/xdotool", "getactivewindow"}).out == window + "\n";
     }
     EXPECT_TRUE(raised) << Property(window, "_NET_WM_STATE");
+}
+
+// A failed download tells its cause in the interface language, in a box named
+// in that language: a server that refuses the package (404), one that refuses
+// the connection, and a disk that fills up during the download, which is not
+// tried again (one request) and names the folder and the space the package needs.
+TEST(MainWndE2E, FailedDownloadsTellTheirCause) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    if (geteuid() != 0) GTEST_SKIP() << "private disks need root";
+    constexpr std::uint64_t kSize = 6 << 20;
+    const auto package = std::make_shared<const std::string>(lexivar::test::MakeTestBytes(kSize));
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
+    lexivar::test::FaultServer server;
+    server.Route("/missing/LexivarSetup.exe", lexivar::test::Status(404));
+    lexivar::test::FaultRoute stalling = lexivar::test::Serve(package);
+    stalling.stallAt = 2 << 20;  // two blocks of the file are on the disk by then
+    stalling.stallFor = std::chrono::milliseconds(4000);
+    server.Route(path, stalling);
+    struct Case {
+        const char* what;
+        std::string url;
+        bool fillDisk;
+        std::string box;
+    };
+    const Case cases[] = {
+        {"404", server.Url("/missing/LexivarSetup.exe"), false,
+         "box MessageBox2Wnd.xml: The server refused the download (HTTP 404). Please try again later or "
+         "contact "
+         "support."},
+        {"refused connection", lexivar::test::RefusingUrl("/software/364"), false,
+         "box NetworkTipWnd.xml: The download server cannot be reached or answered with an error. Please try "
+         "again later."},
+        {"full disk", server.Url(path), true, "box NetworkTipWnd.xml: There is not enough free space in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScratchHome("e2e-cause-home");
+        UsePrivateRuntimeDir("e2e-cause-run");
+        const std::vector<std::string> disks{std::getenv("HOME"), "/opt"};
+        const fs::path log = ScratchDir("e2e-cause-log") / "stderr.txt";
+        std::string window;
+        const pid_t pid = StartInstallingInEnglish(c.url, disks, log, window);
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(log);
+        if (c.fillDisk) {
+            ASSERT_TRUE(lexivar::test::WaitUntil([&] { return !server.Requests("GET", path).empty(); }))
+                << ReadFile(log);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            ASSERT_TRUE(ShrinkDisks(pid, disks));
+        }
+        ASSERT_TRUE(WaitForLogLine(log, c.box, 60)) << ReadFile(log);
+        EXPECT_EQ(BoxName(window, pid), "Message");
+        if (c.fillDisk) {
+            const std::string text = ReadFile(log);
+            const std::string line =
+                text.substr(text.find(c.box), text.find('\n', text.find(c.box)) - text.find(c.box));
+            EXPECT_NE(line.find(std::string(std::getenv("HOME")) + "/"), std::string::npos) << line;
+            EXPECT_NE(line.find("to download the package: it needs 6.0 MB, and "), std::string::npos) << line;
+            EXPECT_EQ(server.Requests("GET", path).size(), 1u) << "tried again";
+        }
+    }
+}
+
+// A package installer that crashes is told in the interface language.
+TEST(MainWndE2E, CrashedPackageInstallerIsToldInEnglish) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    if (geteuid() != 0) GTEST_SKIP() << "private disks need root";
+    // Above the smallest package the downloaders take; the shell never reads the padding.
+    std::string script = "#!/bin/sh\nkill -SEGV $$\n#";
+    script.resize(3 << 19, 'x');
+    script += "\n";
+    const auto package = std::make_shared<const std::string>(script);
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(script) + "/LexivarSetup.exe";
+    lexivar::test::FaultServer server;
+    server.Route(path, lexivar::test::Serve(package));
+    server.Route(
+        path + ".sig",
+        lexivar::test::Serve(std::make_shared<const std::string>(lexivar::test::SignatureFor(script))));
+    UseScratchHome("e2e-crash-home");
+    UsePrivateRuntimeDir("e2e-crash-run");
+    const fs::path log = ScratchDir("e2e-crash-log") / "stderr.txt";
+    std::string window;
+    const pid_t pid = StartInstallingInEnglish(server.Url(path), {std::getenv("HOME"), "/opt"}, log, window);
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(log);
+    EXPECT_TRUE(WaitForLogLine(
+        log, "box MessageBox2Wnd.xml: The installation package was stopped by signal SIGSEGV.", 60))
+        << ReadFile(log);
+    EXPECT_EQ(BoxName(window, pid), "Message");
 }

@@ -13,7 +13,9 @@
 #include "common/loopback.h"
 #include "common/nginx_server.h"
 #include "common/signing.h"
+#include "download/FailureReason.h"
 #include "download/PackageSignature.h"
+#include "download/UrlDownloadService.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "install/scripted_downloader.h"
@@ -554,6 +556,91 @@ TEST_F(MainWndTest, BusyServerAndRefusedPackageAreTold) {
     EXPECT_EQ(refusal, L"服务器拒绝了下载请求（HTTP 404），请稍后再试或联系客服");
 }
 
+// A failed download says what went wrong and what the user can do, from the
+// cause its events give: a full disk (with the package's folder, its size and
+// the space there is), a folder that takes no file, no network, a server that
+// cannot be reached or answers with an error, a package that failed its
+// checks. A cause the window cannot tell keeps the network box's own words.
+TEST_F(MainWndTest, DownloadFailuresSayWhatToDo) {
+    UseIdleDownloader();
+    m_env.desktopLocale = "en_US.UTF-8";
+    std::atomic<uint64_t> freeBytes{uint64_t{8} << 30};
+    m_env.freeBytes = [&freeBytes](const std::wstring&) { return freeBytes.load(); };
+    const std::wstring folder = W(kHome / "opt" / "Lexivar");
+    struct Case {
+        const char* what;
+        std::vector<Event> events;  // after the download's start
+        uint64_t freeAfter;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"full disk",
+         {{DL_CODE_MESSAGE, 5.5 * 1048576, download_report::kWriteFailureMessage},
+          {DL_CODE_FAIL, 23.0, L"LibCurl"}},
+         3 << 20,
+         L"There is not enough free space in " + folder +
+             L" to download the package: it needs 5.5 MB, and 3.0 MB is free. Please free some space, then "
+             L"try "
+             L"again."},
+        {"unwritable folder with room to spare",
+         {{DL_CODE_MESSAGE, 5.5 * 1048576, download_report::kWriteFailureMessage},
+          {DL_CODE_FAIL, static_cast<double>(url_download::kAccessDenied), L"URLDownloadToFile"}},
+         uint64_t{8} << 30,
+         L"The package could not be saved in " + folder +
+             L". Please check that the folder can be written to and has free space, then try again."},
+        {"name that does not resolve",
+         {{DL_CODE_FAIL, 6.0, L"LibCurl"}},
+         uint64_t{8} << 30,
+         L"This computer seems to have no network connection (the download server's name could not be "
+         L"found). "
+         L"Please check the connection, then try again."},
+        {"refused connection",
+         {{DL_CODE_FAIL, 7.0, L"LibCurl"}},
+         uint64_t{8} << 30,
+         L"The download server cannot be reached or answered with an error. Please try again later."},
+        {"server error",
+         {{DL_CODE_FAIL, 22.0, L"LibCurl"}},
+         uint64_t{8} << 30,
+         L"The download server cannot be reached or answered with an error. Please try again later."},
+        {"MD5 wrong twice",
+         {{DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败"},
+          {DL_CODE_START, 1.0, L""},
+          {DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败"},
+          {DL_CODE_FAIL, 0.0, L"LibCurl"}},
+         uint64_t{8} << 30,
+         L"The downloaded package failed its checks. Please try again; if this keeps happening, something on "
+         L"the "
+         L"way is altering the download."},
+        {"downloader without a thread",
+         {{DL_CODE_FAIL, 1.0, L""}},
+         uint64_t{8} << 30,
+         L"The network connection is poor. Please try again when it is stable."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freeBytes = uint64_t{8} << 30;
+        CMainWnd wnd(m_settings, m_env);
+        std::wstring shown = L"<no box>";
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .When([&] { return Page(wnd) == 2; },
+                  [&] {
+                      Send(wnd, DL_CODE_START, 1.0);
+                      freeBytes = c.freeAfter;
+                      for (const Event& e : c.events) Send(wnd, e.code, e.value, e.text.c_str());
+                  })
+            .OnBox(L"NetworkTipWnd",
+                   [&](toolkit::Window& box) {
+                       shown = TextOf(box, L"textLbl");
+                       Click(box, L"cancelBtn");
+                   })
+            .When([&] { return NewestWindow() == &wnd; }, [&] { wnd.Close(1); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(shown, c.box);
+    }
+}
+
 TEST_F(MainWndTest, DownloadRetryKeepsTheChoicesOfTheStartPage) {
     UseIdleDownloader();
     CMainWnd wnd(m_settings, m_env);
@@ -843,23 +930,40 @@ TEST_F(MainWndTest, FailedUninstallationOffersTheRetry) {
 }
 
 // A package installer that crashes, exits with an error status or hides its
-// failure behind an unknown code page fails with one box, and nothing of the
+// failure behind an unknown code page fails with one box, in the interface
+// language (the package's own Error= text as it is), and nothing of the
 // installation is recorded.
 TEST_F(MainWndTest, FailedPackageInstallersRecordNothing) {
     struct Case {
         const char* what;
         std::vector<std::string> script;
         std::wstring box;
+        std::wstring english;
     };
     const Case cases[] = {
-        {"killed by SIGSEGV", {"out Progress=0.3\\n", "signal 11"}, L"安装包被信号 SIGSEGV 终止"},
-        {"exit 3 without a final line", {"out Progress=0.3\\n", "exit 3"}, L"安装包异常退出，退出码 3"},
-        {"unknown code page, then Error=", {"out Encode=12345\\nError=磁盘已满\\n"}, L"磁盘已满"},
-        {"unknown code page, then State=Fail", {"out Encode=12345\\nState=Fail\\n"}, L"安装包安装失败"},
+        {"killed by SIGSEGV",
+         {"out Progress=0.3\\n", "signal 11"},
+         L"安装包被信号 SIGSEGV 终止",
+         L"The installation package was stopped by signal SIGSEGV."},
+        {"exit 3 without a final line",
+         {"out Progress=0.3\\n", "exit 3"},
+         L"安装包异常退出，退出码 3",
+         L"The installation package ended unexpectedly (exit code 3)."},
+        {"unknown code page, then Error=",
+         {"out Encode=12345\\nError=磁盘已满\\n"},
+         L"磁盘已满",
+         L"磁盘已满"},
+        {"unknown code page, then State=Fail",
+         {"out Encode=12345\\nState=Fail\\n"},
+         L"安装包安装失败",
+         L"The installation package reported that the installation failed."},
     };
     const fs::path folder = kHome / "opt" / "Lexivar";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (int run = 0; run < 8; ++run) {
+        const Case& c = cases[run % 4];
+        const bool english = run >= 4;
+        SCOPED_TRACE(std::string(c.what) + (english ? " (English)" : ""));
+        m_env.desktopLocale = english ? "en_US.UTF-8" : "zh_CN.UTF-8";
         fs::remove_all(kHome / "config");
         fs::remove_all(kHome / "data");
         fs::remove_all(folder);
@@ -883,7 +987,7 @@ TEST_F(MainWndTest, FailedPackageInstallersRecordNothing) {
             .When([&] { return NewestWindow() == &wnd && Page(wnd) == 0; }, [&] { wnd.Close(1); });
         Run(wnd);
         EXPECT_TRUE(driver.Done());
-        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        EXPECT_EQ(boxes, std::vector<std::wstring>{english ? c.english : c.box});
         EXPECT_EQ(RegValue(L"InstallPath"), L"<none>");
         EXPECT_FALSE(fs::exists(folder / "set.ini"));
         EXPECT_FALSE(fs::exists(kHome / "data" / "ZeRinData" / "Lexivar" / "ZRAnalytics.ini"));
