@@ -141,7 +141,7 @@ TEST_F(StagedPackageTest, PlantedLinksLeadNowhere) {
             const int last = run->recorder.Last().code;
             EXPECT_TRUE(last == DL_CODE_SUCCESS || last == DL_CODE_FAIL) << last;
         }
-        EXPECT_EQ(ReadFile(victim), "precious\n");
+        EXPECT_TRUE(ReadFile(victim) == "precious\n") << "written through a planted link";
         struct stat st {};
         ASSERT_EQ(stat(victim.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0644u);
