@@ -4,8 +4,12 @@
 #include "setup.h"
 
 int main(int argc, char** argv) {
+    // The payload is read from the running image itself: /proc/self/exe opens
+    // the very file that was started, whatever its name means by now (the
+    // installer starts a package from the file it verified, not by name).
     std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const bool procMounted = std::filesystem::exists("/proc/self/exe", ec);
     std::vector<std::string> args(argv + 1, argv + argc);
-    return lexivar::package::RunSetup(ec ? std::filesystem::path(argv[0]) : self, args);
+    return lexivar::package::RunSetup(
+        procMounted ? std::filesystem::path("/proc/self/exe") : std::filesystem::path(argv[0]), args);
 }

@@ -1,15 +1,22 @@
 #include "download/BodyFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "download/BackgroundDigests.h"
 
-BodyFile::BodyFile(const std::string& path, const char* mode, BackgroundDigests* digests)
-    : m_file(std::fopen(path.c_str(), mode)), m_digests(digests) {
-    if (!m_file) return;
-    // Every write is a whole block already: the stream's own buffer would only copy it again.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
-    m_block.reserve(kBlockBytes);
+BodyFile::BodyFile(const std::string& path, Mode mode, BackgroundDigests* digests) : m_digests(digests) {
+    // An earlier file (or a link planted in its place) goes; the link's
+    // target is not touched. Anything else at the name is left to refuse.
+    if (mode == Mode::Fresh) {
+        std::error_code error;
+        const auto type = std::filesystem::symlink_status(path, error).type();
+        if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+            std::filesystem::remove(path, error);
+    }
+    m_file = Platform::StagedFile::Create(path, mode == Mode::Resume);
+    if (m_file) m_block.reserve(kBlockBytes);
 }
 
 BodyFile::~BodyFile() { Close(); }
@@ -27,7 +34,7 @@ bool BodyFile::Write(const char* data, size_t size) {
 
 void BodyFile::WriteBlock() {
     if (m_block.empty() || m_failed) return;
-    if (std::fwrite(m_block.data(), 1, m_block.size(), m_file) != m_block.size()) {
+    if (!m_file.Write(m_block.data(), m_block.size())) {
         m_failed = true;
         return;
     }
@@ -36,10 +43,24 @@ void BodyFile::WriteBlock() {
     m_block.reserve(kBlockBytes);
 }
 
+std::int64_t BodyFile::Size() {
+    WriteBlock();
+    return m_failed ? -1 : m_file.Size();
+}
+
 bool BodyFile::Close() {
     if (!m_file) return false;
     WriteBlock();
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
+    const bool closed = m_file.Close();
     return closed && !m_failed;
+}
+
+Platform::StagedFile BodyFile::Finish(const std::string& path) {
+    if (!m_file) return {};
+    WriteBlock();
+    if (m_failed || !m_file.Rename(path)) {
+        Close();
+        return {};
+    }
+    return m_file.IntoReader();
 }

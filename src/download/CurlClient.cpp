@@ -21,12 +21,6 @@ using namespace curl_common;
 // the more of a core is left for the digest on a fast link.
 constexpr long kReceiveBufferBytes = 512 * 1024;
 
-std::int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(path, error);
-    return error ? -1 : static_cast<std::int64_t>(size);
-}
-
 bool IsGoodStatus(long code) { return code >= 200 && code <= 399; }
 
 }  // namespace
@@ -45,14 +39,11 @@ int CurlClient::Start() {
     m_answer = {};
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
     const std::string targetPath = Utils::ToNarrow(m_filePath, 0);
+    m_package = {};
     int result = Resolve(NarrowUrl(m_url));
-    if (result == 0) result = m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath);
+    if (result == 0)
+        result = m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath, targetPath);
     Utils::Log(L"CurlClient::Start", __LINE__, L"error:%d:%s", result, ErrorText(result).c_str());
-    if (result == 0) {
-        std::remove(targetPath.c_str());
-        // A complete file that cannot take the target's place is no success.
-        if (std::rename(sidePath.c_str(), targetPath.c_str()) != 0) result = CURLE_WRITE_ERROR;
-    }
     Utils::Log(L"CurlClient::Start", __LINE__, L"end download");
     return result;
 }
@@ -95,19 +86,21 @@ size_t CurlClient::WriteToFile(char* data, size_t size, size_t count, void* clie
     return size * count;
 }
 
-int CurlClient::Transfer(const std::string& sidePath) {
-    // A 64-bit size: side files of packages beyond 2 GiB resume at the right place.
-    m_resumeOffset = FileSize(sidePath);
+int CurlClient::Transfer(const std::string& sidePath, const std::string& targetPath) {
     // The MD5 only for an address that names one, the SHA-256 only when the
     // signature is checked. They start with what an earlier attempt left, so
     // that a whole file never needs a second read.
     const bool md5 = !ExpectedMd5(m_realUrl).empty();
     std::optional<BackgroundDigests> digests;
     if (md5 || m_sha256Wanted) digests.emplace(md5, m_sha256Wanted);
-    if (digests && m_resumeOffset > 0)
-        digests->UpdateFromFile(sidePath, static_cast<std::uint64_t>(m_resumeOffset));
-    BodyFile file(sidePath, "ab+", digests ? &*digests : nullptr);
+    BodyFile file(sidePath, BodyFile::Mode::Resume, digests ? &*digests : nullptr);
     if (!file) return kSideFileError;
+    // A 64-bit size: side files of packages beyond 2 GiB resume at the right
+    // place. Size and earlier bytes come from the file just opened, whatever
+    // its name means by now.
+    m_resumeOffset = file.Size();
+    if (digests && m_resumeOffset > 0)
+        digests->UpdateFromFile(file.ContentPath(), static_cast<std::uint64_t>(m_resumeOffset));
     m_handle = curl_easy_init();
     if (!m_handle) return kNoHandle;
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
@@ -143,8 +136,14 @@ int CurlClient::Transfer(const std::string& sidePath) {
     m_handle = nullptr;
     m_file = nullptr;
     curl_slist_free_all(headers);
-    if (!file.Close() && rc == CURLE_OK) rc = CURLE_WRITE_ERROR;
-    if (rc == CURLE_OK) rc = CheckCompleteSize(sidePath);
+    if (rc == CURLE_OK) rc = CheckCompleteSize(file.Size(), sidePath);
+    if (rc == CURLE_OK) {
+        // A complete file that cannot take the target's place is no success.
+        m_package = file.Finish(targetPath);
+        if (!m_package) rc = CURLE_WRITE_ERROR;
+    } else if (!file.Close() && rc == CURLE_OK) {
+        rc = CURLE_WRITE_ERROR;
+    }
     BackgroundDigests::Result streamed = digests ? digests->Finish() : BackgroundDigests::Result();
     if (rc == CURLE_OK) m_streamed = std::move(streamed);
     // A server that cannot resume would fail every later attempt the same way;
@@ -157,8 +156,7 @@ int CurlClient::Transfer(const std::string& sidePath) {
 // libcurl ends a transfer cleanly when the server closes a body whose length it
 // never announced, or announced differently from the HEAD answer; such a file is
 // not the package and must not replace the target.
-int CurlClient::CheckCompleteSize(const std::string& sidePath) const {
-    const std::int64_t size = FileSize(sidePath);
+int CurlClient::CheckCompleteSize(std::int64_t size, const std::string& sidePath) const {
     const auto expected = static_cast<std::int64_t>(m_totalLength);
     if (size == expected) return CURLE_OK;
     Utils::Log(L"CurlClient::Start", __LINE__, L"size %lld differs from length %lld",

@@ -14,6 +14,7 @@
 #include "download/BackgroundDigests.h"
 #include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
+#include "platform/StagedFile.h"
 
 class BodyFile;
 
@@ -61,6 +62,10 @@ public:
     // when it is wanted. What could not be computed is missing (then the file
     // has to be read).
     const BackgroundDigests::Result& StreamedDigests() const { return m_streamed; }
+    // The file the last successful start completed, still open for reading:
+    // the very bytes the streamed digests saw, at the target path or wherever
+    // it has been renamed to since. Taken once.
+    Platform::StagedFile TakePackage() { return std::move(m_package); }
 
     // The libcurl transfer-information callback: 1 aborts the transfer.
     static int ProgressCallback(void* client, std::int64_t dltotal, std::int64_t dlnow, std::int64_t ultotal,
@@ -78,8 +83,9 @@ private:
     // 0, or libcurl's timeout result when a resolution request stalled.
     int Resolve(const std::string& narrowUrl);
     int PerformResolution(CURL* handle);
-    int Transfer(const std::string& sidePath);
-    int CheckCompleteSize(const std::string& sidePath) const;
+    int Transfer(const std::string& sidePath, const std::string& targetPath);
+    // `size`: of the side file as written, -1 when it cannot be told.
+    int CheckCompleteSize(std::int64_t size, const std::string& sidePath) const;
     CURL* NewResolutionHandle(const std::string& url) const;
 
     std::wstring m_url;
@@ -102,4 +108,5 @@ private:
     std::int64_t m_written = 0;  // bytes the current transfer wrote to the side file
     bool m_tooLong = false;      // the current transfer went past the announced length
     BackgroundDigests::Result m_streamed;
+    Platform::StagedFile m_package;
 };

@@ -6,6 +6,7 @@
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
 #include "download/PackageSignature.h"
+#include "download/PackageVerification.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
 #include "download/StallWatch.h"
@@ -74,33 +75,14 @@ void CCurlDownloader::dlThreadFun() {
 }
 
 void CCurlDownloader::CheckDigest() {
-    const std::string expected = curl_common::ExpectedMd5(m_client.RealUrl());
-    const bool checkSignature = package_signature::Required(m_options);
-    const std::string target = Utils::ToNarrow(m_filePath, 0);
-    BackgroundDigests::Result digests = m_client.StreamedDigests();
-    // What could not be computed while receiving comes from one read of the file.
-    if ((!expected.empty() && digests.md5.empty()) || (checkSignature && !digests.sha256))
-        digests = BackgroundDigests::OfFile(target, !expected.empty(), checkSignature);
-    if (expected.empty()) {
-        Report(DL_CODE_MESSAGE, 0.0, L"curl获取url-md5失败");
-    } else if (digests.md5 != expected) {
-        // A digest that cannot be computed proves nothing: it fails like a wrong one.
-        Report(DL_CODE_MESSAGE, 0.0, L"curl文件md5校验失败");
-        // The bytes are not the package; nobody may take them for it.
-        std::remove(target.c_str());
-        if (!m_retried) {
-            m_retried = true;
-            Report(DL_CODE_RETRY, 0.0, L"LibCurl");
-        } else {
-            Report(DL_CODE_FAIL, 0.0, L"LibCurl");
-        }
-        return;
-    }
     const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
         Report(code, value, text);
     };
-    if (checkSignature && !package_signature::VerifyOrRefuse(m_client.RealUrl(), digests.sha256, target,
-                                                             m_options, m_stop, report, L"LibCurl"))
-        return;
+    static constexpr package_verification::Wording kWording{L"curl", L"LibCurl", true, nullptr};
+    std::shared_ptr<VerifiedPackage> package =
+        package_verification::Verify({m_client.RealUrl(), m_client.TakePackage(), m_client.StreamedDigests()},
+                                     m_options, m_stop, m_retried, report, kWording);
+    if (!package) return;
+    HandOver(std::move(package));
     Report(DL_CODE_SUCCESS, 0.0, L"LibCurl");
 }

@@ -11,6 +11,7 @@
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
 #include "download/PackageSignature.h"
+#include "download/PackageVerification.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
 #include "utils/Log.h"
@@ -26,21 +27,17 @@ std::int64_t ExistingSize(const std::string& path) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-// Appends the whole of `from` to `to` in large blocks.
+// Appends the whole of `from` (a part file of ours) to `to` in large blocks.
 bool AppendFile(BodyFile& to, const std::string& from) {
-    FILE* in = std::fopen(from.c_str(), "rb");
+    Platform::StagedFile in = Platform::StagedFile::OpenForReading(from);
     if (!in) return false;
     std::vector<char> block(1 << 20);
-    bool ok = true;
-    for (size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) {
-        if (!to.Write(block.data(), n)) {
-            ok = false;
-            break;
-        }
+    for (;;) {
+        const std::int64_t n = in.Read(block.data(), block.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!to.Write(block.data(), static_cast<size_t>(n))) return false;
     }
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    return ok;
 }
 
 }  // namespace
@@ -202,7 +199,15 @@ void CMTCurlDownloader::BuildParts() {
     for (std::int64_t size : PartSizes(m_totalLength)) {
         auto node = std::make_unique<DownloadPartNode>();
         node->partPath = PartPath(index);
-        const std::int64_t existing = ExistingSize(node->partPath);
+        // The MD5 only for an address that names one, the SHA-256 only when
+        // the signature is checked.
+        const bool md5 = !m_expectedMd5.empty(), sha256 = package_signature::Required(m_options);
+        if (index == 0 && (md5 || sha256)) node->digests = std::make_unique<BackgroundDigests>(md5, sha256);
+        // What an earlier run left is resumed only from a part file of our own.
+        node->file = std::make_unique<BodyFile>(node->partPath, BodyFile::Mode::Resume, node->digests.get());
+        const std::int64_t existing = *node->file ? std::max<std::int64_t>(node->file->Size(), 0) : 0;
+        if (node->digests && existing > 0)
+            node->digests->UpdateFromFile(node->file->ContentPath(), static_cast<std::uint64_t>(existing));
         node->first = base;
         node->next = base + existing;
         node->last = base + size - 1;
@@ -211,18 +216,10 @@ void CMTCurlDownloader::BuildParts() {
         node->owner = this;
         node->stall = curl_common::StallWatch(StallRuleOf(m_options));
         node->realUrl = m_realUrl;
-        // The MD5 only for an address that names one, the SHA-256 only when
-        // the signature is checked.
-        const bool md5 = !m_expectedMd5.empty(), sha256 = package_signature::Required(m_options);
-        if (index == 0 && (md5 || sha256)) {
-            node->digests = std::make_unique<BackgroundDigests>(md5, sha256);
-            if (existing > 0)
-                node->digests->UpdateFromFile(node->partPath, static_cast<std::uint64_t>(existing));
-        }
         if (node->last < node->next) {
             node->status = 0;
+            node->CloseFile();
         } else {
-            node->file = std::make_unique<BodyFile>(node->partPath, "ab+", node->digests.get());
             if (!*node->file) node->file.reset();
             node->status = node->file && node->handle ? -1 : -2;
         }
@@ -372,80 +369,47 @@ void CMTCurlDownloader::waitForFinishThreadFun() {
         FinishFailed(error);
 }
 
-bool CMTCurlDownloader::JoinParts(BackgroundDigests* digests) {
+Platform::StagedFile CMTCurlDownloader::JoinParts(BackgroundDigests* digests) {
     // Every part file must hold exactly its range, or the joined file is not the package.
     for (const auto& node : m_parts)
-        if (ExistingSize(node->partPath) != node->last - node->first + 1) return false;
-    BodyFile first(PartPath(0), "ab+", digests);
-    if (!first) return false;
+        if (ExistingSize(node->partPath) != node->last - node->first + 1) return {};
+    BodyFile first(PartPath(0), BodyFile::Mode::Resume, digests);
+    if (!first || m_parts.empty() || first.Size() != m_parts.front()->last + 1) return {};
     bool ok = true;
     for (size_t i = 1; i < m_parts.size() && ok; ++i) {
         ok = AppendFile(first, m_parts[i]->partPath);
         Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s",
                    Utils::ToWide(m_parts[i]->partPath, 0).c_str());
     }
-    ok = first.Close() && ok;
-    return ok;
-}
-
-// The digests streamed while the parts were written and joined, or, when that
-// was not possible, one read of the finished file.
-BackgroundDigests::Result CMTCurlDownloader::TargetDigests(bool sha256) {
-    const bool md5 = !m_expectedMd5.empty();
-    BackgroundDigests* streamed = m_parts.empty() ? nullptr : m_parts.front()->digests.get();
-    BackgroundDigests::Result digests = streamed ? streamed->Finish() : BackgroundDigests::Result();
-    if ((md5 && digests.md5.empty()) || (sha256 && !digests.sha256))
-        digests = BackgroundDigests::OfFile(m_narrowPath, md5, sha256);
-    return digests;
+    if (!ok) return {};
+    // The joined file becomes the package under its name, and stays open.
+    return first.Finish(m_narrowPath);
 }
 
 void CMTCurlDownloader::FinishComplete() {
     SetLastPercent(0.0);
     BackgroundDigests* digests = m_parts.empty() ? nullptr : m_parts.front()->digests.get();
-    if (!JoinParts(digests)) {
+    Platform::StagedFile joined = JoinParts(digests);
+    if (!joined) {
         // A half-joined first part cannot be resumed; the retry starts over.
         FinishFailed(CURLE_WRITE_ERROR);
         return;
     }
-    if (std::rename(PartPath(0).c_str(), m_narrowPath.c_str()) != 0) {
-        FinishFailed(CURLE_WRITE_ERROR);
-        return;
-    }
     DeletePartFiles();
-    const bool checkSignature = package_signature::Required(m_options);
-    BackgroundDigests::Result actual;
-    if (!m_expectedMd5.empty() || checkSignature) actual = TargetDigests(checkSignature);
-    if (!m_expectedMd5.empty()) {
-        // A digest that cannot be computed proves nothing: it fails like a wrong one.
-        if (actual.md5 != m_expectedMd5) {
-            Report(DL_CODE_MESSAGE, 0.0, L"mtcurl文件md5校验失败");
-            std::remove(m_narrowPath.c_str());
-            ReleaseNodes();
-            if (!m_retried) {
-                m_retried = true;
-                Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__,
-                           L"finish recv, md5 chaek failed retry once.");
-                Report(DL_CODE_RETRY, 0.0, L"LibCurl");
-            } else {
-                Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__,
-                           L"finish recv, md5 chaek failed and retry failed.");
-                Report(DL_CODE_FAIL, 0.0, L"LibCurl");
-            }
-            return;
-        }
-    } else {
-        Report(DL_CODE_MESSAGE, 0.0, L"mtcurl获取url-md5失败");
-    }
+    // The digests streamed while the parts were written and joined; what is
+    // missing the check reads from the joined file.
+    BackgroundDigests::Result streamed = digests ? digests->Finish() : BackgroundDigests::Result();
+    ReleaseNodes();
     const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
         Report(code, value, text);
     };
-    if (checkSignature && !package_signature::VerifyOrRefuse(m_realUrl, actual.sha256, m_narrowPath,
-                                                             m_options, m_stop, report, L"LibCurl")) {
-        ReleaseNodes();
-        return;
-    }
+    static constexpr package_verification::Wording kWording{L"mtcurl", L"LibCurl", true,
+                                                            L"CMTCurlDownloader::waitForFinishThreadFun"};
+    std::shared_ptr<VerifiedPackage> package = package_verification::Verify(
+        {m_realUrl, std::move(joined), std::move(streamed)}, m_options, m_stop, m_retried, report, kWording);
+    if (!package) return;
     Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"finish recv");
-    ReleaseNodes();
+    HandOver(std::move(package));
     Report(DL_CODE_SUCCESS, 0.0, L"LibCurl");
 }
 

@@ -17,6 +17,7 @@
 #include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
 #include "download/StopSignal.h"
+#include "platform/StagedFile.h"
 
 typedef void CURL;
 class BodyFile;
@@ -87,8 +88,8 @@ private:
     void waitForFinishThreadFun();
     void FinishComplete();
     void FinishFailed(int error);
-    bool JoinParts(BackgroundDigests* digests);
-    BackgroundDigests::Result TargetDigests(bool sha256);
+    // The part files joined into the package, open; nothing when they could not be.
+    Platform::StagedFile JoinParts(BackgroundDigests* digests);
     void ReleaseNodes();
     void DeletePartFiles() const;
     std::string PartPath(int index) const;

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "download/CurlCommon.h"
@@ -199,20 +198,6 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
     Utils::Log(L"package_signature::Check", __LINE__, L"%hs: %s", address.c_str(),
                outcome.verified ? L"verified" : outcome.message.c_str());
     return outcome;
-}
-
-bool VerifyOrRefuse(const std::string& packageAddress, const std::optional<Platform::Sha256Digest>& sha256,
-                    const std::string& packagePath, const DownloadOptions& options, StopSignal& stop,
-                    const StatusCallback& report, const wchar_t* downloaderText) {
-    const Outcome outcome = Check(packageAddress, sha256, options, stop);
-    if (outcome.verified) {
-        if (!outcome.version.empty() && options.onVerifiedVersion) options.onVerifiedVersion(outcome.version);
-        return true;
-    }
-    report(DL_CODE_MESSAGE, outcome.code, outcome.message.c_str());
-    std::remove(packagePath.c_str());
-    report(DL_CODE_FAIL, 0.0, downloaderText);
-    return false;
 }
 
 bool IsFailureMessage(std::wstring_view text) { return text.starts_with(kFailureText); }

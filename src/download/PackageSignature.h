@@ -60,14 +60,6 @@ struct Outcome {
 Outcome Check(const std::string& packageAddress, const std::optional<Platform::Sha256Digest>& sha256,
               const DownloadOptions& options, StopSignal& stop);
 
-// The last step before a downloader may report a package complete: true when
-// it may. Otherwise the package at `packagePath` is deleted, nobody having
-// run it, and the refusal reported: 1006 with the reason, then 1004 (0.0,
-// `downloaderText`), which ends the run without a retry.
-bool VerifyOrRefuse(const std::string& packageAddress, const std::optional<Platform::Sha256Digest>& sha256,
-                    const std::string& packagePath, const DownloadOptions& options, StopSignal& stop,
-                    const StatusCallback& report, const wchar_t* downloaderText);
-
 // Whether a 1006 text is a signature refusal.
 bool IsFailureMessage(std::wstring_view text);
 // Whether it refuses a package older than the installed version.

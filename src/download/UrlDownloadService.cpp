@@ -145,7 +145,7 @@ HResult FromCurlResult(int curlResult, long httpStatus) {
 
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
                           const curl_common::StallRule& stallRule, std::int64_t unannouncedLimit,
-                          retry_policy::Answer* answer) {
+                          retry_policy::Answer* answer, Platform::StagedFile* package) {
     retry_policy::Answer kept;
     if (callback) {
         std::uint32_t flags = 0;
@@ -157,12 +157,17 @@ HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBi
     // The body goes to a sibling first, so a broken download never sits at the
     // target path looking like a finished one.
     const std::string pending = target + ".download";
-    BodyFile file(pending, "wb");
+    BodyFile file(pending, BodyFile::Mode::Fresh);
     HResult result = kAccessDenied;
     if (file) {
         result = Perform(curl_common::NarrowUrl(url), &file, callback, stallRule, unannouncedLimit, kept);
-        if (!file.Close() && result == kOk) result = kAccessDenied;
-        if (result == kOk && std::rename(pending.c_str(), target.c_str()) != 0) result = kAccessDenied;
+        if (result == kOk) {
+            Platform::StagedFile finished = file.Finish(target);
+            if (!finished) result = kAccessDenied;
+            if (package) *package = std::move(finished);
+        } else {
+            file.Close();
+        }
         if (result != kOk) std::remove(pending.c_str());
     }
     if (callback) callback->OnStopBinding(result, L"");

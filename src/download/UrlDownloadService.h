@@ -9,6 +9,7 @@
 
 #include "download/RetryPolicy.h"
 #include "download/StallWatch.h"
+#include "platform/StagedFile.h"
 
 namespace url_download {
 
@@ -60,11 +61,13 @@ inline constexpr std::int64_t kUnannouncedLengthLimit = std::int64_t{4} << 30;
 // Downloads `url` into `path`, calling `callback` (may be null) on this thread.
 // A download that breaks the stall rule (StallWatch.h) fails, and so does a
 // response without a length that goes past `unannouncedLimit` bytes. `answer`,
-// when given, receives the final response's status and Retry-After.
+// when given, receives the final response's status and Retry-After. `package`,
+// when given, receives the finished file, still open for reading: the bytes
+// that were received, whatever is renamed over `path` later.
 HResult URLDownloadToFile(const std::wstring& url, const std::wstring& path, IBindStatusCallback* callback,
                           const curl_common::StallRule& stallRule,
                           std::int64_t unannouncedLimit = kUnannouncedLengthLimit,
-                          retry_policy::Answer* answer = nullptr);
+                          retry_policy::Answer* answer = nullptr, Platform::StagedFile* package = nullptr);
 
 // The HRESULT for a libcurl result and the final HTTP status.
 HResult FromCurlResult(int curlResult, long httpStatus);

@@ -1,11 +1,8 @@
 #include "download/WinDownloader.h"
 
-#include <cstdio>
-
-#include "download/BackgroundDigests.h"
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
-#include "download/PackageSignature.h"
+#include "download/PackageVerification.h"
 #include "download/RetryWait.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
@@ -90,10 +87,12 @@ void CWinDownloader::dlThreadFun() {
     retry_policy::Schedule schedule = RetrySchedule(m_options);
     retry_policy::Answer answer;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Platform::StagedFile package;
         result = URLDownloadToFile(url, m_filePath, &m_bindCallback, curl_common::StallRuleOf(m_options),
-                                   m_options.unannouncedLengthLimit, &answer);
+                                   m_options.unannouncedLengthLimit, &answer, &package);
         if (result == kOk) {
-            CheckDigest(m_bindCallback.RedirectedUrl().empty() ? url : m_bindCallback.RedirectedUrl());
+            CheckDigest(m_bindCallback.RedirectedUrl().empty() ? url : m_bindCallback.RedirectedUrl(),
+                        std::move(package));
             return;
         }
         Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X HTTP %ld",
@@ -117,30 +116,16 @@ void CWinDownloader::dlThreadFun() {
 // The service itself checks nothing; when the final address names the
 // package's digest, the file must have it before anyone may run it, and with
 // a publisher key its signature must verify. Both digests come from one read.
-void CWinDownloader::CheckDigest(const std::wstring& finalUrl) {
-    const std::string address = Utils::ToNarrow(finalUrl, Utils::kCodePageUtf8);
-    const std::string expected = curl_common::ExpectedMd5(address);
-    const bool checkSignature = package_signature::Required(m_options);
-    const std::string target = Utils::ToNarrow(m_filePath, 0);
-    BackgroundDigests::Result actual;
-    if (!expected.empty() || checkSignature)
-        actual = BackgroundDigests::OfFile(target, !expected.empty(), checkSignature);
-    if (!expected.empty() && actual.md5 != expected) {
-        Report(DL_CODE_MESSAGE, 0.0, L"URLDownloadToFile文件md5校验失败");
-        std::remove(target.c_str());
-        if (!m_retried) {
-            m_retried = true;
-            Report(DL_CODE_RETRY, 0.0, L"URLDownloadToFile");
-        } else {
-            Report(DL_CODE_FAIL, 0.0, L"URLDownloadToFile");
-        }
-        return;
-    }
+void CWinDownloader::CheckDigest(const std::wstring& finalUrl, Platform::StagedFile file) {
     const StatusCallback report = [this](std::int32_t code, double value, const wchar_t* text) {
         Report(code, value, text);
     };
-    if (checkSignature && !package_signature::VerifyOrRefuse(address, actual.sha256, target, m_options,
-                                                             m_stop, report, L"URLDownloadToFile"))
-        return;
+    static constexpr package_verification::Wording kWording{L"URLDownloadToFile", L"URLDownloadToFile", false,
+                                                            nullptr};
+    std::shared_ptr<VerifiedPackage> package =
+        package_verification::Verify({Utils::ToNarrow(finalUrl, Utils::kCodePageUtf8), std::move(file), {}},
+                                     m_options, m_stop, m_retried, report, kWording);
+    if (!package) return;
+    HandOver(std::move(package));
     Report(DL_CODE_SUCCESS, 0.0, L"URLDownloadToFile");
 }

@@ -55,7 +55,7 @@ public:
 private:
     static constexpr int kAttempts = 3;
     void dlThreadFun();  // the worker's whole run, by the name its log lines carry
-    void CheckDigest(const std::wstring& url);
+    void CheckDigest(const std::wstring& url, Platform::StagedFile file);
     void Report(std::int32_t code, double value, const wchar_t* text);
 
     CBindCallback m_bindCallback;

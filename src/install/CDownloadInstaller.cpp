@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "download/DownloaderFactory.h"
+#include "download/PackageStaging.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "utils/Files.h"
@@ -25,13 +26,6 @@ fs::path NativePath(const std::wstring& path) { return fs::path(Utils::Narrow(pa
 void DeleteQuietly(const std::wstring& path) {
     std::error_code ec;
     if (!path.empty()) fs::remove(NativePath(path), ec);
-}
-
-// A downloaded file carries no permission to run; the package is a program.
-void MakeRunnable(const std::wstring& path) {
-    std::error_code ec;
-    fs::permissions(NativePath(path), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::add,
-                    ec);
 }
 
 std::wstring FolderPart(const std::wstring& path) {
@@ -60,8 +54,14 @@ CDownloadInstaller::~CDownloadInstaller() {
     m_uninstaller.reset();
     m_installer.reset();
     // Nobody is left to retry with a package kept for that.
-    std::lock_guard<std::mutex> lock(m_keptMutex);
-    if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
+    }
+    // Nothing downloaded stays behind; a package installer left to finish
+    // on its own may still need what is beside it.
+    std::lock_guard<std::mutex> lock(m_stagingMutex);
+    package_staging::RemoveFolderIfEmpty(m_stagingFolder);
 }
 
 void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment) {
@@ -71,7 +71,14 @@ void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment
 void CDownloadInstaller::Init(InstallRequest request) { m_request = std::move(request); }
 
 std::wstring CDownloadInstaller::GetPackagePath() const {
-    return m_request.installFolder + L"/__Package_Lexivar.exe";
+    std::lock_guard<std::mutex> lock(m_stagingMutex);
+    if (m_stagingFolder.empty()) {
+        m_stagingFolder = package_staging::MakeFolder(m_environment.tempFolder ? m_environment.tempFolder()
+                                                                               : Utils::GetTempFolder());
+        if (m_stagingFolder.empty())
+            LEXIVAR_LOG(L"CDownloadInstaller::GetPackagePath", L"no private folder for the download\r\n");
+    }
+    return m_stagingFolder.empty() ? std::wstring() : m_stagingFolder + package_staging::kPackageName;
 }
 
 std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
@@ -159,6 +166,12 @@ bool CDownloadInstaller::StartNext(const std::function<void()>& start) {
 
 // The package is on disk and verified: only now may the previous version go.
 void CDownloadInstaller::AfterDownload() {
+    {
+        // The installer starts the package from the file that was verified.
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_installer->SetPackageFile(
+            VerifiedPackage::FileOf(m_verifiedPackage ? m_verifiedPackage->package : nullptr));
+    }
     if (!Utils::IsFile(m_request.previousUninstaller)) {
         StartNext([this] { m_installer->Start(); });
         return;
@@ -210,13 +223,14 @@ void CDownloadInstaller::UninstallOnceProductEnded() {
     StartNext([this] { m_uninstaller->Start(); });
 }
 
-void CDownloadInstaller::RememberVerifiedPackage() {
+void CDownloadInstaller::RememberVerifiedPackage(std::shared_ptr<VerifiedPackage> package) {
     std::error_code sizeError, timeError;
-    const fs::path path = NativePath(m_packagePath);
-    VerifiedPackage verified{m_packagePath, fs::file_size(path, sizeError),
-                             fs::last_write_time(path, timeError)};
+    // Told through the open file, not by its name.
+    const fs::path path = package ? fs::path(package->File().ContentPath()) : fs::path();
+    KeptPackage verified{package, m_packagePath, fs::file_size(path, sizeError),
+                         fs::last_write_time(path, timeError)};
     std::lock_guard<std::mutex> lock(m_keptMutex);
-    if (sizeError || timeError)
+    if (!package || sizeError || timeError)
         m_verifiedPackage.reset();
     else
         m_verifiedPackage = std::move(verified);
@@ -235,7 +249,7 @@ bool CDownloadInstaller::TakeKeptPackage() {
     if (!m_packageKept || !m_verifiedPackage) return false;
     m_packageKept = false;
     std::error_code sizeError, timeError;
-    const fs::path path = NativePath(m_verifiedPackage->path);
+    const fs::path path(m_verifiedPackage->package->File().ContentPath());
     const uintmax_t size = fs::file_size(path, sizeError);
     const fs::file_time_type written = fs::last_write_time(path, timeError);
     if (m_verifiedPackage->path == m_packagePath && !sizeError && !timeError &&
@@ -283,8 +297,14 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
             break;
         case DL_CODE_SUCCESS:
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DOWNLOAD_SUCCESS\r\n");
-            MakeRunnable(m_packagePath);
-            RememberVerifiedPackage();
+            {
+                std::shared_ptr<VerifiedPackage> package =
+                    m_downloader ? m_downloader->TakeVerifiedPackage() : nullptr;
+                if (package && !package->MakeRunnable())
+                    LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent",
+                                L"the package cannot be made runnable\r\n");
+                RememberVerifiedPackage(std::move(package));
+            }
             AfterDownload();
             LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_SUCCESS\r\n");
             break;

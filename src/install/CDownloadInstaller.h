@@ -68,6 +68,9 @@ public:
     // product has ended. A package kept after a failed uninstallation is used
     // again instead of being downloaded anew.
     void Start();
+    // Where the package is downloaded: in a folder of this controller's own
+    // inside the private temporary folder (made by the first call), never in
+    // the installation folder. Empty when no such folder can be made.
     std::wstring GetPackagePath() const;
 
     // The user gave up retrying after the previous version's uninstaller
@@ -86,7 +89,7 @@ private:
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
     void OnInstallEvent(int32_t code, double value, const wchar_t* text);
     void DeletePackages();
-    void RememberVerifiedPackage();
+    void RememberVerifiedPackage(std::shared_ptr<VerifiedPackage> package);
     bool TakeKeptPackage();
     void SetPackageKept(bool kept);
     void AfterDownload();
@@ -106,17 +109,22 @@ private:
     // Held while a job starts the next one, so none starts after the destructor began.
     std::mutex m_chainMutex;
     std::unique_ptr<Utils::Thread> m_productWait;
-    // The verified package as it was when its download ended (size and
-    // time). It is kept from the start of the previous version's
+    // The verified package, open, as it was when its download ended (size
+    // and time). It is kept from the start of the previous version's
     // uninstallation until the package installer starts, so a failed
     // uninstallation can be retried without a second download.
-    struct VerifiedPackage {
+    struct KeptPackage {
+        std::shared_ptr<VerifiedPackage> package;
         std::wstring path;
         uintmax_t size = 0;
         std::filesystem::file_time_type written;
     };
     std::mutex m_keptMutex;
-    std::optional<VerifiedPackage> m_verifiedPackage;
+    std::optional<KeptPackage> m_verifiedPackage;
+    // This controller's own folder in the private temporary folder, where its
+    // downloads are made; made on first use.
+    mutable std::mutex m_stagingMutex;
+    mutable std::wstring m_stagingFolder;
     mutable std::mutex m_versionMutex;
     std::string m_verifiedVersion;
     bool m_packageKept = false;

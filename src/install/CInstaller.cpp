@@ -75,12 +75,13 @@ void CInstaller::Run() {
     // folder the installation may not use is refused by the window before
     // anything is made; a caller that did not ask still gets no child, as
     // the package path in it could name another program.
-    if (m_packageArgument.empty() || m_folderUnusable) {
+    const bool withoutFile = m_packageFileRequired && !(m_packageFile && *m_packageFile);
+    if (m_packageArgument.empty() || m_folderUnusable || withoutFile) {
         Send(IST_CODE_FAIL, 1.0);
         return;
     }
     Send(IST_CODE_PROGRESS, 0.0);
-    if (!m_child.Launch(m_commandLine)) {
+    if (!m_child.Launch(m_commandLine, m_packageFile ? m_packageFile->Native() : Utils::kNullHandle)) {
         Send(IST_CODE_FAIL, 2.0);
         return;
     }

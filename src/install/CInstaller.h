@@ -8,6 +8,7 @@
 
 #include "install/ChildSession.h"
 #include "install/ConsoleProtocol.h"
+#include "platform/StagedFile.h"
 #include "utils/StatusCallback.h"
 #include "utils/Thread.h"
 
@@ -44,6 +45,13 @@ public:
     // Extra text appended to the command line (the settings' InstCmd).
     void SetInstCmd(std::wstring text) { m_instCmd = std::move(text); }
     void SetExitGrace(std::chrono::milliseconds grace) { m_exitGrace = grace; }
+    // The package's open, verified file: the child is started from it, not
+    // from whatever the package's name in the command line means by then.
+    // Once set (even to nothing), a start without a file starts nothing.
+    void SetPackageFile(std::shared_ptr<const Platform::StagedFile> file) {
+        m_packageFile = std::move(file);
+        m_packageFileRequired = true;
+    }
 
     const std::wstring& GetCommandLine() const { return m_commandLine; }
     unsigned int GetOutputCodePage() const { return m_protocol.codePage; }
@@ -68,4 +76,6 @@ private:
     std::wstring m_installLanguage;
     std::wstring m_instCmd;
     std::chrono::milliseconds m_exitGrace = kDefaultExitGrace;
+    std::shared_ptr<const Platform::StagedFile> m_packageFile;
+    bool m_packageFileRequired = false;
 };

@@ -14,7 +14,7 @@ constexpr size_t kReadBlock = 16 * 1024;
 
 ChildSession::~ChildSession() { Finish(std::chrono::milliseconds(0)); }
 
-bool ChildSession::Launch(const std::wstring& commandLine) {
+bool ChildSession::Launch(const std::wstring& commandLine, Utils::Handle program) {
     Finish(std::chrono::milliseconds(0));
     m_lines = LineCarrier();
     m_lastExit.reset();
@@ -24,7 +24,7 @@ bool ChildSession::Launch(const std::wstring& commandLine) {
         m_process->m_errorPipe.Create();
         m_process->m_outputPipe.Create();
         m_process->m_inputPipe.Create();
-        m_process->Launch(commandLine);
+        m_process->Launch(commandLine, program);
         return true;
     } catch (const std::exception&) {
         m_process->CloseAll();

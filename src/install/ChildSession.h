@@ -34,8 +34,9 @@ public:
     ChildSession& operator=(const ChildSession&) = delete;
 
     // Creates the error, output and input pipes in this order and starts the
-    // command line. False when a pipe or the process cannot be created.
-    bool Launch(const std::wstring& commandLine);
+    // command line, from the open file `program` when one is given. False
+    // when a pipe or the process cannot be created.
+    bool Launch(const std::wstring& commandLine, Utils::Handle program = Utils::kNullHandle);
 
     // Reads until the reader asks to stop or the child has ended and its
     // output is exhausted; a last line without "\n" is still handed over.

@@ -55,9 +55,15 @@ public:
             posix_spawn_file_actions_adddup2(&m_actions, from, to);  // dup2 clears close-on-exec
     }
 
+    // The child's descriptor 3 becomes `program`, the file it is started from.
+    void Program(Handle program) {
+        posix_spawn_file_actions_adddup2(&m_actions, program, kProgramDescriptor);
+        m_firstClosed = kProgramDescriptor + 1;
+    }
+
     void Finish(const std::string& workingFolder, bool newSession) {
         // Descriptors opened elsewhere without close-on-exec must not leak either.
-        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, m_firstClosed);
         if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&m_actions, workingFolder.c_str());
         sigset_t none;
         sigemptyset(&none);
@@ -91,7 +97,12 @@ public:
         std::vector<char*> argv = Pointers(args);
         std::vector<char*> envp = Pointers(env);
         pid_t child = 0;
-        int rc = arguments[0].find('/') == std::string::npos
+        // The program's own file is resolved in the child, where /proc/self is
+        // the child and its descriptor 3 that file; the name plays no part.
+        const std::string program = "/proc/self/fd/" + std::to_string(kProgramDescriptor);
+        int rc = m_firstClosed > kProgramDescriptor
+                     ? posix_spawn(&child, program.c_str(), &m_actions, &m_attr, argv.data(), envp.data())
+                 : arguments[0].find('/') == std::string::npos
                      ? posix_spawnp(&child, argv[0], &m_actions, &m_attr, argv.data(), envp.data())
                      : posix_spawn(&child, argv[0], &m_actions, &m_attr, argv.data(), envp.data());
         pid = child;
@@ -99,8 +110,10 @@ public:
     }
 
 private:
+    static constexpr int kProgramDescriptor = 3;
     posix_spawn_file_actions_t m_actions;
     posix_spawnattr_t m_attr;
+    int m_firstClosed = 3;
 };
 
 void RecordStatus(ChildProcess& child, int status) {
@@ -179,11 +192,26 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
 }
 
 int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
-                     Handle stderrWrite, ChildProcess& child) {
+                     Handle stderrWrite, ChildProcess& child, Handle program) {
     std::vector<std::string> arguments;
     for (const std::wstring& arg : SplitCommandLine(commandLine))
         arguments.push_back(WideToMultiByte(arg, kCodePageUtf8));
-    return Spawn(arguments, stdinRead, stdoutWrite, stderrWrite, {}, child);
+    if (program == kNullHandle) return Spawn(arguments, stdinRead, stdoutWrite, stderrWrite, {}, child);
+    // Above every descriptor the child's streams come from, so that setting
+    // them up cannot overwrite it; close-on-exec here, the child's copy is not.
+    const int high = fcntl(program, F_DUPFD_CLOEXEC, 10);
+    if (high < 0) return errno;
+    SpawnSetup setup;
+    setup.Stream(stdinRead, 0);
+    setup.Stream(stdoutWrite, 1);
+    setup.Stream(stderrWrite, 2);
+    setup.Program(high);
+    setup.Finish({}, false);
+    setup.SurviveBrokenPipes();
+    child = ChildProcess{};
+    const int rc = setup.Run(arguments, child.processId);
+    close(high);
+    return rc;
 }
 
 int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder) {

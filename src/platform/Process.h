@@ -51,8 +51,13 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
 // Starts the program a Windows-style command line names: its first argument,
 // searched on PATH when it has no folder. On Windows the child receives the
 // text exactly as given; here it is split with the system's argument rules.
+// With `program`, an open file of that program, the child is started from that
+// very file rather than from whatever its name means by then: here through
+// the descriptor (which the child keeps as its descriptor 3, so that a script
+// can be read by its interpreter), on Windows by its name while the caller
+// holds the handle that keeps it from being replaced.
 int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
-                     Handle stderrWrite, ChildProcess& child);
+                     Handle stderrWrite, ChildProcess& child, Handle program = kNullHandle);
 // Spawns without redirection and forgets the child (it is reaped when it ends).
 int SpawnDetached(const std::vector<std::string>& arguments, const std::string& workingFolder);
 // kStillActive while the child runs; a child killed by a signal gives 128 + signal.

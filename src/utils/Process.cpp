@@ -20,13 +20,13 @@ void Pipe::Close() {
 
 Process::~Process() { CloseAll(); }
 
-void Process::Launch(const std::wstring& commandLine) {
+void Process::Launch(const std::wstring& commandLine, Handle program) {
     if (commandLine.size() >= m_commandLine.size()) throw Exception();
     m_commandLine.fill(L'\0');
     commandLine.copy(m_commandLine.data(), commandLine.size());
 
     int rc = Platform::SpawnCommandLine(commandLine, m_inputPipe.m_readEnd, m_outputPipe.m_writeEnd,
-                                        m_errorPipe.m_writeEnd, m_processInformation.child);
+                                        m_errorPipe.m_writeEnd, m_processInformation.child, program);
     if (rc != 0) throw Exception();
     m_processInformation.processId = static_cast<uint32_t>(m_processInformation.child.processId);
 

@@ -49,8 +49,9 @@ public:
 
     // Starts the program the command line names, directly (never through a
     // shell). Throws Exception when the text does not fit the 1024-character
-    // buffer or the program cannot start.
-    void Launch(const std::wstring& commandLine);
+    // buffer or the program cannot start. With `program` (an open file of the
+    // program the command line names), the child starts from that file.
+    void Launch(const std::wstring& commandLine, Handle program = kNullHandle);
     // Exit code, or STILL_ACTIVE while the child runs.
     uint32_t GetExitCode();
     void Wait();

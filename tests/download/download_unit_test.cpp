@@ -2,6 +2,9 @@
 // address encoding, result mapping, signature files, and restarting from the
 // worker's own thread.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cmath>
@@ -378,7 +381,7 @@ TEST(BodyFileTest, AppendsEveryByteAndFeedsTheDigests) {
         lexivar::test::WriteFile(path, bytes.substr(0, 777777));
         BackgroundDigests digests(true, true);
         ASSERT_TRUE(digests.UpdateFromFile(path, 777777));
-        BodyFile file(path, "ab+", hashed ? &digests : nullptr);
+        BodyFile file(path, BodyFile::Mode::Resume, hashed ? &digests : nullptr);
         ASSERT_TRUE(file);
         for (size_t at = 777777; at < bytes.size(); at += 65537)
             ASSERT_TRUE(file.Write(bytes.data() + at, std::min<size_t>(65537, bytes.size() - at)));
@@ -389,16 +392,25 @@ TEST(BodyFileTest, AppendsEveryByteAndFeedsTheDigests) {
                   hashed ? lexivar::test::Md5Hex(bytes) : lexivar::test::Md5Hex(bytes.substr(0, 777777)));
     }
 
-    BodyFile full("/dev/full", "wb");
+    // A disk that refuses the bytes: a file size limit makes writes past it fail.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto restore = signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = limit;
+    capped.rlim_cur = 1048576;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    BodyFile full((dir / "full").string(), BodyFile::Mode::Fresh);
     ASSERT_TRUE(full);
     bool accepted = true;
     for (int i = 0; i < 3 && accepted; ++i) accepted = full.Write(bytes.data(), 1048576);
     EXPECT_FALSE(accepted);
     EXPECT_FALSE(full.Close());
-    BodyFile small("/dev/full", "wb");
-    EXPECT_TRUE(small.Write(bytes.data(), 100));  // held back until closing
+    BodyFile small((dir / "small").string(), BodyFile::Mode::Fresh);
+    EXPECT_TRUE(small.Write(bytes.data(), 1048576 + 100));  // the last 100 bytes held back until closing
     EXPECT_FALSE(small.Close());
-    BodyFile missing((dir / "no-folder" / "file").string(), "ab+");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, restore);
+    BodyFile missing((dir / "no-folder" / "file").string(), BodyFile::Mode::Resume);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.Close());
 }

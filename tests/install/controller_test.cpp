@@ -35,6 +35,8 @@ protected:
         m_dir = lexivar::test::ScratchDir(
             "controller " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_folder = m_dir / "new place/Lexivar";
+        // The private temporary folder, as Utils::GetTempFolder makes it.
+        fs::create_directories(m_dir / "temp");
     }
 
     // A controller whose downloader plays `runs`; the package it "downloads" follows `packageScript`.
@@ -85,6 +87,11 @@ protected:
         return uninst;
     }
 
+    // Where the last downloader made was told to put the package.
+    fs::path Package() const {
+        return m_downloadTargets.empty() ? fs::path() : fs::path(m_downloadTargets.back());
+    }
+
     fs::path m_dir;
     fs::path m_folder;
     EventLog m_log;
@@ -130,9 +137,13 @@ TEST_F(ControllerTest, WithoutPreviousVersionDownloadsAndInstalls) {
     c.reset();
     EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1002, 1003, 2001, 2002, 2002, 2003}));
     EXPECT_TRUE(fs::is_directory(m_folder));
+    EXPECT_FALSE(fs::exists(Package()));
+    // Downloaded into a folder of its own in the private temporary folder,
+    // never into the installation folder, which other accounts may write.
+    EXPECT_EQ(Package().parent_path().parent_path(), m_dir / "temp");
     EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
     // The package got the folder and choices of Init.
-    const auto args = RecordedArguments(m_folder / "__Package_Lexivar.exe");
+    const auto args = RecordedArguments(Package());
     EXPECT_NE(std::find(args.begin(), args.end(), "-inslang=en-US"), args.end());
     EXPECT_EQ(args.back(), "/D=" + m_folder.string());
 }
@@ -165,7 +176,7 @@ TEST_F(ControllerTest, FailedDownloadLeavesThePreviousVersionAlone) {
     c.reset();
     EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1004}));
     EXPECT_TRUE(RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe").empty());
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(Package()));
 }
 
 // An uninstaller that fails, or stays silent past its bound (and is then
@@ -200,7 +211,7 @@ TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
         if (k.code == 5004) {
             EXPECT_FALSE(Runs(m_dir / "temp/Lexivar_un_asa.exe")) << "the silent uninstaller runs on";
         }
-        EXPECT_TRUE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+        EXPECT_TRUE(fs::exists(Package()));
 
         // The retry: the old version's uninstaller now succeeds.
         PlacePreviousVersion({"out State=Success\\n"});
@@ -209,7 +220,7 @@ TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
         EXPECT_EQ(m_downloader->Started(), 1u);
         EXPECT_EQ(m_log.Events().back(), (Event{2003, 0.0, L""}));
         c.reset();
-        EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+        EXPECT_FALSE(fs::exists(Package()));
     }
     // Given up: nothing is left in the product's folder.
     const fs::path uninst = PlacePreviousVersion({"out State=Fail\\n"});
@@ -218,7 +229,7 @@ TEST_F(ControllerTest, FailedUninstallationKeepsThePackageForTheRetry) {
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({5005}));
     c->DiscardKeptPackage();
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(Package()));
 }
 
 // The wait for a running product happens on a worker: the caller (the window
@@ -330,29 +341,27 @@ TEST_F(ControllerTest, InsNewWaitEndsWithTheController) {
     c.reset();
     EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1002, 1003, 5006}));
     // The downloaded package had not reached the installer: it goes with the window.
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(Package()));
 }
 
-// After a failure the user picks another folder: the retry downloads and runs
-// the package there, not at the first folder's path.
+// After a failure the user picks another folder: the retry installs there,
+// not into the first folder. The package is downloaded outside either.
 TEST_F(ControllerTest, RetryInAnotherFolderUsesThatFolder) {
-    auto c = Make({kDownloadFails});
+    auto c = Make({kDownloadFails, kDownloadOk});
     Init(*c);
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({1004}));
     const fs::path first = m_folder;
     m_folder = m_dir / "other place/Lexivar";
-    c->SetEnvironment(Environment({kDownloadOk}));
     Init(*c);
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     c.reset();
     EXPECT_EQ(m_log.Events().back(), (Event{2003, 0.0, L""}));
-    EXPECT_EQ(m_downloadTargets, (std::vector<std::wstring>{(first / "__Package_Lexivar.exe").wstring(),
-                                                            (m_folder / "__Package_Lexivar.exe").wstring()}));
-    const auto args = RecordedArguments(m_folder / "__Package_Lexivar.exe");
+    const auto args = RecordedArguments(Package());
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.back(), "/D=" + m_folder.string());
+    EXPECT_FALSE(fs::exists(Package()));
     EXPECT_FALSE(fs::exists(first / "__Package_Lexivar.exe"));
     EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
 }
@@ -363,13 +372,13 @@ TEST_F(ControllerTest, DownloadFailureThenRetryReusesTheDownloader) {
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({1004}));
     // The partial package goes with the failure, before any retry.
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(m_folder / "__Package_Lexivar.exe"); }));
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Package()); }));
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
     c.reset();
     EXPECT_EQ(m_downloadersMade, 1);
     EXPECT_EQ(m_log.Codes(), (std::vector<int32_t>{1001, 1004, 1001, 1002, 1003, 2001, 2002, 2002, 2003}));
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(Package()));
 }
 
 TEST_F(ControllerTest, RetryRequestRestartsFromTheDownloadersOwnThread) {
@@ -388,7 +397,7 @@ TEST_F(ControllerTest, InstallFailureDeletesThePackage) {
     ASSERT_TRUE(m_log.WaitFor({2004}));
     c.reset();
     EXPECT_EQ(m_log.Events().back(), (Event{2004, 1000.0, L"磁盘已满"}));
-    EXPECT_FALSE(fs::exists(m_folder / "__Package_Lexivar.exe"));
+    EXPECT_FALSE(fs::exists(Package()));
     EXPECT_FALSE(HasUninstallEvents(m_log.Codes()));
 }
 
@@ -407,7 +416,7 @@ TEST_F(ControllerTest, GoingAwayLeavesARunningPackageInstallerToFinish) {
     // ran out, with the script finished.
     c.reset();
     EXPECT_EQ(m_log.Events().back().code, 3000);
-    const fs::path done = m_folder / "__Package_Lexivar.exe.done";
+    const fs::path done = Package().string() + ".done";
     EXPECT_FALSE(fs::exists(done));
     std::ofstream(goOn).put('\n');
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(done); }));

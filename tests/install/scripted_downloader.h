@@ -10,6 +10,7 @@
 #include "child_fixture.h"
 #include "download/Downloader.h"
 #include "event_log.h"
+#include "platform/StagedFile.h"
 
 class ScriptedDownloader final : public CDownloader {
 public:
@@ -36,6 +37,9 @@ public:
         m_threads.emplace_back([this, run] { Play(run); });
     }
 
+    // Where the controller asked for the package.
+    const std::wstring& Target() const { return m_target; }
+
     size_t Started() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_started;
@@ -49,6 +53,10 @@ private:
                 // A partial or complete file is at the target in either case.
                 if (e.code != DL_CODE_START)
                     PlaceScriptedChild(std::filesystem::path(m_target), m_packageScript);
+                // Handed on open, as a downloader hands on the file it verified.
+                if (e.code == DL_CODE_SUCCESS)
+                    HandOver(std::make_shared<VerifiedPackage>(
+                        Platform::StagedFile::OpenForReading(std::filesystem::path(m_target).string())));
             }
             m_callback(e.code, e.value, e.text.c_str());
         }

@@ -240,9 +240,7 @@ protected:
     void Install(const Case& c, int type, const std::string& url, const std::string& name) {
         SCOPED_TRACE(std::string(c.what) + ", type " + std::to_string(type));
         const fs::path folder = m_dir / name;
-        const fs::path package = folder / "__Package_Lexivar.exe";
-        fs::create_directories(folder);
-        WriteFile(package.string() + ".script", "out Encode=UTF8\\nProgress=1\\nState=Success\\n\n");
+        fs::path package;
         // This machine's record as the case has it; each case starts from its own.
         const fs::path records = m_dir / "config/ZeRinSoft/Lexivar.reg";
         fs::remove(records);
@@ -261,6 +259,10 @@ protected:
             env.downloadOptions.requestedVersion = c.requested;
             env.tempFolder = [this] { return (m_dir / "temp").wstring() + L"/"; };
             controller.SetEnvironment(env);
+            // The scripted stand-in reads its script beside where it is downloaded.
+            package = controller.GetPackagePath();
+            ASSERT_FALSE(package.empty());
+            WriteFile(package.string() + ".script", "out Encode=UTF8\\nProgress=1\\nState=Success\\n\n");
             InstallRequest request;
             request.downloadUrl = Utils::ToWide(url, Utils::kCodePageUtf8);
             request.installFolder = folder.wstring();
@@ -305,7 +307,7 @@ protected:
         // Never run, nothing of it left beside its script, and no record of an installation.
         EXPECT_FALSE(fs::exists(package.string() + ".args"));
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(package.parent_path()))
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"__Package_Lexivar.exe.script"});
         EXPECT_EQ(fs::exists(records), !c.recorded.empty());

@@ -912,7 +912,8 @@ TEST_F(MainWndTest, FailedUninstallationOffersTheRetry) {
         driver.OnBox(L"InstalledPathTipWnd", [](toolkit::Window& box) { Click(box, L"okBtn"); })
             .OnBox(L"NetworkTipWnd", [&](toolkit::Window& box) {
                 boxText = TextOf(box, L"textLbl");
-                EXPECT_TRUE(fs::exists(installed / "__Package_Lexivar.exe"));
+                ASSERT_NE(m_lastDownloader, nullptr);
+                EXPECT_TRUE(fs::exists(m_lastDownloader->Target()));
                 if (retry) placeUninstaller("out State=Success\\n");
                 Click(box, retry ? L"okBtn" : L"cancelBtn");
             });
@@ -925,7 +926,7 @@ TEST_F(MainWndTest, FailedUninstallationOffersTheRetry) {
         EXPECT_EQ(boxText, L"旧版本未能卸载，新版本已下载好，是否重新安装？");
         ASSERT_NE(m_lastDownloader, nullptr);
         EXPECT_EQ(m_lastDownloader->Started(), 1u);  // the retry downloaded nothing
-        EXPECT_FALSE(fs::exists(installed / "__Package_Lexivar.exe"));
+        EXPECT_FALSE(fs::exists(m_lastDownloader->Target()));
     }
 }
 

@@ -162,7 +162,7 @@ int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle st
 }
 
 int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
-                     Handle stderrWrite, ChildProcess& child) {
+                     Handle stderrWrite, ChildProcess& child, Handle) {
     return Start(commandLine, {}, stdinRead, stdoutWrite, stderrWrite, 0, child);
 }
 
