@@ -682,7 +682,8 @@ TEST(MainWndE2E, FailedDownloadsTellTheirCause) {
         SCOPED_TRACE(c.what);
         UseScratchHome("e2e-cause-home");
         UsePrivateRuntimeDir("e2e-cause-run");
-        const std::vector<std::string> disks{std::getenv("HOME"), "/opt"};
+        // The package is written in the private temporary folder, inside TMPDIR.
+        const std::vector<std::string> disks{std::getenv("HOME"), "/opt", std::getenv("TMPDIR")};
         const fs::path log = ScratchDir("e2e-cause-log") / "stderr.txt";
         std::string window;
         const pid_t pid = StartInstallingInEnglish(c.url, disks, log, window);
@@ -701,7 +702,7 @@ TEST(MainWndE2E, FailedDownloadsTellTheirCause) {
             const std::string text = ReadFile(log);
             const std::string line =
                 text.substr(text.find(c.box), text.find('\n', text.find(c.box)) - text.find(c.box));
-            EXPECT_NE(line.find(std::string(std::getenv("HOME")) + "/"), std::string::npos) << line;
+            EXPECT_NE(line.find(std::string(std::getenv("TMPDIR")) + "/"), std::string::npos) << line;
             EXPECT_NE(line.find("to download the package: it needs 6.0 MB, and "), std::string::npos) << line;
             EXPECT_EQ(server.Requests("GET", path).size(), 1u) << "tried again";
         }

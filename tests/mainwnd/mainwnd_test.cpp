@@ -565,8 +565,16 @@ TEST_F(MainWndTest, DownloadFailuresSayWhatToDo) {
     UseIdleDownloader();
     m_env.desktopLocale = "en_US.UTF-8";
     std::atomic<uint64_t> freeBytes{uint64_t{8} << 30};
-    m_env.freeBytes = [&freeBytes](const std::wstring&) { return freeBytes.load(); };
-    const std::wstring folder = W(kHome / "opt" / "Lexivar");
+    // The package is written in a folder of its own in the private temporary
+    // folder: that is the folder the box names and whose space it tells.
+    std::mutex askedLock;
+    std::wstring asked;
+    m_env.freeBytes = [&](const std::wstring& where) {
+        std::lock_guard lock(askedLock);
+        asked = where;
+        return freeBytes.load();
+    };
+    const std::wstring folder = L"<the package's folder>";
     struct Case {
         const char* what;
         std::vector<Event> events;  // after the download's start
@@ -637,7 +645,13 @@ TEST_F(MainWndTest, DownloadFailuresSayWhatToDo) {
             .When([&] { return NewestWindow() == &wnd; }, [&] { wnd.Close(1); });
         Run(wnd);
         EXPECT_TRUE(driver.Done());
-        EXPECT_EQ(shown, c.box);
+        std::wstring expected = c.box;
+        if (const size_t at = expected.find(folder); at != std::wstring::npos) {
+            std::lock_guard lock(askedLock);
+            EXPECT_EQ(asked.rfind(W(fs::path(std::getenv("TMPDIR"))), 0), 0u) << W(asked);
+            expected.replace(at, folder.size(), asked);
+        }
+        EXPECT_EQ(shown, expected);
     }
 }
 
