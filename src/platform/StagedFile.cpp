@@ -20,20 +20,6 @@ bool IsOwnPlainFile(int fd) {
 
 }  // namespace
 
-StagedFile::~StagedFile() { Close(); }
-
-StagedFile::StagedFile(StagedFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNullHandle)), m_path(std::move(other.m_path)) {}
-
-StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNullHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 StagedFile StagedFile::Create(const std::string& path, bool resume) {
     if (path.empty()) return {};
     const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;

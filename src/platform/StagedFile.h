@@ -16,9 +16,17 @@ namespace Platform {
 class StagedFile final {
 public:
     StagedFile() = default;
-    ~StagedFile();
-    StagedFile(StagedFile&& other) noexcept;
-    StagedFile& operator=(StagedFile&& other) noexcept;
+    ~StagedFile() { Close(); }
+    StagedFile(StagedFile&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, kNullHandle)), m_path(std::move(other.m_path)) {}
+    StagedFile& operator=(StagedFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            m_handle = std::exchange(other.m_handle, kNullHandle);
+            m_path = std::move(other.m_path);
+        }
+        return *this;
+    }
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 

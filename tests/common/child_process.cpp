@@ -310,6 +310,12 @@ int RunWithPrivateTmp(const std::function<int()>& body) {
 }
 
 int RunWithSmallDisk(const std::string& folder, std::uint64_t bytes, const std::function<int()>& body) {
+#if defined(__SANITIZE_THREAD__)
+    static_cast<void>(folder);
+    static_cast<void>(bytes);
+    static_cast<void>(body);
+    return kNoPrivateTmp;
+#else
     const pid_t pid = fork();
     if (pid == 0) {
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
@@ -321,6 +327,7 @@ int RunWithSmallDisk(const std::string& folder, std::uint64_t bytes, const std::
     if (pid < 0) return -1;
     ChildGuard guard{pid};
     return WaitExit(pid, 60);
+#endif
 }
 
 ChildGuard::~ChildGuard() {

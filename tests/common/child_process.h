@@ -102,7 +102,9 @@ inline constexpr int kPrivateTmpHidesBuild = 79;
 int RunWithPrivateTmp(const std::function<int()>& body);
 // The same with a file system of `bytes` (a tmpfs) at the existing folder
 // `folder` instead, so that a test can fill a disk without filling the
-// machine's; it goes with the copy. kNoPrivateTmp when it cannot be made.
+// machine's; it goes with the copy. kNoPrivateTmp when it cannot be made,
+// and in a ThreadSanitizer build, which cannot start threads in a forked copy
+// of a process that has some (the body's downloads would).
 int RunWithSmallDisk(const std::string& folder, std::uint64_t bytes, const std::function<int()>& body);
 
 // Ends a child the test started, whatever happened to the test.

@@ -401,8 +401,11 @@ TEST_F(FaultDownloadTest, EndlessBodyIsCutAtItsLength) {
             while (!done.load()) {
                 std::uintmax_t total = 0;
                 std::error_code error;
+                // A file deleted between the listing and the look at its size
+                // counts nothing (its size would read as the largest number).
                 for (const auto& entry : fs::directory_iterator(m_dir, error))
-                    if (entry.is_regular_file(error)) total += entry.file_size(error);
+                    if (entry.is_regular_file(error))
+                        if (const std::uintmax_t size = entry.file_size(error); !error) total += size;
                 mostOnDisk = std::max<std::uintmax_t>(mostOnDisk.load(), total);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -784,7 +787,7 @@ TEST_F(FaultDownloadTest, FullDiskEndsTheDownloadAtOnce) {
             return 0;
         });
         if (code == kNoPrivateTmp)
-            GTEST_SKIP() << "no tmpfs can be mounted here (not root, or no namespaces)";
+            GTEST_SKIP() << "no tmpfs can be mounted here (not root, no namespaces, or a TSan build)";
         ASSERT_EQ(code, 0);
         const std::string seen = ReadFile(report);
         // Progress may come first; the end is always the same.

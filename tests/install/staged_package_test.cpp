@@ -14,6 +14,7 @@
 #include "common/fault_server.h"
 #include "common/signing.h"
 #include "common/test_files.h"
+#include "common/wait.h"
 #include "download/download_fixture.h"
 #include "event_log.h"
 #include "install/CDownloadInstaller.h"
@@ -88,7 +89,9 @@ TEST_F(StagedPackageTest, TheVerifiedFileIsTheOneThatRuns) {
     const std::string url = ServeSigned(MarkingScript(good, 1048576));
     const std::string evilProgram = MarkingScript(evil, 0);
     const fs::path evilCopy = m_shared / "evil.tmp";
-    constexpr int kTries = 200;
+    // Enough tries that a window between check and start would be hit; the
+    // sanitized builds, several times slower, look for other faults and take fewer.
+    constexpr int kTries = 200 / lexivar::test::kSlowdown;
     for (const int type : kTypes) {
         SCOPED_TRACE("type " + std::to_string(type));
         int ran = 0;

@@ -29,20 +29,6 @@ bool IsPlainFile(HANDLE handle) {
 
 }  // namespace
 
-StagedFile::~StagedFile() { Close(); }
-
-StagedFile::StagedFile(StagedFile&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, kNullHandle)), m_path(std::move(other.m_path)) {}
-
-StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNullHandle);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
 StagedFile StagedFile::Create(const std::string& path, bool resume) {
     if (path.empty()) return {};
     HANDLE handle = OpenShared(path, GENERIC_READ | GENERIC_WRITE, resume ? OPEN_ALWAYS : CREATE_NEW);
