@@ -179,16 +179,27 @@ std::vector<std::string> SanitisedEnvironment() {
     return env;
 }
 
-int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
-          const std::string& workingFolder, ChildProcess& child) {
+namespace {
+
+// `program`, when given, is the open file the child starts from (see SpawnSetup::Program).
+int SpawnStreams(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite,
+                 Handle stderrWrite, const std::string& workingFolder, Handle program, ChildProcess& child) {
     SpawnSetup setup;
     setup.Stream(stdinRead, 0);
     setup.Stream(stdoutWrite, 1);
     setup.Stream(stderrWrite, 2);
+    if (program != kNullHandle) setup.Program(program);
     setup.Finish(workingFolder, false);
     setup.SurviveBrokenPipes();
     child = ChildProcess{};
     return setup.Run(arguments, child.processId);
+}
+
+}  // namespace
+
+int Spawn(const std::vector<std::string>& arguments, Handle stdinRead, Handle stdoutWrite, Handle stderrWrite,
+          const std::string& workingFolder, ChildProcess& child) {
+    return SpawnStreams(arguments, stdinRead, stdoutWrite, stderrWrite, workingFolder, kNullHandle, child);
 }
 
 int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle stdoutWrite,
@@ -201,15 +212,7 @@ int SpawnCommandLine(const std::wstring& commandLine, Handle stdinRead, Handle s
     // them up cannot overwrite it; close-on-exec here, the child's copy is not.
     const int high = fcntl(program, F_DUPFD_CLOEXEC, 10);
     if (high < 0) return errno;
-    SpawnSetup setup;
-    setup.Stream(stdinRead, 0);
-    setup.Stream(stdoutWrite, 1);
-    setup.Stream(stderrWrite, 2);
-    setup.Program(high);
-    setup.Finish({}, false);
-    setup.SurviveBrokenPipes();
-    child = ChildProcess{};
-    const int rc = setup.Run(arguments, child.processId);
+    const int rc = SpawnStreams(arguments, stdinRead, stdoutWrite, stderrWrite, {}, high, child);
     close(high);
     return rc;
 }
