@@ -59,7 +59,7 @@ void CCurlDownloader::dlThreadFun() {
     const int result = retry_budget::RetrySingleStream(
         [this] { return m_client.Start(); },
         [this, &schedule](int failed) {
-            Utils::Log(L"CCurlDownloader::dlThreadFun", __LINE__, L"CurlDownLoader Code=%d", failed);
+            LEXIVAR_LOG(L"CurlDownLoader Code=%d", failed);
             return retry_wait::Before(schedule, m_client.LastAnswer(), m_stop,
                                       [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); });
         });

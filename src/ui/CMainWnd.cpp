@@ -557,13 +557,13 @@ void CMainWnd::RunProduct() {
 
 void CMainWnd::SelectMainPage(int page) {
     // Scripts that drive the window wait for this line instead of guessing.
-    LEXIVAR_LOG(L"CMainWnd::SelectMainPage", L"page %d\r\n", page);
+    LEXIVAR_LOG(L"page %d\r\n", page);
     if (m_mainTabLt) m_mainTabLt->SelectItem(page, true);
 }
 
 int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
     // What the user is told, for the log and the scripts that read it.
-    LEXIVAR_LOG(L"CMainWnd::ShowBox", L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
+    LEXIVAR_LOG(L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
     return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
 }
 

@@ -246,7 +246,7 @@ void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
 // straight to the removal of the old version again; the old version stays
 // as far as its uninstaller had got.
 void CMainWnd::OnUninstallFailed(const InstallerEventRecord& record) {
-    LEXIVAR_LOG(L"CMainWnd::OnUninstallFailed", L"%d %s\r\n", record.code, record.text.c_str());
+    LEXIVAR_LOG(L"%d %s\r\n", record.code, record.text.c_str());
     const int answer = ShowBox(L"NetworkTipWnd.xml", ui_text::kOldVersionNotRemoved);
     const bool restarted = answer == 0 && StartInstall(m_installDir, m_desktopShortcut, m_quickLaunch);
     if (!restarted) m_installController->DiscardKeptPackage();
@@ -277,7 +277,7 @@ void CMainWnd::OnInstallSucceeded() {
     // package installer said; recording it would send the next run there.
     if (IsFolder(m_installDir)) WriteInstallRegistry(m_installDir, m_uninstallerEpPath);
     WriteSetIni();
-    LEXIVAR_LOG(L"CMainWnd::OnInstallSucceeded", L"FINISHED_PAGE %s\r\n", m_installDir.c_str());
+    LEXIVAR_LOG(L"FINISHED_PAGE %s\r\n", m_installDir.c_str());
     if (m_startupStyle == 1) RunProduct();
     PaintManager& m = GetPaintManager();
     if (!m_winCtn) return;
