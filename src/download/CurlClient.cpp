@@ -221,6 +221,10 @@ std::string CurlClient::GetRealUrl(CURL* handle) {
     return effective;
 }
 
+void CurlClient::ReportLengthFailure(long httpCode) const {
+    if (m_failureReasonSink) m_failureReasonSink(download_report::LengthStatusReason(httpCode));
+}
+
 double CurlClient::GetDownloadFileLength(CURL* handle) {
     if (!handle) return -1.0;
     curl_off_t length = -1;
@@ -229,7 +233,7 @@ double CurlClient::GetDownloadFileLength(CURL* handle) {
     CURLcode codeResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
     LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(rc), ErrorText(rc).c_str());
     if (codeResult == CURLE_OK && IsGoodStatus(code)) return static_cast<double>(length);
-    download_report::ReportFailureReason(download_report::LengthStatusReason(code));
+    ReportLengthFailure(code);
     return -1.0;
 }
 
@@ -256,8 +260,7 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long code = 0;
     CURLcode codeResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-    if (codeResult != CURLE_OK || !IsGoodStatus(code))
-        download_report::ReportFailureReason(download_report::LengthStatusReason(code));
+    if (codeResult != CURLE_OK || !IsGoodStatus(code)) ReportLengthFailure(code);
     LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(codeResult), ErrorText(codeResult).c_str());
     curl_easy_cleanup(handle);
     return static_cast<double>(length);

@@ -24,6 +24,7 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
     if (m_options.now) m_client.SetClock(m_options.now);
     m_client.SetStallRule(curl_common::StallRuleOf(m_options));
     m_client.SetSha256Wanted(package_signature::Required(m_options));
+    m_client.SetFailureReasonSink(m_options.reportFailureReason);
     // Every downloader object begins its first run from zero.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());
 }

@@ -175,6 +175,7 @@ void CMainWnd::CreateController() {
     environment.insNew = m_settings.InsNew;
     environment.instCmd = m_settings.InstCmd;
     environment.downloadOptions.curlUsable = m_settings.CurlUsable;
+    environment.downloadOptions.reportFailureReason = m_env.reports.reportLengthFailure;
     environment.downloadOptions.requestedVersion =
         Utils::ToNarrow(m_settings.DlAppVersion, Utils::kCodePageUtf8);
     if (m_env.adjustController) m_env.adjustController(environment);
@@ -498,7 +499,7 @@ void CMainWnd::BeginInstall(bool proceed) {
         if (page == 0 || page == 1) m_startPage = page;
         m_phase = RunPhase::Running;
         SelectMainPage(2);
-        if (auto& report = MainWndReportPoints().reportInstallingView) report({{L"AB", m_abValue}});
+        if (auto& report = m_env.reports.reportInstallingView) report({{L"AB", m_abValue}});
         m_installController->Start();
     } else if (CurrentPage() == 2) {
         // A retry from the progress page that could not start (a failed
@@ -577,10 +578,9 @@ void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", ui_text:
 bool CMainWnd::IsRunning(const wchar_t* imageName) const { return m_env.findProcess(imageName) != 0; }
 
 void CMainWnd::ReportTask(const wchar_t* name, float elapsed) {
-    if (auto& report = MainWndReportPoints().reportTaskEvent)
-        report(name, {{L"AB", m_abValue}}, L"", elapsed);
+    if (auto& report = m_env.reports.reportTaskEvent) report(name, {{L"AB", m_abValue}}, L"", elapsed);
 }
 
 void CMainWnd::ReportClick(const wchar_t* name) {
-    if (auto& report = MainWndReportPoints().reportClickEvent) report({{L"AB", m_abValue}}, name);
+    if (auto& report = m_env.reports.reportClickEvent) report({{L"AB", m_abValue}}, name);
 }

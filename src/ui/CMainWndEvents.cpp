@@ -103,8 +103,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             if (download_report::IsDigestMismatchMessage(record.text)) m_packageDamaged = true;
             if (download_report::IsWriteFailureMessage(record.text))
                 m_writeFailureNeeds = EventValueToUint64(record.value);
-            if (auto& report = MainWndReportPoints().reportFailureReason)
-                report(record, true, {{L"AB", m_abValue}});
+            if (auto& report = m_env.reports.reportFailureReason) report(record, true, {{L"AB", m_abValue}});
             break;
         case IST_CODE_PROGRESS:
             ShowProgress(m_progress.OnInstall(record.value));
@@ -159,7 +158,7 @@ void CMainWnd::ShowProgress(int percent) {
 }
 
 void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs) {
-    if (auto& report = MainWndReportPoints().reportDownloadFailure)
+    if (auto& report = m_env.reports.reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
     // A package its publisher did not sign is no matter of the network, and
     // trying again at once would fetch the same one: the user is told, and
@@ -232,7 +231,7 @@ std::wstring CMainWnd::DownloadFailureText(double value) const {
 }
 
 void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
-    if (auto& report = MainWndReportPoints().reportFailureReason) report(record, false, {{L"AB", m_abValue}});
+    if (auto& report = m_env.reports.reportFailureReason) report(record, false, {{L"AB", m_abValue}});
     const std::wstring text = InstallFailureText(record.text);
     ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
     if (m_installPrg && m_installPrg->GetValue() >= 70) {
