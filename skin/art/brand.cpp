@@ -27,7 +27,7 @@ void Page(cairo_t* cr) {
     SetColor(cr, Hex(0xBFD8FF));
     cairo_fill(cr);
 
-    const Rgba ink = Hex(0x1675FE, 0.55);
+    const Rgba ink = Hex(0x0E63E0, 0.55);
     StrokeLine(cr, 22, 27, 35, 27, ink, 2.2);
     StrokeLine(cr, 22, 32, 37, 32, ink, 2.2);
     StrokeLine(cr, 22, 37, 30, 37, ink, 2.2);

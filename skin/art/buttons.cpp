@@ -10,11 +10,12 @@ struct Filled {
     Rgba top, bottom;
 };
 
-// Normal, hot, pushed: the hot state lightens, the pushed state darkens.
+// Normal, hot, pushed: the hot state lightens, the pushed state darkens, and
+// the white caption keeps 4.5:1 on every part of each.
 constexpr Filled kPrimary[] = {
-    {Hex(0x3389FF), Hex(0x1675FE)},
-    {Hex(0x559DFF), Hex(0x3586FF)},
-    {Hex(0x1268E8), Hex(0x0E5BD0)},
+    {Hex(0x1A6AE8), Hex(0x0E63E0)},
+    {Hex(0x1D6EEF), Hex(0x1A6AE8)},
+    {Hex(0x0A56C8), Hex(0x0A4FB8)},
 };
 
 std::string Numbered(const char* stem, int state) { return stem + std::to_string(state) + ".png"; }

@@ -38,7 +38,7 @@ void Network(cairo_t* cr) {
     for (double radius : {6.0, 11.0, 16.0}) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, kC, cy, radius, from, to);
-        SetColor(cr, radius > 12 ? Hex(0x1675FE, 0.35) : kBlue);
+        SetColor(cr, radius > 12 ? Hex(0x0E63E0, 0.35) : kBlue);
         cairo_stroke(cr);
     }
     FillCircle(cr, kC, cy, 2.2, kBlue);

@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/Resources.h"
+#include "toolkit/container.h"
 #include "toolkit/control.h"
+#include "toolkit/label.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/offscreen.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/skin_archive.h"
 #include "ui/SequenceControls.h"
+#include "utils/Text.h"
 
 namespace {
 
@@ -146,4 +152,125 @@ TEST(SkinRendering, TwiceTheScaleIsDrawnNotEnlarged) {
         SCOPED_TRACE("the shared skin");
         CheckTwiceTheScaleIsDrawnNotEnlarged(toolkit::OpenSharedSkinArchive(bytes));
     }
+}
+
+namespace {
+
+// Relative luminance and contrast ratio as the accessibility guidelines define them.
+double Luminance(uint32_t rgb) {
+    auto channel = [](uint32_t c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) +
+           0.0722 * channel(rgb & 0xFF);
+}
+
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours that make up at least a fiftieth of `r` each (a gradient gives
+// several), as drawn.
+std::vector<uint32_t> Backgrounds(cairo_surface_t* s, Rect r) {
+    cairo_surface_flush(s);
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, cairo_image_surface_get_width(s)),
+         std::min(r.bottom, cairo_image_surface_get_height(s))};
+    std::map<uint32_t, int> counts;
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            ++counts[reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x] &
+                     0xFFFFFF];
+    std::vector<uint32_t> out;
+    for (const auto& [colour, n] : counts)
+        if (n * 50 >= r.Width() * r.Height()) out.push_back(colour);
+    return out;
+}
+
+// Every control of `root` whose page is the one shown, with its own
+// visibility left aside (a hint the window shows later counts too).
+void ShownControls(toolkit::Control* control, std::vector<toolkit::Control*>& out) {
+    out.push_back(control);
+    auto* container = dynamic_cast<toolkit::Container*>(control);
+    if (!container) return;
+    const auto* tab = dynamic_cast<toolkit::TabLayout*>(container);
+    for (size_t i = 0; i < container->GetCount(); ++i)
+        if (!tab || static_cast<int>(i) == tab->GetCurSel()) ShownControls(container->GetItemAt(i), out);
+}
+
+std::string Hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb & 0xFFFFFF);
+    return text;
+}
+
+}  // namespace
+
+// Every text of every window, on every page, is readable: its colour has at
+// least 4.5:1 against each colour of the background it is drawn on (measured
+// with the text taken away, so only the background is left).
+TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
+    const auto skin =
+        toolkit::SkinArchive::FromMemory(std::as_bytes(Platform::FindResourceBytes("ZIPRES", 147)));
+    ASSERT_TRUE(skin);
+    int checked = 0;
+    for (const wchar_t* layout : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
+                                  L"NetworkTipWnd.xml", L"exitTipWnd.xml", L"InstalledPathTipWnd.xml"}) {
+        SCOPED_TRACE(std::string(layout, layout + std::wcslen(layout)));
+        toolkit::PaintManager manager;
+        manager.SetArchive(skin);
+        toolkit::BuildOptions options;
+        options.factory = CreateSequenceControl;
+        const auto xml = skin->ReadLayout(layout);
+        ASSERT_TRUE(xml);
+        manager.AttachRoot(toolkit::BuildLayout(*xml, manager, options));
+        std::vector<toolkit::TabLayout*> tabs;
+        manager.GetRoot()->FindControl([&](toolkit::Control* c) {
+            if (auto* tab = dynamic_cast<toolkit::TabLayout*>(c)) tabs.push_back(tab);
+            return false;
+        });
+        // Each page of each tab in turn, the other tabs on their first.
+        std::vector<std::pair<toolkit::TabLayout*, int>> views{{nullptr, 0}};
+        for (toolkit::TabLayout* tab : tabs)
+            for (size_t page = 1; page < tab->GetCount(); ++page)
+                views.emplace_back(tab, static_cast<int>(page));
+        for (const auto& [tab, page] : views) {
+            for (toolkit::TabLayout* each : tabs) each->SelectItem(each == tab ? page : 0, false);
+            std::vector<toolkit::Control*> controls;
+            ShownControls(manager.GetRoot(), controls);
+            for (toolkit::Control* c : controls) {
+                auto* label = dynamic_cast<toolkit::Label*>(c);
+                // A picture without words keeps the default black it never uses.
+                if (!label || !c->IsEnabled() ||
+                    (c->GetText().empty() && c->GetTextId().empty() && label->GetTextColor() == 0xFF000000))
+                    continue;
+                const std::wstring text = c->GetText();
+                const bool visible = c->IsVisible();
+                c->SetText(L"");
+                c->SetVisible(true);
+                manager.TakeDirty();
+                const toolkit::SurfacePtr drawn = toolkit::RenderWindow(manager, 1);
+                // Where the text goes: the middle of its box, away from outlines and corners.
+                const Rect pos = c->GetPos();
+                const Rect padding = label->GetTextPadding();
+                const Rect box{pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
+                               pos.bottom - padding.bottom};
+                const Rect band{box.left + box.Width() / 10, box.top + box.Height() / 4,
+                                box.right - box.Width() / 10, box.bottom - box.Height() / 4};
+                const uint32_t colour = label->GetTextColor() & 0xFFFFFF;
+                for (uint32_t background : Backgrounds(drawn.get(), band))
+                    EXPECT_GE(Contrast(colour, background), 4.5)
+                        << (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") << " page " << page << ", "
+                        << std::string(c->GetName().begin(), c->GetName().end()) << " \""
+                        << Utils::ToNarrow(text, 65001) << "\": #" << Hex(colour) << " on #"
+                        << Hex(background);
+                c->SetText(text);
+                c->SetVisible(visible);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
