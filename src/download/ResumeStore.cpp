@@ -9,7 +9,9 @@
 
 #include "platform/Crypto.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 #include "platform/StagedFile.h"
+#include "utils/Guid.h"
 #include "utils/Text.h"
 
 namespace resume_store {
@@ -95,6 +97,40 @@ std::string AreaIn(const std::wstring& privateFolder) {
     return area + "/";
 }
 
+namespace {
+
+std::string CacheArea() {
+    const std::string cache = Platform::GetKnownFolder(Platform::KnownFolder::Cache);
+    if (cache.empty()) return {};
+    const std::string area = cache + Platform::kPathSeparator + "resume";
+    return Platform::EnsurePrivateDirectory(area) ? area + Platform::kPathSeparator : std::string();
+}
+
+// Whether a file made in `area` can be renamed into `folder`: not when they
+// lie on different file systems.
+bool RenamesInto(const std::string& area, const std::wstring& folder) {
+    const std::string probe = ".probe." + Utils::ToNarrow(Utils::CreateGuidString(), Utils::kCodePageUtf8);
+    std::string into = Utils::ToNarrow(folder, Utils::kCodePageUtf8);
+    if (into.empty() || probe.size() <= 7) return false;
+    if (into.back() != '/' && into.back() != '\\') into += Platform::kPathSeparator;
+    Platform::StagedFile file = Platform::StagedFile::Create(area + probe, false);
+    if (!file) return false;
+    file.Close();
+    std::error_code error;
+    fs::rename(fs::path(area + probe), fs::path(into + probe), error);
+    RemoveQuietly(error ? area + probe : into + probe);
+    return !error;
+}
+
+}  // namespace
+
+std::string AreaFor(const std::wstring& privateFolder) {
+    if (privateFolder.empty()) return {};
+    const std::string cache = CacheArea();
+    if (!cache.empty() && RenamesInto(cache, privateFolder)) return cache;
+    return AreaIn(privateFolder);
+}
+
 Entry EntryFor(const std::string& area, const std::wstring& url) {
     const std::string narrow = Utils::ToNarrow(url, Utils::kCodePageUtf8);
     Platform::Sha256 digest;
@@ -154,7 +190,8 @@ Pruned Prune(const std::string& area, std::chrono::system_clock::time_point now,
         std::error_code statError;
         // Links and anything but plain files are none of ours.
         const bool plain = it->symlink_status(statError).type() == fs::file_type::regular;
-        const fs::file_time_type written = plain ? fs::last_write_time(path, statError) : fs::file_time_type{};
+        const fs::file_time_type written =
+            plain ? fs::last_write_time(path, statError) : fs::file_time_type{};
         const bool old = statError || std::chrono::file_clock::to_sys(written) + maxAge < now;
         if (!plain || (!part && !key) || old) {
             doomed.push_back(path);
@@ -195,6 +232,8 @@ Pruned Prune(const std::string& area, std::chrono::system_clock::time_point now,
 }
 
 void Discard(const std::wstring& privateFolder, const std::wstring& url) {
+    // Wherever an earlier run may have kept it.
+    Forget(EntryFor(CacheArea(), url));
     Forget(EntryFor(AreaIn(privateFolder), url));
 }
 

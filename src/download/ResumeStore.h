@@ -49,6 +49,11 @@ bool UsableValidator(std::string_view value);
 // a separator), made when missing; empty when it cannot be (then nothing is
 // kept across runs).
 std::string AreaIn(const std::wstring& privateFolder);
+// Where the installer keeps partials: `resume/` in the private cache folder
+// when a file there can be renamed into the private temporary folder (the
+// finished package moves to its download's folder that way, whatever its
+// size), else AreaIn(privateFolder).
+std::string AreaFor(const std::wstring& privateFolder);
 
 struct Entry {
     std::string part;
@@ -74,7 +79,8 @@ struct Pruned {
 // included), part files without a key and keys without a part, then the
 // oldest partials while they are larger than `maxBytes` together. Looks at
 // no more than kMaxEntriesLooked entries.
-Pruned Prune(const std::string& area, std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+Pruned Prune(const std::string& area,
+             std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
              std::chrono::seconds maxAge = kMaxAge, std::uint64_t maxBytes = kMaxBytes);
 
 // The user stopped the download of `url` on purpose: nothing of it stays for

@@ -113,7 +113,7 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
     // Partials an earlier run kept are resumed; the stale and the oversized
     // go before anything is added to them.
     if (options.resumeFolder.empty()) {
-        options.resumeFolder = resume_store::AreaIn(TempFolder());
+        options.resumeFolder = resume_store::AreaFor(TempFolder());
         const resume_store::Pruned pruned = resume_store::Prune(options.resumeFolder);
         if (pruned.removed > 0)
             LEXIVAR_LOG(L"CDownloadInstaller::MakeDownloader", L"%d old partial download files removed\r\n",

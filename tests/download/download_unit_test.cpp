@@ -29,6 +29,7 @@
 #include "download/UrlDownloadService.h"
 #include "download/WinDownloader.h"
 #include "utils/Md5.h"
+#include "utils/scoped_env.h"
 
 namespace {
 
@@ -703,4 +704,21 @@ TEST(ResumeStoreTest, AreaMustBeOwnFolder) {
         EXPECT_EQ(resume_store::AreaIn((dir / "foreign").wstring()), "");
     }
     EXPECT_EQ(resume_store::AreaIn(L""), "");
+}
+
+// Partials go where a reboot keeps them, the user's cache folder, unless the
+// finished file could not be renamed from there into the temporary folder.
+TEST(ResumeStoreTest, AreaIsTheCacheWhenItRenamesIntoTheTemporaryFolder) {
+    const auto dir = lexivar::test::ScratchDir("resume-cache");
+    std::filesystem::create_directories(dir / "temp");
+    lexivar::test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").string());
+    EXPECT_EQ(resume_store::AreaFor((dir / "temp").wstring() + L"/"),
+              (dir / "cache/lexivar/resume/").string());
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "temp"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cache/lexivar/resume"));
+    const std::filesystem::path memory = "/dev/shm/lexivar-resume-test-" + std::to_string(getpid());
+    if (std::filesystem::is_directory("/dev/shm") && std::filesystem::create_directory(memory)) {
+        EXPECT_EQ(resume_store::AreaFor(memory.wstring()), (memory / "resume/").string());
+        std::filesystem::remove_all(memory);
+    }
 }

@@ -762,14 +762,19 @@ TEST(MainWndE2E, DownloadEndedBySigtermResumesInTheNextRun) {
         lexivar::test::Serve(std::make_shared<const std::string>(ReadFile(built / "LexivarSetup.exe.sig"))));
     UseScratchHome("e2e-resume-home");
     UsePrivateRuntimeDir("e2e-resume-run");
-    const fs::path temp = ScratchDir("e2e-resume-tmp");
+    const fs::path temp = ScratchDir("e2e-resume-tmp"), cache = ScratchDir("e2e-resume-cache");
     setenv("TMPDIR", temp.c_str(), 1);
-    const fs::path resume = temp / ("~ZeRinTemp.92482B06FB471E17." + std::to_string(geteuid())) / "resume";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    // In the cache folder, or in the temporary one where the two file systems differ.
     auto parts = [&] {
         std::vector<fs::path> found;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(resume, error))
-            if (entry.path().extension() == ".part") found.push_back(entry.path());
+        for (const fs::path& resume :
+             {cache / "lexivar" / "resume",
+              temp / ("~ZeRinTemp.92482B06FB471E17." + std::to_string(geteuid())) / "resume"}) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(resume, error))
+                if (entry.path().extension() == ".part") found.push_back(entry.path());
+        }
         return found;
     };
 
