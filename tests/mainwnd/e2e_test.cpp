@@ -788,8 +788,14 @@ TEST(MainWndE2E, DownloadEndedBySigtermResumesInTheNextRun) {
         ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(firstLog);
         ASSERT_TRUE(lexivar::test::WaitUntil([&] { return !server.Requests("GET", path).empty(); }))
             << ReadFile(firstLog);
-        // The server holds back the rest; what comes before it is received at once.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // The server holds back the rest; the log tells when what comes before it has arrived.
+        const auto received = [&] {
+            const std::string text = ReadFile(firstLog);
+            const size_t at = text.rfind("progress:");
+            return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 9);
+        };
+        ASSERT_TRUE(lexivar::test::WaitUntil([&] { return received() >= 39.99; }, std::chrono::seconds(20)))
+            << ReadFile(firstLog);
         ASSERT_EQ(kill(first, SIGTERM), 0);
         EXPECT_EQ(WaitExit(first, 15), 0) << ReadFile(firstLog);
     }
