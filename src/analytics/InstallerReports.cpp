@@ -21,9 +21,6 @@ namespace {
 std::atomic<bool> g_enabled{false};
 bool installerReportsEnabledFlag() { return g_enabled.load(); }
 
-std::mutex g_networkMutex;
-std::function<int()> g_networkStatus;
-
 // Failure texts are cut to what the reporting buffers hold.
 constexpr size_t kMaxReasonChars = 199;
 
@@ -164,17 +161,13 @@ void startTracker(const InstallerTrackerSettings& s) {
         info.dlAppVersion = utf8(s.dlAppVersion);
         info.edition = ZrEdition::china;
         info.serverUrl = utf8(s.statsUrl);
+        info.screenSize = s.screenSize;
         createGlobalTracker(info);
     });
 }
 
 void stopTracker() {
     guarded([] { releaseGlobalTracker(); });
-}
-
-void setNetworkStatusSource(std::function<int()> source) {
-    std::lock_guard lock(g_networkMutex);
-    g_networkStatus = std::move(source);
 }
 
 bool probeReadWrite(const std::wstring& path) {
@@ -190,16 +183,13 @@ bool probeReadWrite(const std::wstring& path) {
     return true;
 }
 
-DownloadProbes systemDownloadProbes() {
+DownloadProbes systemDownloadProbes(std::function<int()> checkNetwork) {
     DownloadProbes probes;
     probes.freeBytes = [](const std::wstring& path) -> uint64_t {
         Utils::HardDiskManager disk;
         return disk.CheckFreeSpace(path) ? disk.m_FreeBytesForCaller : 0;
     };
-    probes.checkNetwork = [] {
-        std::lock_guard lock(g_networkMutex);
-        return g_networkStatus ? g_networkStatus() : -1;
-    };
+    probes.checkNetwork = checkNetwork ? std::move(checkNetwork) : [] { return -1; };
     probes.canReadWrite = probeReadWrite;
     return probes;
 }

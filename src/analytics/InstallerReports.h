@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analytics/ZrContextProperties.h"
@@ -44,7 +46,8 @@ struct InstallerTrackerSettings {
     std::wstring version;
     std::wstring exeName;
     std::wstring dlAppVersion;
-    std::wstring statsUrl;  // empty: the default endpoint
+    std::wstring statsUrl;                                         // empty: the default endpoint
+    std::optional<std::pair<int, int>> screenSize = std::nullopt;  // width and height, when known
 };
 void startTracker(const InstallerTrackerSettings& settings);
 void stopTracker();
@@ -61,10 +64,8 @@ struct DownloadProbes {
     std::function<int()> checkNetwork;
     std::function<bool(const std::wstring& path)> canReadWrite;
 };
-// The system's checks; the connectivity check is whatever the program installed
-// with setNetworkStatusSource (-1 when none).
-DownloadProbes systemDownloadProbes();
-void setNetworkStatusSource(std::function<int()> source);
+// The system's checks, with the program's connectivity check (none: -1).
+DownloadProbes systemDownloadProbes(std::function<int()> checkNetwork);
 // Deletes and recreates the file at `path` to see whether it may be written.
 bool probeReadWrite(const std::wstring& path);
 
@@ -73,7 +74,7 @@ std::wstring downloadFailureText(const FailureStatus& status, const std::wstring
 std::wstring failureReasonText(const FailureStatus& status);
 
 void reportDownloadFailure(const FailureStatus& status, const std::wstring& packagePath, AbMap ab,
-                           const DownloadProbes& probes = systemDownloadProbes());
+                           const DownloadProbes& probes);
 void reportFailureReason(const FailureStatus& status, bool isDownload, AbMap ab);
 
 }  // namespace zerin::analytics

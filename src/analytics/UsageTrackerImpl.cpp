@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* kUnit = "UsageTrackerImpl";
 
-std::mutex g_screenMutex;
-ScreenSizeSource g_screenSource;
-
-std::optional<std::pair<int, int>> screenSize() {
-    std::lock_guard lock(g_screenMutex);
-    return g_screenSource ? g_screenSource() : std::nullopt;
-}
-
 // The user's default language and country ("zh" and "CN" from "zh_CN.UTF-8"),
 // each cut to 16 characters. A neutral C locale reads as "en_US".
 std::pair<std::string, std::string> systemLocale() {
@@ -45,11 +37,6 @@ std::pair<std::string, std::string> systemLocale() {
 
 }  // namespace
 
-void setScreenSizeSource(ScreenSizeSource source) {
-    std::lock_guard lock(g_screenMutex);
-    g_screenSource = std::move(source);
-}
-
 UsageTrackerImpl::UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roots,
                                    TrackerSender::Hooks senderHooks)
     : serverUrl(info.serverUrl),
@@ -58,6 +45,7 @@ UsageTrackerImpl::UsageTrackerImpl(const TrackerInitInfo& info, TrackerRoots roo
       appStore(info.appStore),
       dlAppId(info.dlAppId),
       dlAppVersion(info.dlAppVersion),
+      screenSize(info.screenSize),
       edition(info.edition),
       state(std::make_unique<TrackerState>(info.logPath)),
       m_roots(std::move(roots)),
@@ -122,7 +110,7 @@ void UsageTrackerImpl::registerSuperProperties() {
     super.SetString(keys::kSdk, keys::kLibraryKind);
     super.SetString(keys::kOs, system.name);
     super.SetString(keys::kOsVersion, system.version);
-    if (const auto size = screenSize()) {
+    if (const auto& size = screenSize) {
         super.SetInt(keys::kScreenHeight, size->second);
         super.SetInt(keys::kScreenWidth, size->first);
     }

@@ -19,10 +19,6 @@ class PropertiesNode;
 
 namespace zerin::analytics {
 
-// Width and height of the primary screen, when the program can tell.
-using ScreenSizeSource = std::function<std::optional<std::pair<int, int>>()>;
-void setScreenSizeSource(ScreenSizeSource source);
-
 // The concrete tracker: turns each typed record into a named event for the
 // recording SDK, keeps the identity and the profile, and decides when to send.
 // Rule violations raise ZrException; UsageTrackerWrapper keeps them in.
@@ -83,6 +79,7 @@ private:
     std::string appStore;
     std::string dlAppId;
     std::string dlAppVersion;
+    std::optional<std::pair<int, int>> screenSize;
     std::unique_ptr<NativeTrackLogger> trackLogger;
     ZrEdition edition;
     std::unique_ptr<TrackerState> state;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analytics/ZrEnums.h"
 
@@ -151,7 +152,8 @@ struct TrackerInitInfo {
     std::string reserved;  // kept for callers that fill it; the tracker ignores it
     std::string logPath;   // empty: beside the configuration file
     ZrEdition edition = ZrEdition::china;
-    std::string serverUrl;  // empty: the default statistics endpoint
+    std::string serverUrl;                          // empty: the default statistics endpoint
+    std::optional<std::pair<int, int>> screenSize;  // width and height of the primary screen, when known
 };
 
 }  // namespace zerin::analytics

@@ -7,9 +7,7 @@
 
 #include "analytics/InstallerReports.h"
 #include "analytics/UsageTrackerImpl.h"
-#include "download/FailureReason.h"
 #include "toolkit/startup.h"
-#include "ui/MainWndReports.h"
 #include "utils/System.h"
 
 namespace {
@@ -23,31 +21,14 @@ constexpr std::chrono::milliseconds kCrashSendBound{2500};
 // The transfer library fails before the tracker exists; the report is held
 // and made as soon as the tracker is there.
 std::atomic<bool> g_transferFailed{false};
+// Between the tracker's start and stop.
+std::atomic<bool> g_trackerRuns{false};
 
 void ReportLengthFailure(const std::wstring& reason) {
     za::reportTaskEvent(L"下载失败原因", za::defaultAbGroup(), reason, 0);
 }
 
 za::FailureStatus StatusOf(const InstallerEventRecord& record) { return {record.value, record.text}; }
-
-// The window's points stay empty unless analytics run, so a window without
-// them builds no report at all.
-void AttachWindowReports() {
-    MainWndReports& points = MainWndReportPoints();
-    points.reportTaskEvent = [](const std::wstring& name, const AbMap& ab, const std::wstring& reason,
-                                float elapsed) { za::reportTaskEvent(name, ab, reason, elapsed); };
-    points.reportClickEvent = [](const AbMap& ab, const std::wstring& name) {
-        za::reportClickEvent(ab, name);
-    };
-    points.reportInstallingView = [](const AbMap& ab) { za::reportInstallingView(ab); };
-    points.reportDownloadFailure = [](const InstallerEventRecord& record, const std::wstring& packagePath,
-                                      const AbMap& ab) {
-        za::reportDownloadFailure(StatusOf(record), packagePath, ab);
-    };
-    points.reportFailureReason = [](const InstallerEventRecord& record, bool isDownload, const AbMap& ab) {
-        za::reportFailureReason(StatusOf(record), isDownload, ab);
-    };
-}
 
 std::optional<std::pair<int, int>> ScreenSize() {
     const auto size = toolkit::PrimaryScreenSize();
@@ -57,22 +38,17 @@ std::optional<std::pair<int, int>> ScreenSize() {
 
 void StartAnalytics(const InstallerSettings& settings) {
     za::setInstallerReportsEnabled(true);
-    // Read once when the tracker starts, before the first window exists.
-    za::setScreenSizeSource(ScreenSize);
+    // The screen is measured once, when the tracker starts, before the first window exists.
     za::startTracker({settings.ProductName, settings.DlAppNameSuffix, settings.Version, settings.ExeName,
-                      settings.DlAppVersion, settings.StatsUrl});
-    za::setNetworkStatusSource([] { return static_cast<int>(Utils::CheckNetwork()); });
-    download_report::SetFailureReasonHook(ReportLengthFailure);
+                      settings.DlAppVersion, settings.StatsUrl, ScreenSize()});
     if (g_transferFailed.exchange(false))
         za::reportTaskEvent(L"libcurl初始化失败", za::defaultAbGroup(), L"", 0);
-    AttachWindowReports();
+    g_trackerRuns = true;
 }
 
 void StopAnalytics() {
-    MainWndReportPoints() = {};
-    download_report::SetFailureReasonHook({});
+    g_trackerRuns = false;
     za::stopTracker();
-    za::setScreenSizeSource({});
     za::setInstallerReportsEnabled(false);
 }
 
@@ -84,4 +60,26 @@ void AttachAnalyticsReports(EntryHooks& hooks) {
     hooks.AnalyticsStop = StopAnalytics;
     // Reports nothing unless analytics were started.
     hooks.CrashReport = [] { za::reportCrashAndWait(kCrashSendBound); };
+}
+
+MainWndReports WindowReports() {
+    if (!g_trackerRuns) return {};
+    MainWndReports reports;
+    reports.reportTaskEvent = [](const std::wstring& name, const AbMap& ab, const std::wstring& reason,
+                                 float elapsed) { za::reportTaskEvent(name, ab, reason, elapsed); };
+    reports.reportClickEvent = [](const AbMap& ab, const std::wstring& name) {
+        za::reportClickEvent(ab, name);
+    };
+    reports.reportInstallingView = [](const AbMap& ab) { za::reportInstallingView(ab); };
+    reports.reportDownloadFailure = [](const InstallerEventRecord& record, const std::wstring& packagePath,
+                                       const AbMap& ab) {
+        za::reportDownloadFailure(StatusOf(record), packagePath, ab, za::systemDownloadProbes([] {
+                                      return static_cast<int>(Utils::CheckNetwork());
+                                  }));
+    };
+    reports.reportFailureReason = [](const InstallerEventRecord& record, bool isDownload, const AbMap& ab) {
+        za::reportFailureReason(StatusOf(record), isDownload, ab);
+    };
+    reports.reportLengthFailure = ReportLengthFailure;
+    return reports;
 }

@@ -1,7 +1,12 @@
 #pragma once
-// Attaches the usage reports to the entry's points: tracker start and stop,
-// the transfer-library failure, the crash report, the HTTP client's length
-// failures and the main window's report points.
+// The usage reports: tracker start and stop, the transfer-library failure and
+// the crash report at the entry's points, and the reports the main window
+// makes (the download's among them), handed to the window when it is made.
 #include "app/Entry.h"
+#include "ui/MainWndReports.h"
 
 void AttachAnalyticsReports(EntryHooks& hooks);
+
+// The main window's reports while the tracker runs; empty otherwise, so that a
+// window without statistics builds no report at all.
+MainWndReports WindowReports();

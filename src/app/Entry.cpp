@@ -45,7 +45,7 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
             const std::string line =
                 "lexivar-setup: cannot take the single-instance lock: " + mutex.FailureText() + "\n";
             std::fputs(line.c_str(), stderr);
-            LEXIVAR_LOG(L"RunInstaller", L"cannot take the single-instance lock: %ls\r\n",
+            LEXIVAR_LOG(L"cannot take the single-instance lock: %ls\r\n",
                         Utils::ToWide(mutex.FailureText(), Utils::kCodePageUtf8).c_str());
             return kExitAnotherInstance;
         }

@@ -8,7 +8,7 @@ int RunSetup(EntryHooks& hooks) {
     AttachAnalyticsReports(hooks);
     if (!hooks.WindowStart) {
         hooks.OpenDisplay = &OpenInstallerDisplay;
-        hooks.WindowStart = &RunMainWindow;
+        hooks.WindowStart = [] { return RunMainWindow(WindowReports()); };
         hooks.WindowStop = &StopMainWindow;
         hooks.RaiseRunningInstance = &RaiseRunningInstaller;
     }

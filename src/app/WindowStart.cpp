@@ -40,11 +40,12 @@ bool OpenInstallerDisplay() {
     return false;
 }
 
-std::shared_ptr<void> RunMainWindow() {
+std::shared_ptr<void> RunMainWindow(MainWndReports reports) {
     if (!toolkit::MessageLoop::Instance().HasBackend()) return nullptr;
     AttachMessagePump();
     const InstallerSettings& settings = InstallerSettings::Instance();
     MainWndEnvironment environment;
+    environment.reports = std::move(reports);
     if (settings.LanguageGiven) environment.languageOption = settings.LanguageIndex;
     MainWndSettings windowSettings;
     windowSettings.DownloadUrl = settings.DownloadUrl;

@@ -4,6 +4,8 @@
 // it is gone.
 #include <memory>
 
+#include "ui/MainWndReports.h"
+
 // Opens the user's display for the toolkit. Without one the installer has
 // nothing to show and must not pretend to run: false, after one line on
 // stderr. The off-screen backend is for tests and tools only.
@@ -12,8 +14,8 @@ bool OpenInstallerDisplay();
 void RaiseRunningInstaller();
 
 // The returned object is the main window; releasing it ends the window's jobs
-// and then the toolkit. Needs an open display.
-std::shared_ptr<void> RunMainWindow();
+// and then the toolkit. Needs an open display. The window makes `reports`.
+std::shared_ptr<void> RunMainWindow(MainWndReports reports);
 
 // Any thread, at any time: the main window's loop ends as if the window had
 // been closed, prompts included, or never begins. The window is then released

@@ -48,7 +48,7 @@ CurlClient::~CurlClient() {
 }
 
 int CurlClient::Start() {
-    Utils::Log(L"CurlClient::Start", __LINE__, L"start download");
+    LEXIVAR_LOG(L"start download");
     m_streamed = {};
     m_answer = {};
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
@@ -60,12 +60,12 @@ int CurlClient::Start() {
     // gone, and what the server has now is asked for whole at once, its
     // length and version learnt anew.
     if (result == CURLE_RANGE_ERROR && m_ifRangeRefused) {
-        Utils::Log(L"CurlClient::Start", __LINE__, L"the server's file changed; fetched whole");
+        LEXIVAR_LOG(L"the server's file changed; fetched whole");
         m_realUrl.clear();
         result = Fetch(sidePath, targetPath);
     }
-    Utils::Log(L"CurlClient::Start", __LINE__, L"error:%d:%s", result, ErrorText(result).c_str());
-    Utils::Log(L"CurlClient::Start", __LINE__, L"end download");
+    LEXIVAR_LOG(L"error:%d:%s", result, ErrorText(result).c_str());
+    LEXIVAR_LOG(L"end download");
     return result;
 }
 
@@ -140,7 +140,7 @@ int CurlClient::Transfer(const std::string& stagingSidePath, const std::string& 
     // account's file) is not taken, and one as long as the whole or longer is
     // no prefix of it: both make way for a fresh file.
     if (!kept.part.empty() && (!*file || file->Size() < 0 || file->Size() >= key.length)) {
-        Utils::Log(L"CurlClient::Transfer", __LINE__, L"the kept part is not resumed");
+        LEXIVAR_LOG(L"the kept part is not resumed");
         file.reset();
         file.emplace(sidePath, BodyFile::Mode::Fresh, digests ? &*digests : nullptr);
     }
@@ -228,8 +228,8 @@ int CurlClient::Transfer(const std::string& stagingSidePath, const std::string& 
 int CurlClient::CheckCompleteSize(std::int64_t size, const std::string& sidePath) const {
     const auto expected = static_cast<std::int64_t>(m_totalLength);
     if (size == expected) return CURLE_OK;
-    Utils::Log(L"CurlClient::Start", __LINE__, L"size %lld differs from length %lld",
-               static_cast<long long>(size), static_cast<long long>(expected));
+    LEXIVAR_LOG(L"size %lld differs from length %lld", static_cast<long long>(size),
+                static_cast<long long>(expected));
     if (size < expected) return CURLE_PARTIAL_FILE;  // the next attempt resumes
     std::remove(sidePath.c_str());
     return CURLE_WEIRD_SERVER_REPLY;
@@ -256,10 +256,9 @@ int CurlClient::ProgressCallback(void* client, std::int64_t dltotal, std::int64_
     if (percent == 0.0) return 0;
     if (self->m_progressSink) self->m_progressSink(self->m_owner, static_cast<double>(speed), 0.0, percent);
     if (dltotal != 0)
-        Utils::Log(L"CurlClient::ProgressCallback", __LINE__, L" %dM %dM   progress:%f%%  speed:%f \n",
-                   static_cast<int>(dlnow / 1048576), static_cast<int>(dltotal / 1048576),
-                   static_cast<double>(static_cast<float>(percent)),
-                   static_cast<double>(static_cast<float>(static_cast<double>(speed) / 1024)));
+        LEXIVAR_LOG(L" %dM %dM   progress:%f%%  speed:%f \n", static_cast<int>(dlnow / 1048576),
+                    static_cast<int>(dltotal / 1048576), static_cast<double>(static_cast<float>(percent)),
+                    static_cast<double>(static_cast<float>(static_cast<double>(speed) / 1024)));
     return 0;
 }
 
@@ -280,9 +279,7 @@ CURL* CurlClient::Head(const std::string& url) {
     FollowRedirects(handle);
     WatchAnswer(handle, m_answer);
     const int rc = PerformResolution(handle);
-    if (rc != CURLE_OK)
-        Utils::Log(L"CurlClient::Head", __LINE__, L"error:%d:%s", static_cast<int>(rc),
-                   ErrorText(rc).c_str());
+    if (rc != CURLE_OK) LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(rc), ErrorText(rc).c_str());
     return handle;
 }
 
@@ -293,16 +290,19 @@ std::string CurlClient::GetRealUrl(CURL* handle) {
     return effective;
 }
 
+void CurlClient::ReportLengthFailure(long httpCode) const {
+    if (m_failureReasonSink) m_failureReasonSink(download_report::LengthStatusReason(httpCode));
+}
+
 double CurlClient::GetDownloadFileLength(CURL* handle) {
     if (!handle) return -1.0;
     curl_off_t length = -1;
     CURLcode rc = curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long code = 0;
     CURLcode codeResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-    Utils::Log(L"CurlClient::GetDownloadFileLength", __LINE__, L"error:%d:%s", static_cast<int>(rc),
-               ErrorText(rc).c_str());
+    LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(rc), ErrorText(rc).c_str());
     if (codeResult == CURLE_OK && IsGoodStatus(code)) return static_cast<double>(length);
-    download_report::ReportFailureReason(download_report::LengthStatusReason(code));
+    ReportLengthFailure(code);
     return -1.0;
 }
 
@@ -315,8 +315,7 @@ std::string CurlClient::GetRealUrl_Str(const std::string& url) {
     if (rc == CURLE_OK)
         effective = GetRealUrl(handle);
     else
-        Utils::Log(L"CurlClient::GetRealUrl_Str", __LINE__, L"error:%d:%s", static_cast<int>(rc),
-                   ErrorText(rc).c_str());
+        LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(rc), ErrorText(rc).c_str());
     curl_easy_cleanup(handle);
     return effective.empty() ? url : effective;
 }
@@ -330,10 +329,8 @@ double CurlClient::GetDownloadFileLength_Str(const std::string& url) {
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long code = 0;
     CURLcode codeResult = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
-    if (codeResult != CURLE_OK || !IsGoodStatus(code))
-        download_report::ReportFailureReason(download_report::LengthStatusReason(code));
-    Utils::Log(L"CurlClient::GetDownloadFileLength_Str", __LINE__, L"error:%d:%s",
-               static_cast<int>(codeResult), ErrorText(codeResult).c_str());
+    if (codeResult != CURLE_OK || !IsGoodStatus(code)) ReportLengthFailure(code);
+    LEXIVAR_LOG(L"error:%d:%s", static_cast<int>(codeResult), ErrorText(codeResult).c_str());
     curl_easy_cleanup(handle);
     return static_cast<double>(length);
 }

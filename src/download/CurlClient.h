@@ -54,6 +54,10 @@ public:
     void SetResumeFolder(std::string folder) { m_resumeFolder = std::move(folder); }
     // Whether the package's SHA-256 is computed while it is received (for its signature).
     void SetSha256Wanted(bool wanted) { m_sha256Wanted = wanted; }
+    // Told why the package's length could not be learned; empty: nobody is told.
+    void SetFailureReasonSink(std::function<void(const std::wstring& reason)> sink) {
+        m_failureReasonSink = std::move(sink);
+    }
 
     // The side file beside the target; a kept partial lives in the resume folder.
     std::wstring GetFilePath(bool part) const { return part ? m_filePath + L".part" : m_filePath; }
@@ -80,11 +84,12 @@ public:
     // Resolution requests; all URLs are narrow UTF-8.
     CURL* Head(const std::string& url);  // the caller releases the handle, also after a failure
     static std::string GetRealUrl(CURL* handle);
-    static double GetDownloadFileLength(CURL* handle);
+    double GetDownloadFileLength(CURL* handle);
     std::string GetRealUrl_Str(const std::string& url);
     double GetDownloadFileLength_Str(const std::string& url);
 
 private:
+    void ReportLengthFailure(long httpCode) const;
     static size_t WriteToFile(char* data, size_t size, size_t count, void* client);
     // 0, or libcurl's timeout result when a resolution request stalled.
     int Resolve(const std::string& narrowUrl);
@@ -115,6 +120,7 @@ private:
     bool m_resolutionStalled = false;
     BodyFile* m_file = nullptr;  // the side file while a transfer runs
     bool m_sha256Wanted = false;
+    std::function<void(const std::wstring&)> m_failureReasonSink;
     retry_policy::Answer m_answer;
     std::int64_t m_written = 0;  // bytes the current transfer wrote to the side file
     bool m_tooLong = false;      // the current transfer went past the announced length

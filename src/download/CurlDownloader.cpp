@@ -25,6 +25,7 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
     m_client.SetStallRule(curl_common::StallRuleOf(m_options));
     m_client.SetSha256Wanted(package_signature::Required(m_options));
     m_client.SetResumeFolder(m_options.resumeFolder);
+    m_client.SetFailureReasonSink(m_options.reportFailureReason);
     // Every downloader object begins its first run from zero, or from what a
     // run before it kept in the resume folder.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());
@@ -61,7 +62,7 @@ void CCurlDownloader::dlThreadFun() {
     const int result = retry_budget::RetrySingleStream(
         [this] { return m_client.Start(); },
         [this, &schedule](int failed) {
-            Utils::Log(L"CCurlDownloader::dlThreadFun", __LINE__, L"CurlDownLoader Code=%d", failed);
+            LEXIVAR_LOG(L"CurlDownLoader Code=%d", failed);
             return retry_wait::Before(schedule, m_client.LastAnswer(), m_stop,
                                       [this](double seconds) { Report(DL_CODE_WAITING, seconds, L""); });
         });

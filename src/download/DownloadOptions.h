@@ -32,6 +32,9 @@ struct DownloadOptions {
     std::string resumeFolder;
     // Calendar time in whole seconds; the progress limits count calendar seconds.
     std::function<std::int64_t()> now;
+    // Told why a package's length could not be learned (the usage reports
+    // take it); empty: nobody is told.
+    std::function<void(const std::wstring& reason)> reportFailureReason;
     // Whether the transfer library initialised; without it the multi-part
     // downloader cannot resolve the real address.
     bool curlUsable = true;

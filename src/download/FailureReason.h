@@ -1,21 +1,14 @@
 #pragma once
-// The point where the download reports why a package length could not be
-// learned. Nothing is attached by default and the download goes on unchanged;
-// the usage analytics attach their report here.
+// What a download's failures say: the reason a package's length could not be
+// learned, and the cause of a failure for the words the user gets.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace download_report {
 
-using FailureReasonHook = std::function<void(const std::wstring& reason)>;
-
-// Set before any downloader runs; an empty hook detaches.
-void SetFailureReasonHook(FailureReasonHook hook);
-void ReportFailureReason(const std::wstring& reason);
-
-// "1.获取文件大小的状态码为=<code>；", at most 200 characters.
+// "1.获取文件大小的状态码为=<code>；", at most 200 characters; the
+// downloaders tell it to DownloadOptions::reportFailureReason.
 std::wstring LengthStatusReason(long httpCode);
 
 // An attempt that failed on this machine's side: the package's file could not

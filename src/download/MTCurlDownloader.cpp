@@ -109,7 +109,7 @@ double CMTCurlDownloader::LastPercent() {
 
 void CMTCurlDownloader::Start_Down() {
     Report(DL_CODE_START, 1.0, L"");
-    Utils::Log(L"CMTCurlDownloader::Start_Down", __LINE__, L"start download");
+    LEXIVAR_LOG(L"start download");
     std::remove(m_narrowPath.c_str());
     // Parts of a run that never showed progress are not worth resuming.
     if (LastPercent() == 0.0) DeletePartFiles();
@@ -120,16 +120,14 @@ void CMTCurlDownloader::Start_Down() {
     if (m_realUrl.empty() || m_totalLength < kMinimumLength) {
         const std::string url = NarrowUrl(m_url);
         // Without the transfer library no attempt could ever succeed.
-        const int resolved =
-            !m_options.curlUsable
-                ? kNoUsableLength
-                : retry_budget::RetryPart([this, &url] { return getRealDownloadUrl(url); },
-                                          [this, &schedule](int failed) {
-                                              Utils::Log(L"CMTCurlDownloader::Start_Down", __LINE__,
-                                                         L"address lookup Code=%d", failed);
-                                              return WaitBeforeRetry(schedule, m_lookupAnswer);
-                                          },
-                                          budget);
+        const int resolved = !m_options.curlUsable ? kNoUsableLength
+                                                   : retry_budget::RetryPart(
+                                                         [this, &url] { return getRealDownloadUrl(url); },
+                                                         [this, &schedule](int failed) {
+                                                             LEXIVAR_LOG(L"address lookup Code=%d", failed);
+                                                             return WaitBeforeRetry(schedule, m_lookupAnswer);
+                                                         },
+                                                         budget);
         if (resolved != 0) {
             const bool refused = retry_policy::IsPermanent(m_lookupAnswer.status);
             Report(DL_CODE_FAIL, refused ? retry_wait::FailureValue(resolved, m_lookupAnswer) : 0.0,
@@ -169,8 +167,7 @@ int CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
         if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
             *effective) {
             m_realUrl = effective;
-            Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File real url %s",
-                       Utils::ToWide(m_realUrl, 65001).c_str());
+            LEXIVAR_LOG(L"Download File real url %s", Utils::ToWide(m_realUrl, 65001).c_str());
             m_expectedMd5 = ExpectedMd5(m_realUrl);
         }
         curl_off_t length = -1;
@@ -179,15 +176,13 @@ int CMTCurlDownloader::getRealDownloadUrl(const std::string& url) {
             curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 &&
             code <= 399) {
             m_totalLength = length;
-            Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File Length %lld",
-                       static_cast<long long>(m_totalLength));
+            LEXIVAR_LOG(L"Download File Length %lld", static_cast<long long>(m_totalLength));
         }
     }
     curl_easy_cleanup(handle);
     curl_slist_free_all(headers);
     if (rc != CURLE_OK) {
-        Utils::Log(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"error:%d:%s", rc,
-                   ErrorText(rc).c_str());
+        LEXIVAR_LOG(L"error:%d:%s", rc, ErrorText(rc).c_str());
         return rc;
     }
     return !m_realUrl.empty() && m_totalLength >= kMinimumLength ? 0 : kNoUsableLength;
@@ -252,8 +247,7 @@ void CMTCurlDownloader::downloadThreadFun(DownloadPartNode& node, int budget,
                                           retry_policy::Schedule schedule) {
     retry_budget::RetryPart([this, &node] { return downloadExe(node); },
                             [this, &node, &schedule](int failed) {
-                                Utils::Log(L"CMTCurlDownloader::downloadThreadFun", __LINE__,
-                                           L"CurlDownLoader Code=%d", failed);
+                                LEXIVAR_LOG(L"CurlDownLoader Code=%d", failed);
                                 return WaitBeforeRetry(schedule, node.answer);
                             },
                             budget);
@@ -286,8 +280,7 @@ int CMTCurlDownloader::downloadExe(DownloadPartNode& node) {
     if (rc == CURLE_WRITE_ERROR && node.next > node.last) rc = CURLE_OK;
     // A response that ended early without an error still leaves the part short.
     if (rc == CURLE_OK && node.next <= node.last) rc = CURLE_PARTIAL_FILE;
-    if (rc != CURLE_OK)
-        Utils::Log(L"CMTCurlDownloader::downloadExe", __LINE__, L"error:%d:%s", rc, ErrorText(rc).c_str());
+    if (rc != CURLE_OK) LEXIVAR_LOG(L"error:%d:%s", rc, ErrorText(rc).c_str());
     curl_easy_reset(handle);
     if (rc == CURLE_OK && !node.CloseFile()) rc = CURLE_WRITE_ERROR;
     return node.status = rc;
@@ -378,8 +371,7 @@ Platform::StagedFile CMTCurlDownloader::JoinParts(BackgroundDigests* digests) {
     bool ok = true;
     for (size_t i = 1; i < m_parts.size() && ok; ++i) {
         ok = AppendFile(first, m_parts[i]->partPath);
-        Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s",
-                   Utils::ToWide(m_parts[i]->partPath, 0).c_str());
+        LEXIVAR_LOG(L"partPath::%s", Utils::ToWide(m_parts[i]->partPath, 0).c_str());
     }
     if (!ok) return {};
     // The joined file becomes the package under its name, and stays open.
@@ -408,7 +400,7 @@ void CMTCurlDownloader::FinishComplete() {
     std::shared_ptr<VerifiedPackage> package = package_verification::Verify(
         {m_realUrl, std::move(joined), std::move(streamed)}, m_options, m_stop, m_retried, report, kWording);
     if (!package) return;
-    Utils::Log(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"finish recv");
+    LEXIVAR_LOG(L"finish recv");
     HandOver(std::move(package));
     Report(DL_CODE_SUCCESS, 0.0, L"LibCurl");
 }

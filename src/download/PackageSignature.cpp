@@ -78,9 +78,7 @@ std::optional<package_statement::Version> InstalledVersion(const DownloadOptions
     const std::string text = options.installedVersion();
     if (text.empty()) return std::nullopt;
     const auto version = package_statement::ParseVersion(text);
-    if (!version)
-        Utils::Log(L"package_signature::Check", __LINE__, L"the recorded version is no version: %hs",
-                   text.c_str());
+    if (!version) LEXIVAR_LOG(L"the recorded version is no version: %hs", text.c_str());
     return version;
 }
 
@@ -89,9 +87,7 @@ std::optional<package_statement::Version> InstalledVersion(const DownloadOptions
 std::optional<package_statement::Version> RequestedVersion(const DownloadOptions& options) {
     if (options.requestedVersion.empty()) return std::nullopt;
     const auto version = package_statement::ParseVersion(options.requestedVersion);
-    if (!version)
-        Utils::Log(L"package_signature::Check", __LINE__, L"the version asked for is no version: %hs",
-                   options.requestedVersion.c_str());
+    if (!version) LEXIVAR_LOG(L"the version asked for is no version: %hs", options.requestedVersion.c_str());
     return version;
 }
 
@@ -144,10 +140,8 @@ std::string SignatureAddress(std::string_view packageAddress) {
 bool Required(const DownloadOptions& options) {
     if (!options.publisherKey.empty()) return true;
     static std::once_flag said;
-    std::call_once(said, [] {
-        Utils::Log(L"package_signature::Required", __LINE__,
-                   L"no publisher key is built in: packages are not signature-checked");
-    });
+    std::call_once(said,
+                   [] { LEXIVAR_LOG(L"no publisher key is built in: packages are not signature-checked"); });
     return false;
 }
 
@@ -161,8 +155,7 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
         const bool final = fetched.result == CURLE_OK || fetched.tooLarge || stop.Raised() ||
                            (fetched.status >= 400 && fetched.status < 500);
         if (final || attempt == kFetchAttempts) break;
-        Utils::Log(L"package_signature::Check", __LINE__, L"signature not received: %d, HTTP %ld",
-                   fetched.result, fetched.status);
+        LEXIVAR_LOG(L"signature not received: %d, HTTP %ld", fetched.result, fetched.status);
         const double unit = options.random ? options.random() : retry_policy::UniformUnit();
         if (!stop.Pause(retry_policy::BackoffDelay(attempt - 1, unit, options.retry))) break;
     }
@@ -195,8 +188,7 @@ Outcome Check(const std::string& packageAddress, const std::optional<Platform::S
     } else {
         outcome.verified = true;
     }
-    Utils::Log(L"package_signature::Check", __LINE__, L"%hs: %s", address.c_str(),
-               outcome.verified ? L"verified" : outcome.message.c_str());
+    LEXIVAR_LOG(L"%hs: %s", address.c_str(), outcome.verified ? L"verified" : outcome.message.c_str());
     return outcome;
 }
 

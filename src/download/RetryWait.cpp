@@ -8,8 +8,8 @@ bool Before(retry_policy::Schedule& schedule, const retry_policy::Answer& answer
             const std::function<void(double seconds)>& busy) {
     const std::optional<retry_policy::milliseconds> delay = schedule.Next(answer);
     if (!delay) {
-        Utils::Log(L"retry_wait::Before", __LINE__, L"no further attempt: HTTP %ld, %lld ms waited",
-                   answer.status, static_cast<long long>(schedule.Waited().count()));
+        LEXIVAR_LOG(L"no further attempt: HTTP %ld, %lld ms waited", answer.status,
+                    static_cast<long long>(schedule.Waited().count()));
         return false;
     }
     if (busy && (schedule.ServerAskedToWait() || retry_policy::IsBusy(answer.status)))

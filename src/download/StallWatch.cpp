@@ -73,9 +73,8 @@ bool StallWatch::Stalled() {
     const auto rose = m_samples.front().received <= mark ? m_samples[1].at : m_samples.front().at;
     if (now - rose < m_rule.window) return false;
     m_fired = true;
-    Utils::Log(L"curl_common::StallWatch::Stalled", __LINE__,
-               L"fewer than %lld bytes in the last %lld ms: the request is abandoned",
-               static_cast<long long>(m_rule.minimumBytes), static_cast<long long>(m_rule.window.count()));
+    LEXIVAR_LOG(L"fewer than %lld bytes in the last %lld ms: the request is abandoned",
+                static_cast<long long>(m_rule.minimumBytes), static_cast<long long>(m_rule.window.count()));
     return true;
 }
 

@@ -95,8 +95,8 @@ void CWinDownloader::dlThreadFun() {
                         std::move(package));
             return;
         }
-        Utils::Log(L"CWinDownloader::dlThreadFun", __LINE__, L"URLDownloadToFile hr=0x%08X HTTP %ld",
-                   static_cast<unsigned int>(result), answer.status);
+        LEXIVAR_LOG(L"URLDownloadToFile hr=0x%08X HTTP %ld", static_cast<unsigned int>(result),
+                    answer.status);
         // A file that could not be written fails the same way on every attempt.
         if (attempt + 1 == kAttempts || download_report::IsWriteFailure(result)) break;
         if (!retry_wait::Before(schedule, answer, m_stop,

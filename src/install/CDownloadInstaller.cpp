@@ -75,8 +75,7 @@ std::wstring CDownloadInstaller::GetPackagePath() const {
     std::lock_guard<std::mutex> lock(m_stagingMutex);
     if (m_stagingFolder.empty()) {
         m_stagingFolder = package_staging::MakeFolder(TempFolder());
-        if (m_stagingFolder.empty())
-            LEXIVAR_LOG(L"CDownloadInstaller::GetPackagePath", L"no private folder for the download\r\n");
+        if (m_stagingFolder.empty()) LEXIVAR_LOG(L"no private folder for the download\r\n");
     }
     return m_stagingFolder.empty() ? std::wstring() : m_stagingFolder + package_staging::kPackageName;
 }
@@ -115,9 +114,7 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
     if (options.resumeFolder.empty()) {
         options.resumeFolder = resume_store::AreaFor(TempFolder());
         const resume_store::Pruned pruned = resume_store::Prune(options.resumeFolder);
-        if (pruned.removed > 0)
-            LEXIVAR_LOG(L"CDownloadInstaller::MakeDownloader", L"%d old partial download files removed\r\n",
-                        pruned.removed);
+        if (pruned.removed > 0) LEXIVAR_LOG(L"%d old partial download files removed\r\n", pruned.removed);
     }
     // The floor is read when the signature is checked: what this machine
     // recorded then, not when the window opened.
@@ -147,7 +144,7 @@ void CDownloadInstaller::Start() {
         m_installer.reset();
         m_packagePath = std::move(packagePath);
     }
-    LEXIVAR_LOG(L"CDownloadInstaller::Start", L"DL_TYPE=%d\r\n", m_environment.downloadType);
+    LEXIVAR_LOG(L"DL_TYPE=%d\r\n", m_environment.downloadType);
     if (!m_downloader) m_downloader = MakeDownloader();
     if (!m_installer) {
         m_installer = std::make_unique<CInstaller>(
@@ -168,7 +165,7 @@ void CDownloadInstaller::Start() {
     m_uninstaller.reset();
 
     if (TakeKeptPackage()) {
-        LEXIVAR_LOG(L"CDownloadInstaller::Start", L"the downloaded package is used again\r\n");
+        LEXIVAR_LOG(L"the downloaded package is used again\r\n");
         AfterDownload();
         return;
     }
@@ -233,7 +230,7 @@ void CDownloadInstaller::UninstallOnceProductEnded() {
         return FindProcessByName(name);
     };
     if (find(L"lexivar.exe") != 0) {
-        LEXIVAR_LOG(L"CDownloadInstaller::Start", L"waiting for lexivar.exe to end\r\n");
+        LEXIVAR_LOG(L"waiting for lexivar.exe to end\r\n");
         if (m_windowCallback) m_windowCallback(UNIST_CODE_WAIT_PRODUCT, 0.0, L"");
         while (find(L"lexivar.exe") != 0)
             if (!m_stop.Pause(std::chrono::milliseconds(100))) return;
@@ -304,33 +301,32 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
         case DL_CODE_START: {
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_START\r\n");
+            LEXIVAR_LOG(L"DL_CODE_START\r\n");
             Utils::CreateDirectories(m_request.installFolder);
             std::lock_guard<std::mutex> lock(m_versionMutex);
             m_verifiedVersion.clear();  // a new download proves its own version
             break;
         }
         case DL_CODE_PROGRESS:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_PROGRESS\r\n");
+            LEXIVAR_LOG(L"DL_CODE_PROGRESS\r\n");
             break;
         case DL_CODE_SUCCESS:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DOWNLOAD_SUCCESS\r\n");
+            LEXIVAR_LOG(L"DOWNLOAD_SUCCESS\r\n");
             {
                 std::shared_ptr<VerifiedPackage> package =
                     m_downloader ? m_downloader->TakeVerifiedPackage() : nullptr;
                 if (package && !package->MakeRunnable())
-                    LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent",
-                                L"the package cannot be made runnable\r\n");
+                    LEXIVAR_LOG(L"the package cannot be made runnable\r\n");
                 RememberVerifiedPackage(std::move(package));
             }
             AfterDownload();
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_SUCCESS\r\n");
+            LEXIVAR_LOG(L"DL_CODE_SUCCESS\r\n");
             break;
         case DL_CODE_FAIL:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_FAIL\r\n");
+            LEXIVAR_LOG(L"DL_CODE_FAIL\r\n");
             break;
         case DL_CODE_RETRY:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnDownloadEvent", L"DL_CODE_RETRY\r\n");
+            LEXIVAR_LOG(L"DL_CODE_RETRY\r\n");
             StartNext([this] { m_downloader->Start(); });
             break;
         default:
@@ -342,22 +338,22 @@ void CDownloadInstaller::OnUninstallEvent(int32_t code, double value, const wcha
     if (m_windowCallback) m_windowCallback(code, value, text);
     switch (code) {
         case UNIST_CODE_START:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_START\r\n");
+            LEXIVAR_LOG(L"UNIST_CODE_START\r\n");
             break;
         case UNIST_CODE_PROGRESS:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_PROGRESS\r\n");
+            LEXIVAR_LOG(L"UNIST_CODE_PROGRESS\r\n");
             break;
         case UNIST_CODE_SUCCESS:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_SUCCESS\r\n");
+            LEXIVAR_LOG(L"UNIST_CODE_SUCCESS\r\n");
             // The old version is gone: the package goes into the installer now.
             SetPackageKept(false);
             if (m_installer) StartNext([this] { m_installer->Start(); });
             break;
         case UNIST_CODE_FAIL:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_FAIL\r\n");
+            LEXIVAR_LOG(L"UNIST_CODE_FAIL\r\n");
             break;
         case UNIST_CODE_ERROR:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnUninstallEvent", L"UNIST_CODE_ERROR\r\n");
+            LEXIVAR_LOG(L"UNIST_CODE_ERROR\r\n");
             break;
         default:
             break;
@@ -369,13 +365,13 @@ void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_
     // failed download above).
     switch (code) {
         case IST_CODE_START:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_START\r\n");
+            LEXIVAR_LOG(L"IST_CODE_START\r\n");
             break;
         case IST_CODE_PROGRESS:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_PROGRESS %.3f\r\n", value);
+            LEXIVAR_LOG(L"IST_CODE_PROGRESS %.3f\r\n", value);
             break;
         case IST_CODE_SUCCESS: {
-            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"INSTALL_SUCCESS\r\n");
+            LEXIVAR_LOG(L"INSTALL_SUCCESS\r\n");
             // Only a version the publisher signed becomes the floor of later
             // installations; the package's own report is not asked.
             if (const std::string version = GetVerifiedVersion(); !version.empty())
@@ -384,7 +380,7 @@ void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_
             break;
         }
         case IST_CODE_FAIL:
-            LEXIVAR_LOG(L"CDownloadInstaller::OnInstallEvent", L"IST_CODE_FAIL\r\n");
+            LEXIVAR_LOG(L"IST_CODE_FAIL\r\n");
             DeletePackages();
             break;
         default:

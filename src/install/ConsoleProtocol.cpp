@@ -90,7 +90,7 @@ int32_t InstallVersion(std::wstring_view value, ProtocolState& state, const Stat
 
 int32_t ExePath(std::wstring_view value, ProtocolState& state, const StatusCallback& callback) {
     const std::wstring text = TextValue(value);
-    LEXIVAR_LOG(L"CInstaller::Parse", L"ExePath: %s", text.c_str());
+    LEXIVAR_LOG(L"ExePath: %s", text.c_str());
     return TextEvent<IST_INFO_EXE_PATH>(text, state, callback);
 }
 
@@ -115,7 +115,7 @@ int32_t InstallerEncode(std::wstring_view value, ProtocolState& state, const Sta
     else {
         // A page nobody here can convert would turn every later line into
         // nothing, hiding a failure line; UTF-8 still shows the ASCII keys.
-        LEXIVAR_LOG(L"CInstaller::Parse", L"unknown code page %d, reading UTF-8\r\n", number);
+        LEXIVAR_LOG(L"unknown code page %d, reading UTF-8\r\n", number);
         state.codePage = Utils::kCodePageUtf8;
     }
     return kParseContinue;

@@ -14,4 +14,9 @@ void DebugOutput(std::string_view utf8Line);
 using DebugSink = std::function<void(std::string_view)>;
 void SetDebugOutputSink(DebugSink sink);
 
+// The system's half of DebugOutput, one per system (the journal here, the
+// debugger output on Windows), each line also to stderr when `toStderr`.
+// DebugOutput feeds the sink first; nothing else calls this.
+void SystemDebugOutput(std::string_view utf8Line, bool toStderr);
+
 }  // namespace Platform

@@ -175,6 +175,7 @@ void CMainWnd::CreateController() {
     environment.insNew = m_settings.InsNew;
     environment.instCmd = m_settings.InstCmd;
     environment.downloadOptions.curlUsable = m_settings.CurlUsable;
+    environment.downloadOptions.reportFailureReason = m_env.reports.reportLengthFailure;
     environment.downloadOptions.requestedVersion =
         Utils::ToNarrow(m_settings.DlAppVersion, Utils::kCodePageUtf8);
     if (m_env.adjustController) m_env.adjustController(environment);
@@ -498,7 +499,7 @@ void CMainWnd::BeginInstall(bool proceed) {
         if (page == 0 || page == 1) m_startPage = page;
         m_phase = RunPhase::Running;
         SelectMainPage(2);
-        if (auto& report = MainWndReportPoints().reportInstallingView) report({{L"AB", m_abValue}});
+        if (auto& report = m_env.reports.reportInstallingView) report({{L"AB", m_abValue}});
         m_installController->Start();
     } else if (CurrentPage() == 2) {
         // A retry from the progress page that could not start (a failed
@@ -557,13 +558,13 @@ void CMainWnd::RunProduct() {
 
 void CMainWnd::SelectMainPage(int page) {
     // Scripts that drive the window wait for this line instead of guessing.
-    LEXIVAR_LOG(L"CMainWnd::SelectMainPage", L"page %d\r\n", page);
+    LEXIVAR_LOG(L"page %d\r\n", page);
     if (m_mainTabLt) m_mainTabLt->SelectItem(page, true);
 }
 
 int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
     // What the user is told, for the log and the scripts that read it.
-    LEXIVAR_LOG(L"CMainWnd::ShowBox", L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
+    LEXIVAR_LOG(L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
     return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
 }
 
@@ -577,10 +578,9 @@ void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", ui_text:
 bool CMainWnd::IsRunning(const wchar_t* imageName) const { return m_env.findProcess(imageName) != 0; }
 
 void CMainWnd::ReportTask(const wchar_t* name, float elapsed) {
-    if (auto& report = MainWndReportPoints().reportTaskEvent)
-        report(name, {{L"AB", m_abValue}}, L"", elapsed);
+    if (auto& report = m_env.reports.reportTaskEvent) report(name, {{L"AB", m_abValue}}, L"", elapsed);
 }
 
 void CMainWnd::ReportClick(const wchar_t* name) {
-    if (auto& report = MainWndReportPoints().reportClickEvent) report({{L"AB", m_abValue}}, name);
+    if (auto& report = m_env.reports.reportClickEvent) report({{L"AB", m_abValue}}, name);
 }

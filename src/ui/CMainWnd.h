@@ -56,6 +56,7 @@ struct MainWndEnvironment {
     std::optional<int> languageOption;         // "-language", when given
     std::optional<std::string> desktopLocale;  // nothing: the process's locale variables
     int skinResourceId = 147;
+    MainWndReports reports;  // the usage reports; empty: none are made
 };
 
 class CMainWnd final : public CSkinFrame, public Utils::LanguageView {

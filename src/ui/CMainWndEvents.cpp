@@ -103,8 +103,7 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             if (download_report::IsDigestMismatchMessage(record.text)) m_packageDamaged = true;
             if (download_report::IsWriteFailureMessage(record.text))
                 m_writeFailureNeeds = EventValueToUint64(record.value);
-            if (auto& report = MainWndReportPoints().reportFailureReason)
-                report(record, true, {{L"AB", m_abValue}});
+            if (auto& report = m_env.reports.reportFailureReason) report(record, true, {{L"AB", m_abValue}});
             break;
         case IST_CODE_PROGRESS:
             ShowProgress(m_progress.OnInstall(record.value));
@@ -159,7 +158,7 @@ void CMainWnd::ShowProgress(int percent) {
 }
 
 void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs) {
-    if (auto& report = MainWndReportPoints().reportDownloadFailure)
+    if (auto& report = m_env.reports.reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
     // A package its publisher did not sign is no matter of the network, and
     // trying again at once would fetch the same one: the user is told, and
@@ -232,7 +231,7 @@ std::wstring CMainWnd::DownloadFailureText(double value) const {
 }
 
 void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
-    if (auto& report = MainWndReportPoints().reportFailureReason) report(record, false, {{L"AB", m_abValue}});
+    if (auto& report = m_env.reports.reportFailureReason) report(record, false, {{L"AB", m_abValue}});
     const std::wstring text = InstallFailureText(record.text);
     ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
     if (m_installPrg && m_installPrg->GetValue() >= 70) {
@@ -246,7 +245,7 @@ void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
 // straight to the removal of the old version again; the old version stays
 // as far as its uninstaller had got.
 void CMainWnd::OnUninstallFailed(const InstallerEventRecord& record) {
-    LEXIVAR_LOG(L"CMainWnd::OnUninstallFailed", L"%d %s\r\n", record.code, record.text.c_str());
+    LEXIVAR_LOG(L"%d %s\r\n", record.code, record.text.c_str());
     const int answer = ShowBox(L"NetworkTipWnd.xml", ui_text::kOldVersionNotRemoved);
     const bool restarted = answer == 0 && StartInstall(m_installDir, m_desktopShortcut, m_quickLaunch);
     if (!restarted) m_installController->DiscardKeptPackage();
@@ -277,7 +276,7 @@ void CMainWnd::OnInstallSucceeded() {
     // package installer said; recording it would send the next run there.
     if (IsFolder(m_installDir)) WriteInstallRegistry(m_installDir, m_uninstallerEpPath);
     WriteSetIni();
-    LEXIVAR_LOG(L"CMainWnd::OnInstallSucceeded", L"FINISHED_PAGE %s\r\n", m_installDir.c_str());
+    LEXIVAR_LOG(L"FINISHED_PAGE %s\r\n", m_installDir.c_str());
     if (m_startupStyle == 1) RunProduct();
     PaintManager& m = GetPaintManager();
     if (!m_winCtn) return;

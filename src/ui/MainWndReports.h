@@ -1,7 +1,7 @@
 #pragma once
-// The usage report points of the main window. Each is empty until the usage
-// statistics attach a report to it; an empty point does nothing, so the
-// window behaves the same with or without statistics.
+// The usage reports the main window makes, given to it in its environment by
+// whoever sends usage statistics. An empty one is not made, so the window
+// behaves the same with or without statistics.
 #include <functional>
 #include <map>
 #include <string>
@@ -20,7 +20,7 @@ struct MainWndReports {
     std::function<void(const InstallerEventRecord&, const std::wstring&, const AbMap&)> reportDownloadFailure;
     // the failure event, whether the download (not the installation) failed, AB map
     std::function<void(const InstallerEventRecord&, bool, const AbMap&)> reportFailureReason;
+    // why the package's length could not be learned; handed to the download
+    // (any thread)
+    std::function<void(const std::wstring&)> reportLengthFailure;
 };
-
-// The process's report points, filled in by whoever sends usage statistics.
-MainWndReports& MainWndReportPoints();

@@ -93,8 +93,7 @@ bool HardDiskManager::CheckFreeSpace(const std::wstring& directory) {
     Platform::DiskSpace space;
     int code = Platform::QueryDiskSpace(ToNarrow(directory, kCodePageUtf8), space);
     if (code != 0) {
-        Log(L"Utils::HardDiskManager::CheckFreeSpace", __LINE__,
-            L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n", static_cast<long>(code));
+        LEXIVAR_LOG(L"HardDiskManager::CheckFreeSpace FAIL code=%ld\r\n", static_cast<long>(code));
         return false;
     }
     m_FreeBytesForCaller = space.freeBytesForCaller;

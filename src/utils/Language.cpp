@@ -99,7 +99,7 @@ int LoadLanguage(int defaultIndex, const std::wstring& localeName) {
     const std::string_view text(bytes->c_str());
     auto texts = ParseLanguageTexts(text, index);
     if (!texts) {
-        LEXIVAR_LOG(L"Utils::LoadLanguage", L"language file is not valid JSON\r\n");
+        LEXIVAR_LOG(L"language file is not valid JSON\r\n");
         return index;
     }
     for (const auto& [id, value] : *texts) host->RegisterText(id, value);

@@ -13,6 +13,7 @@ namespace Utils {
 namespace {
 
 constexpr size_t kMaxMessageChars = 65536;
+constexpr std::string_view kUnnamedNamespace = "(anonymous namespace)";
 
 // glibc's wide printf reads "%s" as narrow text; the callers mean wide text.
 // Rewrite the conversions so the arguments are read the way they were passed.
@@ -47,6 +48,51 @@ std::wstring PortableFormat(const wchar_t* format) {
 }
 
 }  // namespace
+
+std::wstring FunctionTag(std::string_view signature) {
+    // Template arguments of a function template come last, after " [with".
+    if (size_t with = signature.find(" [with "); with != std::string_view::npos)
+        signature = signature.substr(0, with);
+    // The name ends at the first parenthesis outside angle brackets that is not
+    // the name of the call operator; a lambda's own "()::<lambda(...)>" comes
+    // after the enclosing function's parameters, so it is cut off with them.
+    size_t end = signature.size();
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i < signature.size(); ++i) {
+        char c = signature[i];
+        if (c == '<') {
+            ++depth;
+        } else if (c == '>') {
+            if (depth > 0) --depth;
+        } else if (c == ' ' && depth == 0) {
+            start = i + 1;  // what comes before the last space is the return type
+        } else if (c == '(' && depth == 0) {
+            if (signature.substr(i).starts_with(kUnnamedNamespace)) {
+                i += kUnnamedNamespace.size() - 1;
+                continue;
+            }
+            if (signature.substr(0, i).ends_with("operator") && signature.substr(i).starts_with("()")) {
+                ++i;
+                continue;
+            }
+            end = i;
+            break;
+        }
+    }
+    std::wstring tag;
+    depth = 0;
+    for (char c : signature.substr(start, end - start)) {
+        if (c == '<') ++depth;
+        if (depth == 0) tag += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        if (c == '>' && depth > 0) --depth;
+    }
+    for (std::wstring_view unnamed : {L"{anonymous}::", L"(anonymous namespace)::"}) {  // GCC's, Clang's
+        for (size_t at = tag.find(unnamed); at != std::wstring::npos; at = tag.find(unnamed))
+            tag.erase(at, unnamed.size());
+    }
+    return tag;
+}
 
 std::wstring FormatLogPrefix(uint32_t processId, uint32_t threadId, const Platform::LocalTime& time,
                              const wchar_t* function, int line) {

@@ -8,6 +8,7 @@
 // in it takes a wide text; "%hs" takes a narrow (UTF-8) one.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Clock.h"
 
@@ -19,7 +20,17 @@ std::wstring FormatLogPrefix(uint32_t processId, uint32_t threadId, const Platfo
 
 void Log(const wchar_t* function, int line, const wchar_t* messageFormat, ...);
 
+// The function field for a line written in the function whose full signature
+// the compiler gives as `signature`: its qualified name without return type,
+// parameters or template arguments ("void CMainWnd::ShowBox(int)" gives
+// "CMainWnd::ShowBox"). A lambda is named by the function it is written in,
+// and a function of a file's own unnamed namespace by its name alone.
+std::wstring FunctionTag(std::string_view signature);
+
 }  // namespace Utils
 
-#define LEXIVAR_LOG(function, messageFormat, ...) \
-    ::Utils::Log(function, __LINE__, messageFormat __VA_OPT__(, ) __VA_ARGS__)
+// Logs from the function it is written in, so the line's function field names
+// that function whatever it is renamed to or moved into.
+#define LEXIVAR_LOG(messageFormat, ...)                                       \
+    ::Utils::Log(::Utils::FunctionTag(__PRETTY_FUNCTION__).c_str(), __LINE__, \
+                 messageFormat __VA_OPT__(, ) __VA_ARGS__)

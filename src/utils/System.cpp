@@ -28,10 +28,10 @@ uint32_t CheckNetwork(const Platform::Connectivity& state) {
     if (!state.managerAvailable) return 0;
     uint32_t verdict = 0;
     if (state.flags == Platform::kConnectivityDisconnected) {
-        Log(L"Utils::CheckNetwork", __LINE__, L"GetConnectivity %d", static_cast<int>(state.flags));
+        LEXIVAR_LOG(L"GetConnectivity %d", static_cast<int>(state.flags));
         verdict = 1;
     } else if (!state.connectedToInternet) {
-        Log(L"Utils::CheckNetwork", __LINE__, L"get_IsConnectedToInternet:%d", 0);
+        LEXIVAR_LOG(L"get_IsConnectedToInternet:%d", 0);
         verdict = 2;
     }
     return state.flags | (verdict << 16);

@@ -59,9 +59,9 @@ void Thread::CallBack() {
         start = m_start;
     }
     if (start == Start::Cancel) return;
-    Log(L"Utils::Thread::CallBack", __LINE__, L"THREAD BEGIN\r\n");
+    LEXIVAR_LOG(L"THREAD BEGIN\r\n");
     if (m_work) m_work(m_argument);
-    Log(L"Utils::Thread::CallBack", __LINE__, L"THREAD END\r\n");
+    LEXIVAR_LOG(L"THREAD END\r\n");
 }
 
 }  // namespace Utils

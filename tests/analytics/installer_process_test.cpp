@@ -98,7 +98,7 @@ TEST_F(InstallerProcessTest, NothingWithAnalyticsSwitchedOff) {
 namespace zerin::analytics::test {
 namespace {
 
-TEST_F(InstallerProcessTest, EntryAndDownloadPointsReportThroughTheHooks) {
+TEST_F(InstallerProcessTest, EntryAndWindowReportsReachTheTrackerWhileItRuns) {
     EntryHooks hooks;
     AttachAnalyticsReports(hooks);
     InstallerSettings settings;
@@ -106,11 +106,15 @@ TEST_F(InstallerProcessTest, EntryAndDownloadPointsReportThroughTheHooks) {
     settings.StatsUrl = std::wstring(url.begin(), url.end());
     settings.ExeName = L"lexivar-setup";
 
-    hooks.TransferFailureReport();  // before the tracker exists: held
+    EXPECT_FALSE(WindowReports().reportLengthFailure);  // no tracker: the window makes no report
+    hooks.TransferFailureReport();                      // before the tracker exists: held
     hooks.AnalyticsStart(settings);
-    download_report::ReportFailureReason(download_report::LengthStatusReason(404));
+    const MainWndReports window = WindowReports();
+    ASSERT_TRUE(window.reportLengthFailure);
+    window.reportLengthFailure(download_report::LengthStatusReason(404));
     hooks.AnalyticsStop();
-    download_report::ReportFailureReason(download_report::LengthStatusReason(500));  // after: dropped
+    window.reportLengthFailure(download_report::LengthStatusReason(500));  // after: dropped
+    EXPECT_FALSE(WindowReports().reportClickEvent);
 
     std::vector<std::string> reports;
     for (const auto& text : m_endpoint.records()) {

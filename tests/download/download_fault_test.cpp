@@ -29,7 +29,6 @@ protected:
     void SetUp() override {
         m_dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override { download_report::SetFailureReasonHook(nullptr); }
 
     // Serves `size` test bytes under a folder named after their MD5 (or
     // `digest`), signed with the build's key.
@@ -75,15 +74,15 @@ TEST_F(FaultDownloadTest, ClientRefusesResourcesBelowOneMebibyte) {
     }
 }
 
-// One attempt asks one HEAD: a 404 is learned, and reported, once.
+// One attempt asks one HEAD: a 404 is learned, and the reason told to the
+// download options' report, once.
 TEST_F(FaultDownloadTest, NotFoundIsAskedAndReportedOnce) {
     std::vector<std::wstring> reasons;
-    download_report::SetFailureReasonHook([&](const std::wstring& reason) { reasons.push_back(reason); });
+    DownloadOptions options = FastOptions();
+    options.reportFailureReason = [&](const std::wstring& reason) { reasons.push_back(reason); };
     m_server.Route("/software/364", Status(404));
-    const std::string url = m_server.Url("/software/364");
-    CurlClient client(std::wstring(url.begin(), url.end()), Target().wstring(), nullptr);
-    EXPECT_EQ(client.Start(), CurlClient::kLengthRefused);
-    EXPECT_EQ(client.LastAnswer().status, 404);
+    auto run = RunDownload(1, m_server.Url("/software/364"), Target(), options);
+    EXPECT_EQ(run->recorder.Last().value, 404.0);
     EXPECT_EQ(reasons, std::vector<std::wstring>(1, L"1.获取文件大小的状态码为=404；"));
     EXPECT_EQ(m_server.Requests().size(), 1u);
 }

@@ -245,15 +245,6 @@ TEST(CurlClientProgressTest, OneReportPerCalendarSecond) {
     EXPECT_EQ(CurlClient::ProgressCallback(&client, 200, 100, 0, 0), 1);
 }
 
-TEST(FailureReasonTest, HookSeesStatusTextAndCanBeDetached) {
-    std::vector<std::wstring> seen;
-    download_report::SetFailureReasonHook([&](const std::wstring& reason) { seen.push_back(reason); });
-    download_report::ReportFailureReason(download_report::LengthStatusReason(404));
-    download_report::SetFailureReasonHook(nullptr);
-    download_report::ReportFailureReason(L"unseen");
-    EXPECT_EQ(seen, std::vector<std::wstring>{L"1.获取文件大小的状态码为=404；"});
-}
-
 // The final failure's value names its cause for the window, whichever
 // downloader sent it (libcurl results, the system-style service's HRESULTs).
 TEST(FailureReasonTest, CauseOfAFinalFailure) {

@@ -431,8 +431,8 @@ TEST_F(MainWndTest, PackageWithAForeignSignatureOrAnOlderReleaseIsRefused) {
         const fs::path folder = ScratchDir(name + "-folder") / "Lexivar";
         m_env.defaultInstallDir = [&folder] { return W(folder); };
         std::vector<std::wstring> reasons;
-        MainWndReportPoints().reportFailureReason = [&](const InstallerEventRecord& record, bool isDownload,
-                                                        const AbMap&) {
+        m_env.reports.reportFailureReason = [&](const InstallerEventRecord& record, bool isDownload,
+                                                const AbMap&) {
             if (isDownload) reasons.push_back(record.text);
         };
 
@@ -454,7 +454,6 @@ TEST_F(MainWndTest, PackageWithAForeignSignatureOrAnOlderReleaseIsRefused) {
             .OnBox(L"NetworkTipWnd", [](toolkit::Window& box) { Click(box, L"cancelBtn"); })
             .When([&] { return NewestWindow() == &wnd; }, [&] { wnd.Close(1); });
         Run(wnd);
-        MainWndReportPoints() = {};
         EXPECT_TRUE(driver.Done());
         EXPECT_EQ(shown, c.box);
         ASSERT_FALSE(reasons.empty());

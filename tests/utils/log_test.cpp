@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -35,9 +36,65 @@ TEST_F(LogCapture, WholeLineWithWideAndNarrowArguments) {
 
 TEST_F(LogCapture, NoLineEndIsAddedAndLongMessagesAreWhole) {
     std::wstring big(10000, L'z');
-    LEXIVAR_LOG(L"F", L"%s", big.c_str());
-    LEXIVAR_LOG(L"F", L"THREAD END\r\n");
+    LEXIVAR_LOG(L"%s", big.c_str());
+    LEXIVAR_LOG(L"THREAD END\r\n");
     ASSERT_EQ(m_lines.size(), 2u);
     EXPECT_EQ(m_lines[0].substr(m_lines[0].size() - 10000), std::string(10000, 'z'));
     EXPECT_EQ(m_lines[1].substr(m_lines[1].size() - 12), "THREAD END\r\n");
+}
+
+namespace log_tags {
+
+template <typename T>
+std::map<int, std::wstring> Templated(T) {
+    return {{0, Utils::FunctionTag(__PRETTY_FUNCTION__)}};
+}
+
+class Probe {
+public:
+    std::wstring Member(int) const { return Utils::FunctionTag(__PRETTY_FUNCTION__); }
+    static const wchar_t* Static(std::wstring* tag) {
+        *tag = Utils::FunctionTag(__PRETTY_FUNCTION__);
+        return nullptr;
+    }
+    std::wstring InLambda() {
+        return [](std::vector<int>) { return Utils::FunctionTag(__PRETTY_FUNCTION__); }({});
+    }
+    std::wstring operator()() const { return Utils::FunctionTag(__PRETTY_FUNCTION__); }
+};
+
+namespace {
+std::wstring Unnamed() { return Utils::FunctionTag(__PRETTY_FUNCTION__); }
+}  // namespace
+
+}  // namespace log_tags
+
+// The function field names the function a line is written in, as this compiler
+// spells its signature, and as the other compiler of the project spells it.
+TEST_F(LogCapture, FunctionFieldNamesTheFunctionItIsWrittenIn) {
+    using log_tags::Probe;
+    std::wstring staticTag;
+    Probe::Static(&staticTag);
+    EXPECT_EQ(Probe().Member(1), L"log_tags::Probe::Member");
+    EXPECT_EQ(staticTag, L"log_tags::Probe::Static");
+    EXPECT_EQ(Probe().InLambda(), L"log_tags::Probe::InLambda");
+    EXPECT_EQ(Probe()(), L"log_tags::Probe::operator()");
+    EXPECT_EQ(log_tags::Templated(1.5).at(0), L"log_tags::Templated");
+    EXPECT_EQ(log_tags::Unnamed(), L"log_tags::Unnamed");
+
+    const std::pair<std::string_view, std::wstring_view> spelled[] = {
+        {"auto Foo::bar()::(lambda at x.cpp:3:14)::operator()(int) const", L"Foo::bar"},
+        {"void (anonymous namespace)::Helper(int)", L"Helper"},
+        {"std::map<int, std::basic_string<wchar_t> > ns::Build<T>::Make(T) [with T = int]",
+         L"ns::Build::Make"},
+        {"RunInstaller", L"RunInstaller"},
+        {"", L""},
+    };
+    for (const auto& [signature, tag] : spelled) EXPECT_EQ(Utils::FunctionTag(signature), tag) << signature;
+
+    LEXIVAR_LOG(L"x");
+    ASSERT_EQ(m_lines.size(), 1u);
+    EXPECT_NE(m_lines[0].find("(LogCapture_FunctionFieldNamesTheFunctionItIsWrittenIn_Test::TestBody)<"),
+              std::string::npos)
+        << m_lines[0];
 }

@@ -1,6 +1,0 @@
-#include "ui/MainWndReports.h"
-
-MainWndReports& MainWndReportPoints() {
-    static MainWndReports points;
-    return points;
-}
