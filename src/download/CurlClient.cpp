@@ -10,6 +10,8 @@
 #include "download/BodyFile.h"
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
+#include "download/ResumeStore.h"
+#include "platform/FileSystem.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
 
@@ -22,6 +24,18 @@ using namespace curl_common;
 constexpr long kReceiveBufferBytes = 512 * 1024;
 
 bool IsGoodStatus(long code) { return code >= 200 && code <= 399; }
+
+// The version of the file the last answer on `handle` describes: its ETag,
+// or its Last-Modified date without a usable one; empty when it names none.
+std::string ValidatorOf(CURL* handle) {
+    for (const char* name : {"ETag", "Last-Modified"}) {
+        curl_header* header = nullptr;
+        if (handle && curl_easy_header(handle, name, 0, CURLH_HEADER, -1, &header) == CURLHE_OK && header &&
+            header->value && resume_store::UsableValidator(header->value))
+            return header->value;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -40,12 +54,25 @@ int CurlClient::Start() {
     const std::string sidePath = Utils::ToNarrow(GetFilePath(true), 0);
     const std::string targetPath = Utils::ToNarrow(m_filePath, 0);
     m_package = {};
-    int result = Resolve(NarrowUrl(m_url));
-    if (result == 0)
-        result = m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath, targetPath);
+    m_ifRangeRefused = false;
+    int result = Fetch(sidePath, targetPath);
+    // The file on the server changed since its part was kept: that part is
+    // gone, and what the server has now is asked for whole at once, its
+    // length and version learnt anew.
+    if (result == CURLE_RANGE_ERROR && m_ifRangeRefused) {
+        LEXIVAR_LOG(L"the server's file changed; fetched whole");
+        m_realUrl.clear();
+        result = Fetch(sidePath, targetPath);
+    }
     LEXIVAR_LOG(L"error:%d:%s", result, ErrorText(result).c_str());
     LEXIVAR_LOG(L"end download");
     return result;
+}
+
+int CurlClient::Fetch(const std::string& sidePath, const std::string& targetPath) {
+    const int result = Resolve(NarrowUrl(m_url));
+    if (result != 0) return result;
+    return m_totalLength < kMinimumLength ? kLengthRefused : Transfer(sidePath, targetPath);
 }
 
 // Learns the final address and the length with one HEAD request; both are
@@ -58,6 +85,7 @@ int CurlClient::Resolve(const std::string& narrowUrl) {
         CURL* head = Head(narrowUrl);
         m_realUrl = GetRealUrl(head);
         m_totalLength = GetDownloadFileLength(head);
+        m_validator = ValidatorOf(head);
         curl_easy_cleanup(head);
     }
     return m_resolutionStalled ? CURLE_OPERATION_TIMEDOUT : CURLE_OK;
@@ -86,25 +114,52 @@ size_t CurlClient::WriteToFile(char* data, size_t size, size_t count, void* clie
     return size * count;
 }
 
-int CurlClient::Transfer(const std::string& sidePath, const std::string& targetPath) {
+int CurlClient::Transfer(const std::string& stagingSidePath, const std::string& targetPath) {
     // The MD5 only for an address that names one, the SHA-256 only when the
     // signature is checked. They start with what an earlier attempt left, so
     // that a whole file never needs a second read.
     const bool md5 = !ExpectedMd5(m_realUrl).empty();
     std::optional<BackgroundDigests> digests;
     if (md5 || m_sha256Wanted) digests.emplace(md5, m_sha256Wanted);
-    BodyFile file(sidePath, BodyFile::Mode::Resume, digests ? &*digests : nullptr);
-    if (!file) return kSideFileError;
+    // A file the server names a version of is kept for a later run, under a
+    // key that says what it is a prefix of; a part kept for anything else
+    // (another address, length or version, or a damaged key) goes first.
+    resume_store::Entry kept;
+    const resume_store::Key key{m_realUrl, static_cast<std::int64_t>(m_totalLength), m_validator};
+    if (!m_resumeFolder.empty() && !m_validator.empty()) {
+        kept = resume_store::EntryFor(m_resumeFolder, m_url);
+        if (resume_store::ReadKey(kept) != key) {
+            resume_store::Forget(kept);
+            if (!resume_store::WriteKey(kept, key)) kept = {};
+        }
+    }
+    const std::string sidePath = kept.part.empty() ? stagingSidePath : kept.part;
+    std::optional<BodyFile> file;
+    file.emplace(sidePath, BodyFile::Mode::Resume, digests ? &*digests : nullptr);
+    // A kept part that is no plain file of this user (a link, another
+    // account's file) is not taken, and one as long as the whole or longer is
+    // no prefix of it: both make way for a fresh file.
+    if (!kept.part.empty() && (!*file || file->Size() < 0 || file->Size() >= key.length)) {
+        LEXIVAR_LOG(L"the kept part is not resumed");
+        file.reset();
+        file.emplace(sidePath, BodyFile::Mode::Fresh, digests ? &*digests : nullptr);
+    }
+    if (!*file) return kSideFileError;
     // A 64-bit size: side files of packages beyond 2 GiB resume at the right
     // place. Size and earlier bytes come from the file just opened, whatever
     // its name means by now.
-    m_resumeOffset = file.Size();
+    m_resumeOffset = file->Size();
     if (digests && m_resumeOffset > 0)
-        digests->UpdateFromFile(file.ContentPath(), static_cast<std::uint64_t>(m_resumeOffset));
+        digests->UpdateFromFile(file->ContentPath(), static_cast<std::uint64_t>(m_resumeOffset));
     m_handle = curl_easy_init();
     if (!m_handle) return kNoHandle;
     curl_slist* headers = curl_slist_append(nullptr, "Connection: keep-alive");
     headers = curl_slist_append(headers, "Accept-Encoding: gzip, deflate");
+    // The rest only of the very version the part is a prefix of; a server
+    // whose file changed answers with the whole of the new one (200), which
+    // libcurl reports as a range error.
+    const bool ifRange = !kept.part.empty() && m_resumeOffset > 0;
+    if (ifRange) headers = curl_slist_append(headers, ("If-Range: " + m_validator).c_str());
     curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(m_handle, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(m_handle, CURLOPT_TCP_KEEPIDLE, 10L);
@@ -126,22 +181,32 @@ int CurlClient::Transfer(const std::string& sidePath, const std::string& targetP
     rc |= m_transferStall.Arm(m_handle);
     if (m_resumeOffset > 0)
         rc |= curl_easy_setopt(m_handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(m_resumeOffset));
-    m_file = &file;
+    m_file = &*file;
     m_written = 0;
     m_tooLong = false;
     if (rc == CURLE_OK) rc = m_transferStall.Outcome(curl_easy_perform(m_handle));
     if (m_tooLong) rc = kTooLong;
     if (m_answer.status == 0) curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &m_answer.status);
+    m_ifRangeRefused = ifRange && rc == CURLE_RANGE_ERROR && m_answer.status == 200;
+    // A whole answer of another version than the HEAD named (it changed in
+    // between): the bytes kept are of that one, and its key says so.
+    if (!kept.part.empty() && m_answer.status == 200 && rc != CURLE_RANGE_ERROR) {
+        const std::string served = ValidatorOf(m_handle);
+        if (!served.empty() && served != m_validator) {
+            m_validator = served;
+            if (!resume_store::WriteKey(kept, {m_realUrl, key.length, served})) resume_store::Forget(kept);
+        }
+    }
     curl_easy_cleanup(m_handle);
     m_handle = nullptr;
     m_file = nullptr;
     curl_slist_free_all(headers);
-    if (rc == CURLE_OK) rc = CheckCompleteSize(file.Size(), sidePath);
+    if (rc == CURLE_OK) rc = CheckCompleteSize(file->Size(), sidePath);
     if (rc == CURLE_OK) {
         // A complete file that cannot take the target's place is no success.
-        m_package = file.Finish(targetPath);
+        m_package = file->Finish(targetPath);
         if (!m_package) rc = CURLE_WRITE_ERROR;
-    } else if (!file.Close() && rc == CURLE_OK) {
+    } else if (!file->Close() && rc == CURLE_OK) {
         rc = CURLE_WRITE_ERROR;
     }
     BackgroundDigests::Result streamed = digests ? digests->Finish() : BackgroundDigests::Result();
@@ -150,6 +215,10 @@ int CurlClient::Transfer(const std::string& sidePath, const std::string& targetP
     // starting the side file over lets the next attempt succeed.
     // Neither can bytes of a body that was longer than announced be trusted.
     if (rc == CURLE_RANGE_ERROR || rc == kTooLong) std::remove(sidePath.c_str());
+    // Nothing is left to resume once the file is complete (it has become the
+    // package) or its part was dropped.
+    if (!kept.part.empty() && (rc == CURLE_OK || !Platform::PathExists(kept.part)))
+        resume_store::Forget(kept);
     return rc;
 }
 

@@ -4,7 +4,10 @@
 // The final address and the length come from HEAD requests; a resource whose
 // length is unknown or below 1 MiB is refused. The body goes into a side file
 // (the target path + ".part") opened for appending, a later call resumes from
-// that file's size, and only a complete download replaces the target.
+// that file's size, and only a complete download replaces the target. With a
+// resume folder and a server that names its file's version (ETag or
+// Last-Modified), the side file is kept there instead, for a later run of the
+// installer to resume (ResumeStore.h).
 
 #include <atomic>
 #include <cstdint>
@@ -47,6 +50,8 @@ public:
     void SetClock(std::function<std::int64_t()> now) { m_now = std::move(now); }
     // The stall rule of all its requests (StallWatch.h).
     void SetStallRule(curl_common::StallRule rule) { m_stallRule = rule; }
+    // Where partial files are kept across runs; empty: beside the target only.
+    void SetResumeFolder(std::string folder) { m_resumeFolder = std::move(folder); }
     // Whether the package's SHA-256 is computed while it is received (for its signature).
     void SetSha256Wanted(bool wanted) { m_sha256Wanted = wanted; }
     // Told why the package's length could not be learned; empty: nobody is told.
@@ -54,6 +59,7 @@ public:
         m_failureReasonSink = std::move(sink);
     }
 
+    // The side file beside the target; a kept partial lives in the resume folder.
     std::wstring GetFilePath(bool part) const { return part ? m_filePath + L".part" : m_filePath; }
     const std::string& RealUrl() const { return m_realUrl; }
     double TotalLength() const { return m_totalLength; }
@@ -88,6 +94,8 @@ private:
     // 0, or libcurl's timeout result when a resolution request stalled.
     int Resolve(const std::string& narrowUrl);
     int PerformResolution(CURL* handle);
+    // Resolves (when the final address is not known yet) and transfers.
+    int Fetch(const std::string& sidePath, const std::string& targetPath);
     int Transfer(const std::string& sidePath, const std::string& targetPath);
     // `size`: of the side file as written, -1 when it cannot be told.
     int CheckCompleteSize(std::int64_t size, const std::string& sidePath) const;
@@ -103,6 +111,9 @@ private:
     std::int64_t m_lastProgressTime = 0;
     std::atomic<bool> m_stopRequested{false};
     std::string m_realUrl;
+    std::string m_validator;  // of the resource at m_realUrl, as its HEAD named it; empty: none usable
+    std::string m_resumeFolder;
+    bool m_ifRangeRefused = false;  // the last transfer's If-Range was answered with the whole file
     std::function<std::int64_t()> m_now;
     curl_common::StallRule m_stallRule;
     curl_common::StallWatch m_transferStall;  // of the GET while it runs

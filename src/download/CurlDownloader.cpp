@@ -24,8 +24,10 @@ CCurlDownloader::CCurlDownloader(StatusCallback statusCallback, std::wstring url
     if (m_options.now) m_client.SetClock(m_options.now);
     m_client.SetStallRule(curl_common::StallRuleOf(m_options));
     m_client.SetSha256Wanted(package_signature::Required(m_options));
+    m_client.SetResumeFolder(m_options.resumeFolder);
     m_client.SetFailureReasonSink(m_options.reportFailureReason);
-    // Every downloader object begins its first run from zero.
+    // Every downloader object begins its first run from zero, or from what a
+    // run before it kept in the resume folder.
     std::remove(Utils::ToNarrow(m_client.GetFilePath(true), 0).c_str());
 }
 

@@ -26,6 +26,10 @@ struct DownloadOptions {
     // budget.
     std::chrono::seconds stallBound{30};
     std::int64_t stallMinimumBytes = 1024;
+    // Where the single-stream downloader keeps a partial download for a later
+    // run (ResumeStore.h); empty: the partial lives beside the package and
+    // goes with it.
+    std::string resumeFolder;
     // Calendar time in whole seconds; the progress limits count calendar seconds.
     std::function<std::int64_t()> now;
     // Told why a package's length could not be learned (the usage reports

@@ -6,6 +6,7 @@
 
 #include "download/DownloaderFactory.h"
 #include "download/PackageStaging.h"
+#include "download/ResumeStore.h"
 #include "install/InstallCodes.h"
 #include "install/Records.h"
 #include "utils/Files.h"
@@ -73,15 +74,23 @@ void CDownloadInstaller::Init(InstallRequest request) { m_request = std::move(re
 std::wstring CDownloadInstaller::GetPackagePath() const {
     std::lock_guard<std::mutex> lock(m_stagingMutex);
     if (m_stagingFolder.empty()) {
-        m_stagingFolder = package_staging::MakeFolder(m_environment.tempFolder ? m_environment.tempFolder()
-                                                                               : Utils::GetTempFolder());
+        m_stagingFolder = package_staging::MakeFolder(TempFolder());
         if (m_stagingFolder.empty()) LEXIVAR_LOG(L"no private folder for the download\r\n");
     }
     return m_stagingFolder.empty() ? std::wstring() : m_stagingFolder + package_staging::kPackageName;
 }
 
+std::wstring CDownloadInstaller::TempFolder() const {
+    return m_environment.tempFolder ? m_environment.tempFolder() : Utils::GetTempFolder();
+}
+
+void CDownloadInstaller::DiscardPartialDownload() {
+    m_downloader.reset();
+    resume_store::Discard(TempFolder(), m_request.downloadUrl);
+}
+
 std::wstring CDownloadInstaller::GetCopiedUninstallerPath() const {
-    std::wstring temp = m_environment.tempFolder ? m_environment.tempFolder() : Utils::GetTempFolder();
+    std::wstring temp = TempFolder();
     if (temp.empty()) return {};
     if (temp.back() != L'/') temp += L'/';
     return temp + L"Lexivar_un_asa.exe";
@@ -100,6 +109,13 @@ std::unique_ptr<CDownloader> CDownloadInstaller::MakeDownloader() {
         return m_environment.makeDownloader(m_environment.downloadType, forward, m_request.downloadUrl,
                                             m_packagePath);
     DownloadOptions options = m_environment.downloadOptions;
+    // Partials an earlier run kept are resumed; the stale and the oversized
+    // go before anything is added to them.
+    if (options.resumeFolder.empty()) {
+        options.resumeFolder = resume_store::AreaFor(TempFolder());
+        const resume_store::Pruned pruned = resume_store::Prune(options.resumeFolder);
+        if (pruned.removed > 0) LEXIVAR_LOG(L"%d old partial download files removed\r\n", pruned.removed);
+    }
     // The floor is read when the signature is checked: what this machine
     // recorded then, not when the window opened.
     if (!options.installedVersion) options.installedVersion = [] { return ReadInstalledVersion(); };

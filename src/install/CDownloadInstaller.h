@@ -77,6 +77,11 @@ public:
     // failed: the package kept for the retry goes.
     void DiscardKeptPackage();
 
+    // The user stopped the download on purpose: it ends (when it still runs),
+    // and nothing it received stays for a later run, which a closed window,
+    // a signal or a crash would have kept. Not from a download event.
+    void DiscardPartialDownload();
+
     // Where the previous version's uninstaller is copied before it runs.
     std::wstring GetCopiedUninstallerPath() const;
 
@@ -97,6 +102,7 @@ private:
     // Starts the next job unless the controller is going away; false then.
     bool StartNext(const std::function<void()>& start);
     std::unique_ptr<CDownloader> MakeDownloader();
+    std::wstring TempFolder() const;  // the private temporary folder
 
     std::unique_ptr<CUnInstaller> m_uninstaller;
     std::unique_ptr<CDownloader> m_downloader;

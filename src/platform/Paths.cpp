@@ -90,6 +90,9 @@ std::string GetKnownFolder(KnownFolder folder) {
             value = AbsoluteEnv("XDG_RUNTIME_DIR");
             if (value.empty() || !IsDirectory(value)) value = PrivateRuntimeFolder();
             break;
+        case KnownFolder::Cache:
+            value = PrivateRuntimeFolder();
+            break;
     }
     return StripTrailingSlash(value);
 }

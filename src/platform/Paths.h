@@ -14,6 +14,7 @@ enum class KnownFolder {
     Temp,          // $TMPDIR or /tmp
     Config,        // ${XDG_CONFIG_HOME:-~/.config}
     Runtime,       // $XDG_RUNTIME_DIR, or a private 0700 ${XDG_CACHE_HOME:-~/.cache}/lexivar
+    Cache,         // the private 0700 ${XDG_CACHE_HOME:-~/.cache}/lexivar, which a reboot keeps
 };
 
 // Full path of the running executable, empty when it cannot be read.

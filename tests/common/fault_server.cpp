@@ -110,7 +110,8 @@ struct FaultServerHandler {
 
 void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, httplib::Response& res) {
     std::string rangeHeader = req.get_header_value("Range");
-    self.Record({req.method, req.path, rangeHeader, std::chrono::steady_clock::now()});
+    self.Record({req.method, req.path, rangeHeader, req.get_header_value("If-Range"),
+                 std::chrono::steady_clock::now()});
     // Ranges are answered here, not by the library, so that ignoring them is possible.
     const_cast<httplib::Request&>(req).ranges.clear();
 
@@ -142,6 +143,10 @@ void FaultServerHandler::Handle(FaultServer& self, const httplib::Request& req, 
     if (req.method == "HEAD" && route->stallHeads > 0 && self.TakeOne(req.path, &FaultRoute::stallHeads))
         Stall(route->stallFor, *self.m_stopping);
     const std::uint64_t size = route->body->size();
+    if (!route->etag.empty())
+        res.set_header("ETag",
+                       req.method == "HEAD" && !route->headEtag.empty() ? route->headEtag : route->etag);
+    if (req.has_header("If-Range") && req.get_header_value("If-Range") != route->etag) rangeHeader.clear();
     if (req.method == "HEAD" && route->headLength) {
         res.status = 200;
         res.set_header("Content-Length", std::to_string(*route->headLength));

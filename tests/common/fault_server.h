@@ -56,6 +56,12 @@ struct FaultRoute {
     // GET answers 200 in chunks that never end, announcing no length (HEAD still
     // reports the body's size, or `headLength`).
     bool endless = false;
+    // Names the body's version: sent as ETag with every answer about it, and a
+    // GET whose If-Range differs from it gets the whole body (200).
+    std::string etag;
+    // What HEAD requests give as ETag instead, as a server whose file changes
+    // between the HEAD and the GET does.
+    std::string headEtag;
 };
 
 // Shorthands for the common routes; set further fields on the result.
@@ -67,6 +73,7 @@ struct SeenRequest {
     std::string method;
     std::string path;
     std::string range;  // the Range header as sent, empty when none
+    std::string ifRange;
     std::chrono::steady_clock::time_point at;
 };
 

@@ -1,5 +1,6 @@
 // The client and the three downloaders against a server that misbehaves on purpose.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <iostream>
@@ -12,8 +13,10 @@
 #include "common/fault_server.h"
 #include "common/loopback.h"
 #include "common/signing.h"
+#include "common/wait.h"
 #include "download/CurlClient.h"
 #include "download/FailureReason.h"
+#include "download/ResumeStore.h"
 #include "download/download_fixture.h"
 
 namespace lexivar::test {
@@ -123,6 +126,191 @@ TEST_F(FaultDownloadTest, SingleStreamResumesAfterDrops) {
     EXPECT_EQ(gets[2].range, "bytes=" + std::to_string(size * 8 / 10) + "-");
     EXPECT_EQ(Md5OfFile(Target()), m_md5);
     EXPECT_FALSE(fs::exists(Target().string() + ".part"));
+}
+
+// A run that ends in the middle of a download (the window closed, the
+// process told to end) keeps what it received; the next run asks only for the
+// rest of that very version, and leaves nothing behind once it is complete.
+TEST_F(FaultDownloadTest, SingleStreamResumesWhatAnEarlierRunKept) {
+    const std::uint64_t size = 6 << 20, kept = size * 4 / 10;
+    FaultRoute route;
+    route.etag = "\"v1\"";
+    route.stallAt = kept;
+    route.stallFor = std::chrono::seconds(30);
+    const std::string url = ServePackage(size, route);
+    DownloadOptions options = FastOptions();
+    fs::create_directories(m_dir / "temp");
+    options.resumeFolder = resume_store::AreaIn((m_dir / "temp").wstring() + L"/");
+    ASSERT_FALSE(options.resumeFolder.empty());
+    const resume_store::Entry entry = resume_store::EntryFor(options.resumeFolder, Utils::ToWide(url, 65001));
+    {
+        EventRecorder recorder;
+        auto first =
+            CreateDownloader(1, recorder.Callback(), Utils::ToWide(url, 65001), Target().wstring(), options);
+        first->Start();
+        // Whole blocks reach the disk as they come; the last one when the run ends.
+        ASSERT_TRUE(WaitUntil([&] {
+            std::error_code error;
+            return fs::file_size(entry.part, error) >= (std::uint64_t{2} << 20);
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(entry.part, error), kept);
+    EXPECT_EQ(fs::status(entry.part).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(resume_store::ReadKey(entry),
+              (resume_store::Key{m_server.Url(m_packagePath), static_cast<std::int64_t>(size), "\"v1\""}));
+
+    route.stallAt.reset();
+    ServePackage(size, route);
+    auto second = RunDownload(1, url, Target(), options);
+    EXPECT_EQ(second->recorder.Codes(), (Codes{1001, 1003}));
+    const auto gets = m_server.Requests("GET", m_packagePath);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[1].range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(gets[1].ifRange, "\"v1\"");
+    EXPECT_EQ(Md5OfFile(Target()), m_md5);
+    EXPECT_FALSE(fs::exists(entry.part));
+    EXPECT_FALSE(fs::exists(entry.key));
+}
+
+// What an earlier run left that must not be resumed: a file that changed on
+// the server, a part that is too long, damaged, a link or another account's,
+// a key that is. Each ends verified, with the whole file fetched where the
+// part could not be trusted, and leaves nothing in the resume folder.
+TEST_F(FaultDownloadTest, KeptPartialsThatCannotBeResumed) {
+    const std::uint64_t size = 3 << 20;
+    const std::uint64_t prefix = 1 << 20;
+    const fs::path area = m_dir / "temp" / "resume";
+    const std::string body = MakeTestBytes(size);
+    const fs::path outside = m_dir / "outside";
+    constexpr uid_t kStranger = 54321;
+    struct Case {
+        const char* name;
+        std::string headEtag;  // empty: the one the GET names
+        std::function<void(const resume_store::Entry&, const resume_store::Key&)> prepare;
+        std::vector<std::string> ranges;  // of the GETs, as sent
+        Codes codes = {1001, 1003};
+        bool root = false;
+    };
+    auto keep = [&](const resume_store::Entry& entry, const resume_store::Key& key, const std::string& part) {
+        WriteFile(entry.part, part);
+        ASSERT_TRUE(resume_store::WriteKey(entry, key));
+    };
+    const std::string from = "bytes=" + std::to_string(prefix) + "-";
+    const std::vector<Case> cases = {
+        {"changed on the server (other ETag)",
+         "",
+         [&](auto& e, auto key) {
+             key.validator = "\"v0\"";
+             keep(e, key, body.substr(0, prefix));
+         },
+         {""}},
+        {"other length",
+         "",
+         [&](auto& e, auto key) {
+             key.length += 1;
+             keep(e, key, body.substr(0, prefix));
+         },
+         {""}},
+        {"ETag changes between HEAD and GET",
+         "\"v1-head\"",
+         [&](auto& e, auto key) {
+             key.validator = "\"v1-head\"";
+             keep(e, key, body.substr(0, prefix));
+         },
+         {from, ""}},
+        {"truncated",
+         "",
+         [&](auto& e, auto key) { keep(e, key, body.substr(0, 777777)); },
+         {"bytes=777777-"}},
+        {"larger than the whole", "", [&](auto& e, auto key) { keep(e, key, body + "tail"); }, {""}},
+        {"as long as the whole", "", [&](auto& e, auto key) { keep(e, key, body); }, {""}},
+        {"corrupt",
+         "",
+         [&](auto& e, auto key) {
+             std::string part = body.substr(0, prefix);
+             part[4242] ^= 0x20;
+             keep(e, key, part);
+         },
+         {from, ""},
+         {1001, 1006, 1005, 1001, 1003}},
+        {"malformed key",
+         "",
+         [&](auto& e, auto) {
+             WriteFile(e.part, body.substr(0, prefix));
+             WriteFile(e.key, "lexivar-partial 1\naddress=x\nlength=-1\n");
+         },
+         {""}},
+        {"key is a link",
+         "",
+         [&](auto& e, auto key) {
+             WriteFile(e.part, body.substr(0, prefix));
+             WriteFile(outside, resume_store::FormatKey(key));
+             fs::create_symlink(outside, e.key);
+         },
+         {""}},
+        {"part is a link",
+         "",
+         [&](auto& e, auto key) {
+             keep(e, key, "");
+             fs::remove(e.part);
+             WriteFile(outside, body.substr(0, prefix));
+             fs::create_symlink(outside, e.part);
+         },
+         {""}},
+        {"part of another account",
+         "",
+         [&](auto& e, auto key) {
+             keep(e, key, body.substr(0, prefix));
+             ASSERT_EQ(chown(e.part.c_str(), kStranger, kStranger), 0);
+         },
+         {""},
+         {1001, 1003},
+         true},
+        {"key of another account",
+         "",
+         [&](auto& e, auto key) {
+             keep(e, key, body.substr(0, prefix));
+             ASSERT_EQ(chown(e.key.c_str(), kStranger, kStranger), 0);
+         },
+         {""},
+         {1001, 1003},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.root && geteuid() != 0) continue;
+        fs::remove_all(m_dir / "temp");
+        fs::create_directories(m_dir / "temp");
+        fs::remove(outside);
+        DownloadOptions options = FastOptions();
+        options.resumeFolder = resume_store::AreaIn((m_dir / "temp").wstring() + L"/");
+        ASSERT_EQ(options.resumeFolder, area.string() + "/");
+        FaultRoute route;
+        route.etag = "\"v1\"";
+        route.headEtag = c.headEtag;
+        const std::string url = ServePackage(size, route);
+        const resume_store::Entry entry =
+            resume_store::EntryFor(options.resumeFolder, Utils::ToWide(url, 65001));
+        c.prepare(entry, {m_server.Url(m_packagePath), static_cast<std::int64_t>(size), "\"v1\""});
+        const size_t before = m_server.Requests("GET", m_packagePath).size();
+        auto run = RunDownload(1, url, Target(), options);
+        EXPECT_EQ(run->recorder.Codes(), c.codes);
+        const auto gets = m_server.Requests("GET", m_packagePath);
+        std::vector<std::string> ranges;
+        for (size_t i = before; i < gets.size(); ++i) ranges.push_back(gets[i].range);
+        EXPECT_EQ(ranges, c.ranges);
+        EXPECT_EQ(Md5OfFile(Target()), m_md5);
+        EXPECT_TRUE(fs::is_empty(area));
+        // What a link pointed at is never written.
+        if (fs::exists(outside)) {
+            EXPECT_LE(fs::file_size(outside), prefix);
+        }
+        run.reset();
+        fs::remove(Target());
+    }
 }
 
 struct DigestCase {

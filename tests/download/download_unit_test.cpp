@@ -3,6 +3,7 @@
 // worker's own thread.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -22,11 +23,13 @@
 #include "download/PackageSignature.h"
 #include "download/PackageStatement.h"
 #include "download/RestartableWorker.h"
+#include "download/ResumeStore.h"
 #include "download/RetryBudget.h"
 #include "download/RetryPolicy.h"
 #include "download/UrlDownloadService.h"
 #include "download/WinDownloader.h"
 #include "utils/Md5.h"
+#include "utils/scoped_env.h"
 
 namespace {
 
@@ -594,3 +597,119 @@ TEST(RestartableWorkerTest, StartFromOwnThreadRepeatsTheRun) {
 }
 
 }  // namespace
+
+// A kept partial's key file is read back only in exactly the form it is
+// written in; anything else (a damaged file, someone else's text) is no key.
+TEST(ResumeStoreTest, KeyFileTakesExactlyItsForm) {
+    const resume_store::Key key{"http://host/download_silent/0123/LexivarSetup.exe", 6096488, "\"5f3a-1c\""};
+    const std::string text = resume_store::FormatKey(key);
+    EXPECT_EQ(resume_store::ParseKey(text), key);
+    const resume_store::Key dated{"https://h/x", 1048576, "Tue, 01 Dec 2026 10:00:00 GMT"};
+    EXPECT_EQ(resume_store::ParseKey(resume_store::FormatKey(dated)), dated);
+    const std::string head = "lexivar-partial 1\naddress=http://h/x\n";
+    const char* const bad[] = {
+        "",
+        "lexivar-partial 2\naddress=http://h/x\nlength=5\nvalidator=\"a\"\n",
+        "lexivar-partial 1\nlength=5\naddress=http://h/x\nvalidator=\"a\"\n",   // out of order
+        "lexivar-partial 1\naddress=\nlength=5\nvalidator=\"a\"\n",             // no address
+        "lexivar-partial 1\naddress=http://h/x\nlength=5\nvalidator=\"a\"",     // cut short
+        "lexivar-partial 1\naddress=http://h/x\nlength=5\nvalidator=\"a\"\nx",  // more after it
+        "lexivar-partial 1\r\naddress=http://h/x\nlength=5\nvalidator=\"a\"\n",
+    };
+    for (const char* text : bad) EXPECT_FALSE(resume_store::ParseKey(text)) << text;
+    for (const char* length : {"-5", "+5", "05", "0", "", "5x", " 5", "1234567890123456789"})
+        EXPECT_FALSE(resume_store::ParseKey(head + "length=" + length + "\nvalidator=\"a\"\n")) << length;
+    for (const std::string& validator : {std::string(), std::string("W/\"weak\""), std::string(600, 'e'),
+                                         std::string("\"a\tb\""), std::string("\"a\x7f\"")})
+        EXPECT_FALSE(resume_store::ParseKey(head + "length=5\nvalidator=" + validator + "\n")) << validator;
+    EXPECT_FALSE(resume_store::ParseKey(head + "length=5\nvalidator=\"a\"\n" + std::string(20000, '\n')));
+}
+
+// At the start of a run, what is stale, foreign, orphaned or too much goes,
+// the oldest first, looking at a bounded number of entries each time.
+TEST(ResumeStoreTest, PruneKeepsOnlyRecentCompletePairsWithinTheLimit) {
+    const auto dir = lexivar::test::ScratchDir("resume-prune");
+    const std::string area = resume_store::AreaIn(dir.wstring() + L"/");
+    ASSERT_EQ(area, (dir / "resume").string() + "/");
+    EXPECT_EQ(std::filesystem::status(dir / "resume").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    const auto now = std::chrono::system_clock::now();
+    const auto file_now = std::chrono::file_clock::from_sys(now);
+    auto pair = [&](char name, size_t bytes, std::chrono::hours age) {
+        const resume_store::Entry entry = resume_store::EntryFor(area, std::wstring(1, name));
+        lexivar::test::WriteFile(entry.part, std::string(bytes, 'p'));
+        lexivar::test::WriteFile(entry.key, "k");
+        std::filesystem::last_write_time(entry.part, file_now - age);
+        std::filesystem::last_write_time(entry.key, file_now - age);
+        return entry;
+    };
+    const auto recent = pair('a', 300, std::chrono::hours(1));
+    const auto older = pair('b', 300, std::chrono::hours(2));
+    const auto oldest = pair('c', 300, std::chrono::hours(3));
+    const auto stale = pair('d', 10, std::chrono::hours(24 * 7 + 1));
+    const auto orphanPart = pair('e', 10, std::chrono::hours(1));
+    std::filesystem::remove(orphanPart.key);
+    const auto orphanKey = pair('f', 10, std::chrono::hours(1));
+    std::filesystem::remove(orphanKey.part);
+    const auto linked = pair('g', 10, std::chrono::hours(1));
+    std::filesystem::remove(linked.part);
+    std::filesystem::create_symlink(dir / "elsewhere", linked.part);
+    lexivar::test::WriteFile(dir / "elsewhere", "not ours to remove");
+    lexivar::test::WriteFile(area + "notes.txt", "stray");
+
+    const resume_store::Pruned pruned = resume_store::Prune(area, now, resume_store::kMaxAge, 700);
+    for (const auto& gone : {oldest, stale, orphanPart, orphanKey, linked}) {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(gone.part))) << gone.part;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(gone.key))) << gone.key;
+    }
+    for (const auto& kept : {recent, older})
+        EXPECT_TRUE(std::filesystem::exists(kept.part) && std::filesystem::exists(kept.key)) << kept.part;
+    EXPECT_FALSE(std::filesystem::exists(area + "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere"));
+    EXPECT_EQ(pruned.keptBytes, 600u);
+
+    // Bounded: a folder flooded with entries is cleared over several starts.
+    for (int i = 0; i < 2 * resume_store::kMaxEntriesLooked; ++i)
+        lexivar::test::WriteFile(area + "flood" + std::to_string(i), "");
+    EXPECT_LE(resume_store::Prune(area, now).removed, resume_store::kMaxEntriesLooked);
+    for (int i = 0; i < 3; ++i) resume_store::Prune(area, now);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(area), std::filesystem::directory_iterator()),
+              4);
+
+    // A deliberate stop leaves nothing of that download.
+    resume_store::Discard(dir.wstring() + L"/", L"a");
+    EXPECT_FALSE(std::filesystem::exists(recent.part) || std::filesystem::exists(recent.key));
+    EXPECT_TRUE(std::filesystem::exists(older.part));
+}
+
+// The folder is refused when it is a link or not this user's: nothing is
+// then kept across runs.
+TEST(ResumeStoreTest, AreaMustBeOwnFolder) {
+    const auto dir = lexivar::test::ScratchDir("resume-area");
+    std::filesystem::create_directories(dir / "linked" / "target");
+    std::filesystem::create_directory_symlink(dir / "linked" / "target", dir / "linked" / "resume");
+    EXPECT_EQ(resume_store::AreaIn((dir / "linked").wstring()), "");
+    if (geteuid() == 0) {
+        std::filesystem::create_directories(dir / "foreign" / "resume");
+        ASSERT_EQ(chown((dir / "foreign" / "resume").c_str(), 54321, 54321), 0);
+        EXPECT_EQ(resume_store::AreaIn((dir / "foreign").wstring()), "");
+    }
+    EXPECT_EQ(resume_store::AreaIn(L""), "");
+}
+
+// Partials go where a reboot keeps them, the user's cache folder, unless the
+// finished file could not be renamed from there into the temporary folder.
+TEST(ResumeStoreTest, AreaIsTheCacheWhenItRenamesIntoTheTemporaryFolder) {
+    const auto dir = lexivar::test::ScratchDir("resume-cache");
+    std::filesystem::create_directories(dir / "temp");
+    lexivar::test::ScopedEnv cache("XDG_CACHE_HOME", (dir / "cache").string());
+    EXPECT_EQ(resume_store::AreaFor((dir / "temp").wstring() + L"/"),
+              (dir / "cache/lexivar/resume/").string());
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "temp"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "cache/lexivar/resume"));
+    const std::filesystem::path memory = "/dev/shm/lexivar-resume-test-" + std::to_string(getpid());
+    if (std::filesystem::is_directory("/dev/shm") && std::filesystem::create_directory(memory)) {
+        EXPECT_EQ(resume_store::AreaFor(memory.wstring()), (memory / "resume/").string());
+        std::filesystem::remove_all(memory);
+    }
+}

@@ -2,6 +2,8 @@
 // xdotool, installing the demo package from a private nginx.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "common/fault_server.h"
 #include "common/signing.h"
 #include "mainwnd/e2e_support.h"
@@ -736,4 +738,83 @@ TEST(MainWndE2E, CrashedPackageInstallerIsToldInEnglish) {
         log, "box MessageBox2Wnd.xml: The installation package was stopped by signal SIGSEGV.", 60))
         << ReadFile(log);
     EXPECT_EQ(BoxName(window, pid), "Message");
+}
+
+// Ended with SIGTERM in the middle of its download, the installer keeps what
+// it received; started again, it asks the server for the rest only (one GET
+// with Range from the kept length, under the same version) and installs the
+// package, verified.
+TEST(MainWndE2E, DownloadEndedBySigtermResumesInTheNextRun) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    if (geteuid() != 0) GTEST_SKIP() << "private disks need root";
+    const fs::path built = fs::path(kBuild) / "package";
+    const auto package = std::make_shared<const std::string>(ReadFile(built / "LexivarSetup.exe"));
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
+    const std::uint64_t kept = package->size() * 4 / 10;
+    lexivar::test::FaultServer server;
+    lexivar::test::FaultRoute route = lexivar::test::Serve(package);
+    route.etag = "\"demo-1\"";
+    route.stallAt = kept;
+    route.stallFor = std::chrono::seconds(25);
+    server.Route(path, route);
+    server.Route(
+        path + ".sig",
+        lexivar::test::Serve(std::make_shared<const std::string>(ReadFile(built / "LexivarSetup.exe.sig"))));
+    UseScratchHome("e2e-resume-home");
+    UsePrivateRuntimeDir("e2e-resume-run");
+    const fs::path temp = ScratchDir("e2e-resume-tmp"), cache = ScratchDir("e2e-resume-cache");
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    // In the cache folder, or in the temporary one where the two file systems differ.
+    auto parts = [&] {
+        std::vector<fs::path> found;
+        for (const fs::path& resume :
+             {cache / "lexivar" / "resume",
+              temp / ("~ZeRinTemp.92482B06FB471E17." + std::to_string(geteuid())) / "resume"}) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(resume, error))
+                if (entry.path().extension() == ".part") found.push_back(entry.path());
+        }
+        return found;
+    };
+
+    const fs::path firstLog = ScratchDir("e2e-resume-log") / "first.txt";
+    std::string window;
+    const pid_t first =
+        StartInstallingInEnglish(server.Url(path), {std::getenv("HOME"), "/opt"}, firstLog, window);
+    ASSERT_GT(first, 0);
+    {
+        ChildGuard guard{first};
+        ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(firstLog);
+        ASSERT_TRUE(lexivar::test::WaitUntil([&] { return !server.Requests("GET", path).empty(); }))
+            << ReadFile(firstLog);
+        // The server holds back the rest; the log tells when what comes before it has arrived.
+        const auto received = [&] {
+            const std::string text = ReadFile(firstLog);
+            const size_t at = text.rfind("progress:");
+            return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + 9);
+        };
+        ASSERT_TRUE(lexivar::test::WaitUntil([&] { return received() >= 39.99; }, std::chrono::seconds(20)))
+            << ReadFile(firstLog);
+        ASSERT_EQ(kill(first, SIGTERM), 0);
+        EXPECT_EQ(WaitExit(first, 15), 0) << ReadFile(firstLog);
+    }
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(fs::file_size(parts()[0]), kept);
+
+    route.stallAt.reset();
+    server.Route(path, route);
+    const fs::path secondLog = ScratchDir("e2e-resume-log") / "second.txt";
+    const pid_t second =
+        StartInstallingInEnglish(server.Url(path), {std::getenv("HOME"), "/opt"}, secondLog, window);
+    ASSERT_GT(second, 0);
+    ChildGuard guard{second};
+    ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(secondLog);
+    ASSERT_TRUE(WaitForLogLine(secondLog, "FINISHED_PAGE", 90)) << ReadFile(secondLog);
+    const auto gets = server.Requests("GET", path);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[0].range, "");
+    EXPECT_EQ(gets[1].range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(gets[1].ifRange, "\"demo-1\"");
+    EXPECT_TRUE(parts().empty());
 }

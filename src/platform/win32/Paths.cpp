@@ -44,6 +44,7 @@ std::string GetKnownFolder(KnownFolder folder) {
             return KnownFolderPath(FOLDERID_RoamingAppData);
         case KnownFolder::LocalAppData:
         case KnownFolder::Runtime:
+        case KnownFolder::Cache:
             return KnownFolderPath(FOLDERID_LocalAppData);
         case KnownFolder::ProgramFiles:
             return KnownFolderPath(FOLDERID_ProgramFiles);
