@@ -1,9 +1,10 @@
 #pragma once
 // Partial downloads kept across runs of the installer. A closed window, a
 // crash or a reboot in the middle of a download leaves the bytes received so
-// far in a folder of their own (`resume/` in the user's private temporary
-// folder, 0700, refused when it is a link or another account's), and the next
-// run asks the server only for the rest.
+// far in a folder of their own (`resume/` in the user's private cache folder,
+// which a reboot keeps, or in the private temporary folder where the cache is
+// on another file system; 0700, refused when it is a link or another
+// account's), and the next run asks the server only for the rest.
 //
 // Each download has two files there, named after a digest of the address it
 // was asked for: `<name>.part`, the bytes, and `<name>.key`, what they are a
