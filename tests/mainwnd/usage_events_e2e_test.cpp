@@ -252,12 +252,12 @@ std::string Listing(const fs::path& folder) {
 // reaches the statistics. Meanwhile the page shows the size, the speed and
 // the time left.
 TEST_F(UsageEventsE2E, CloseDuringTheDownloadAsksAndStopsIt) {
-    lexivar::test::FaultServer server;
-    const std::string url = ServeSlowly(server);
     const char* callerTmp = std::getenv("TMPDIR");
     const std::string savedTmp = callerTmp ? callerTmp : "";
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "yes" : "no");
+        lexivar::test::FaultServer server;  // the slow part of a route is used up by one download
+        const std::string url = ServeSlowly(server);
         UseScratchHome(stop ? "e2e-stop-home-yes" : "e2e-stop-home-no");
         UseLocale("en_US.UTF-8");
         const fs::path scratch = ScratchDir(stop ? "e2e-stop-yes" : "e2e-stop-no");
