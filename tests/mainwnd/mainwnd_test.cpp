@@ -144,6 +144,7 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
 
     CMainWnd wnd(m_settings, m_env);
     std::vector<int> bars;
+    std::wstring installedIn;
     Driver driver;
     // A fast installation may reach its finished page before the driver looks again.
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
@@ -153,12 +154,16 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
                 bars.push_back(Bar(wnd));
                 return Page(wnd) == 3;
             },
-            [&] { Click(wnd, L"openProduceBtn"); });
+            [&] {
+                installedIn = TextOf(wnd, L"installedInLbl");
+                Click(wnd, L"openProduceBtn");
+            });
     Run(wnd);
     EXPECT_TRUE(driver.Done());
 
     const fs::path folder = kHome / "opt" / "Lexivar";
     EXPECT_EQ(wnd.GetInstallDir(), W(folder));
+    EXPECT_EQ(installedIn, L"Lexivar 已安装到：" + W(folder));  // the finished page says where
     EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "the bar went back";
     EXPECT_EQ(RegValue(L"InstallPath"), W(folder));
     EXPECT_EQ(RegValue(L"UnInstallEp"), W(folder / "uninst.ep"));
