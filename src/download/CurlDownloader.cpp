@@ -7,6 +7,7 @@
 #include "download/FailureReason.h"
 #include "download/PackageSignature.h"
 #include "download/PackageVerification.h"
+#include "download/ProgressLength.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
 #include "download/StallWatch.h"
@@ -43,8 +44,10 @@ void CCurlDownloader::Start() {
 }
 
 void CCurlDownloader::ProgressRelay(void* owner, double speed, double, double percent) {
+    auto* self = static_cast<CCurlDownloader*>(owner);
     if (speed > 0.0 && percent <= 100.0)
-        static_cast<CCurlDownloader*>(owner)->Report(DL_CODE_PROGRESS, percent / 100.0, L"");
+        self->Report(DL_CODE_PROGRESS, percent / 100.0,
+                     progress_length::Text(self->m_client.TotalLength()).c_str());
 }
 
 void CCurlDownloader::Report(std::int32_t code, double value, const wchar_t* text) {

@@ -12,6 +12,7 @@
 #include "download/FailureReason.h"
 #include "download/PackageSignature.h"
 #include "download/PackageVerification.h"
+#include "download/ProgressLength.h"
 #include "download/RetryBudget.h"
 #include "download/RetryWait.h"
 #include "utils/Log.h"
@@ -315,6 +316,7 @@ int CMTCurlDownloader::SharedProgress(void* part, std::int64_t, std::int64_t, st
     CMTCurlDownloader* downloader = node->owner;
     if (downloader->m_stop.Raised() || node->stall.Stalled()) return 1;
     double report = -1.0;
+    std::wstring length;
     {
         std::lock_guard lock(downloader->m_lock);
         const std::int64_t now = CalendarSeconds(downloader->m_options);
@@ -330,9 +332,10 @@ int CMTCurlDownloader::SharedProgress(void* part, std::int64_t, std::int64_t, st
         if (sum - downloader->m_lastPercent >= 1.0) {
             downloader->m_lastPercent = sum;
             report = sum / 100.0;
+            length = progress_length::Text(static_cast<double>(downloader->m_totalLength));
         }
     }
-    if (report >= 0.0) downloader->Report(DL_CODE_PROGRESS, report, L"");
+    if (report >= 0.0) downloader->Report(DL_CODE_PROGRESS, report, length.c_str());
     return 0;
 }
 

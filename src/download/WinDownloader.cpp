@@ -3,6 +3,7 @@
 #include "download/CurlCommon.h"
 #include "download/FailureReason.h"
 #include "download/PackageVerification.h"
+#include "download/ProgressLength.h"
 #include "download/RetryWait.h"
 #include "utils/Log.h"
 #include "utils/Text.h"
@@ -36,7 +37,7 @@ HResult CWinDownloader::CBindCallback::OnProgress(std::uint64_t progress, std::u
     m_lastLength = progressMax;
     if (m_statusCallback)
         m_statusCallback(DL_CODE_PROGRESS, static_cast<double>(progress) / static_cast<double>(progressMax),
-                         L"");
+                         progress_length::Text(static_cast<double>(progressMax)).c_str());
     return kOk;
 }
 

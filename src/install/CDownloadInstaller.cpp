@@ -1,5 +1,6 @@
 #include "install/CDownloadInstaller.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -63,6 +64,71 @@ CDownloadInstaller::~CDownloadInstaller() {
     // on its own may still need what is beside it.
     std::lock_guard<std::mutex> lock(m_stagingMutex);
     package_staging::RemoveFolderIfEmpty(m_stagingFolder);
+}
+
+bool CDownloadInstaller::CreateInstallFolder(const std::wstring& folder) {
+    // The levels that are missing now, deepest first.
+    std::vector<std::wstring> missing;
+    std::error_code ec;
+    for (fs::path level = NativePath(folder); !level.empty() && !fs::exists(fs::symlink_status(level, ec));
+         level = level.parent_path()) {
+        missing.push_back(Utils::ToWide(level.string(), Utils::kCodePageUtf8));
+        if (level == level.parent_path()) break;
+    }
+    const bool made = Utils::CreateDirectories(folder);
+    std::lock_guard<std::mutex> lock(m_createdMutex);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const fs::path level = NativePath(*it);
+        if (!fs::is_directory(fs::symlink_status(level, ec))) continue;
+        if (std::find(m_createdFolders.begin(), m_createdFolders.end(), *it) == m_createdFolders.end())
+            m_createdFolders.push_back(*it);
+    }
+    return made;
+}
+
+void CDownloadInstaller::RemoveCreatedFolders() {
+    std::lock_guard<std::mutex> lock(m_createdMutex);
+    std::vector<std::wstring> kept;
+    for (auto it = m_createdFolders.rbegin(); it != m_createdFolders.rend(); ++it) {
+        const fs::path level = NativePath(*it);
+        std::error_code ec;
+        // Only a folder, never what may have taken its name since, and only
+        // an empty one: fs::remove refuses a folder that holds anything.
+        const fs::file_status status = fs::symlink_status(level, ec);
+        if (!fs::exists(status)) continue;
+        if (fs::is_directory(status) && fs::remove(level, ec)) continue;
+        kept.insert(kept.begin(), *it);
+    }
+    m_createdFolders = std::move(kept);
+}
+
+void CDownloadInstaller::DiscardDownloadFiles() {
+    DiscardKeptPackage();
+    std::lock_guard<std::mutex> lock(m_stagingMutex);
+    if (m_stagingFolder.empty()) return;
+    // The folder is this controller's own (private, of an unguessable name):
+    // everything in it is what its downloads wrote.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(NativePath(m_stagingFolder), ec))
+        fs::remove_all(entry.path(), ec);
+}
+
+bool CDownloadInstaller::StopDownload() {
+    {
+        std::lock_guard<std::mutex> lock(m_chainMutex);
+        if (m_downloadDone) return false;
+        m_stop.Raise();  // no retry, no next job starts from here on
+    }
+    // Stopped on purpose, so nothing is kept for a later run either (a
+    // failure keeps what it got in the resume area, for the next try).
+    DiscardPartialDownload();
+    DiscardDownloadFiles();
+    {
+        std::lock_guard<std::mutex> lock(m_stagingMutex);
+        package_staging::RemoveFolderIfEmpty(m_stagingFolder);
+    }
+    RemoveCreatedFolders();
+    return true;
 }
 
 void CDownloadInstaller::SetEnvironment(DownloadInstallerEnvironment environment) {
@@ -163,6 +229,10 @@ void CDownloadInstaller::Start() {
     // The runner of an earlier start has reported its outcome; the next one is
     // made when the package is there.
     m_uninstaller.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_chainMutex);
+        m_downloadDone = false;
+    }
 
     if (TakeKeptPackage()) {
         LEXIVAR_LOG(L"the downloaded package is used again\r\n");
@@ -181,6 +251,12 @@ bool CDownloadInstaller::StartNext(const std::function<void()>& start) {
 
 // The package is on disk and verified: only now may the previous version go.
 void CDownloadInstaller::AfterDownload() {
+    {
+        // A stop that came first keeps everything after the download from starting.
+        std::lock_guard<std::mutex> lock(m_chainMutex);
+        if (m_stop.Raised()) return;
+        m_downloadDone = true;
+    }
     {
         // The installer starts the package from the file that was verified.
         std::lock_guard<std::mutex> lock(m_keptMutex);
@@ -302,7 +378,7 @@ void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar
     switch (code) {
         case DL_CODE_START: {
             LEXIVAR_LOG(L"DL_CODE_START\r\n");
-            Utils::CreateDirectories(m_request.installFolder);
+            CreateInstallFolder(m_request.installFolder);
             std::lock_guard<std::mutex> lock(m_versionMutex);
             m_verifiedVersion.clear();  // a new download proves its own version
             break;

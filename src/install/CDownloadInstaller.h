@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "download/DownloadOptions.h"
 #include "download/Downloader.h"
@@ -89,6 +90,24 @@ public:
     // when it had none (or no package was verified yet).
     std::string GetVerifiedVersion() const;
 
+    // Makes the installation folder, remembering each level of it that did
+    // not exist before; false when it cannot be made.
+    bool CreateInstallFolder(const std::wstring& folder);
+    // Removes the folders CreateInstallFolder made, deepest first, each only
+    // while it is empty: a folder that existed before, or that holds
+    // anything, stays.
+    void RemoveCreatedFolders();
+    // A failed installation that is not tried again: what its download left
+    // in its own folder (the package, the side and part files) goes. A
+    // partial kept in the resume area stays for the next run, within that
+    // area's age and size limits.
+    void DiscardDownloadFiles();
+    // The user stopped the download: it ends (within the downloader's own
+    // bound), nothing starts after it, and its files (the resume area's
+    // included) and the folders made for it go. False, with nothing done, once the package is downloaded
+    // and the uninstaller or the package installer has its turn.
+    bool StopDownload();
+
 private:
     void OnDownloadEvent(int32_t code, double value, const wchar_t* text);
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
@@ -134,4 +153,9 @@ private:
     mutable std::mutex m_versionMutex;
     std::string m_verifiedVersion;
     bool m_packageKept = false;
+    // Set (under m_chainMutex) once the download of the current start is over
+    // and the next job has its turn.
+    bool m_downloadDone = false;
+    std::mutex m_createdMutex;
+    std::vector<std::wstring> m_createdFolders;  // shallowest first
 };

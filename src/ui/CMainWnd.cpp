@@ -37,6 +37,17 @@ std::optional<std::wstring> AbsoluteFolder(const std::wstring& folder) {
     return folder;
 }
 
+// The folder a custom installation goes to: the default one untouched, any
+// other with a folder of the product's own inside it.
+std::wstring FinalInstallDir(const std::wstring& typed, const std::wstring& defaultDir) {
+    if (IsDefaultInstallDir(typed, defaultDir)) return defaultDir;
+    std::wstring result = typed;
+    if (!result.empty() && result.back() != L'/') result += L'/';
+    result += kProductName;
+    if (result.size() > Utils::kMaxPathChars) result.resize(Utils::kMaxPathChars);
+    return result;
+}
+
 // The box text naming the character the folder may not hold.
 std::wstring UnusableCharacterText(const Install::UnusableCharacter& unusable) {
     switch (unusable.kind) {
@@ -126,7 +137,8 @@ void CMainWnd::OnWindowReady() {
     }
     CreateController();
 
-    if (m_installDirEdit) m_installDirEdit->SetText(DefaultInstallDir());
+    m_shownDefaultDir = DefaultInstallDir();
+    if (m_installDirEdit) m_installDirEdit->SetText(m_shownDefaultDir);
     CenterWindow();
     if (m_hasInstalledCopy) PromptForInstalledCopy();
 }
@@ -137,6 +149,7 @@ void CMainWnd::FindControls() {
     m_titleTabLt = Find<TabLayout>(m, L"titleTabLt", L"TabLayout");
     m_backBtn = Find<Button>(m, L"backBtn", L"Button");
     m_titleGrpCtn = Find<HorizontalLayout>(m, L"titleGrpCtn", L"HorizontalLayout");
+    m_closeBtn = Find<Button>(m, L"closebtn", L"Button");
     m_mainTabLt = Find<TabLayout>(m, L"mainTabLt", L"TabLayout");
     m_defaultInstallBtn = Find<Button>(m, L"defaultInstallBtn", L"Button");
     m_customeBtn = Find<Button>(m, L"customeBtn", L"Button");
@@ -152,6 +165,7 @@ void CMainWnd::FindControls() {
     m_progressLb = Find<Label>(m, L"progressLb", L"Label");
     m_installPrg = Find<Progress>(m, L"installPrg", L"Progress");
     m_openProduceBtn = Find<Button>(m, L"openProduceBtn", L"Button");
+    m_installedInLbl = Find<Label>(m, L"installedInLbl", L"Label");
     m_serviceCb = Find<CheckBox>(m, L"serviceCb", L"CheckBox");
     m_softNameLbl = Find<Label>(m, L"softNameLbl", L"Label");
     m_bTitleLbl[0] = Find<Label>(m, L"bTitleLbl1", L"Label");
@@ -234,6 +248,8 @@ void CMainWnd::Notify(Notification& msg) {
         BeginInstall(msg.wParam != 0);
     else if (msg.type == L"folderchosen")
         OnFolderChosen();
+    else if (msg.type == L"textchanged" && msg.sender && msg.sender == m_installDirEdit)
+        UpdateFolderHint();
     else if (msg.type == L"itemselect" && msg.sender && msg.sender == m_languageCombo)
         ApplyLanguage(m_languageCombo->GetCurSel());
     CSkinFrame::Notify(msg);
@@ -247,9 +263,12 @@ void CMainWnd::OnTabSelect() {
     if (m_winCtn) m_winCtn->SetBkImage(kBackgrounds[page]);
     const bool installing = page == 2;
     if (m_titleTabLt && page != 2) m_titleTabLt->SelectItem(page == 3 ? 2 : 1, true);
-    SetVisible(m_titleGrpCtn, !installing);
+    // Minimise stays on every page; close only where the window may close.
+    SetVisible(m_titleGrpCtn, true);
+    UpdateCloseButton();
     SetVisible(m_installLogo, installing);
     SetVisible(m_backBtn, page == 1);
+    if (page == 1) UpdateFolderHint();
     if (page == 2 && m_progressAnLb) m_progressAnLb->Start();
     if (page == 3) {
         if (m_progressAnLb) m_progressAnLb->Stop();
@@ -330,7 +349,31 @@ void CMainWnd::OnCloseButton() {
         Close(1);
         return;
     }
+    if (CurrentPage() == 2) {
+        if (m_downloading) AskToStopDownload();
+        return;
+    }
     if (ShowBox(L"ExitTipWnd.xml", nullptr, nullptr) == 0) Close(1);
+}
+
+void CMainWnd::AskToStopDownload() {
+    if (m_stopped) return;
+    if (ShowBox(L"ExitTipWnd.xml", ui_text::kStopDownloadQuestion) != 0) return;
+    // The download may have ended while the question was open: the
+    // installation that follows it cannot be abandoned halfway.
+    if (!m_downloading || !m_installController->StopDownload()) return;
+    m_stopped = true;
+    ReportTask(L"下载中退出", m_downloadStopwatch.Elapsed());
+    LEXIVAR_LOG(L"DOWNLOAD_STOPPED\r\n");
+    Close(1);
+}
+
+void CMainWnd::UpdateCloseButton() { SetVisible(m_closeBtn, CurrentPage() != 2 || m_downloading); }
+
+void CMainWnd::SetDownloading(bool downloading) {
+    if (m_downloading == downloading) return;
+    m_downloading = downloading;
+    UpdateCloseButton();
 }
 
 void CMainWnd::StartFolderBrowse() {
@@ -354,24 +397,41 @@ void CMainWnd::OnFolderChosen() {
     const FolderBrowse::Answer answer = m_folderBrowse->TakeAnswer();
     m_folderBrowse.reset();
     if (answer.folder && m_installDirEdit) m_installDirEdit->SetText(*answer.folder);
-    if (answer.shown || !m_installDirEdit) return;
+    if (answer.shown || !m_installDirEdit) {
+        UpdateFolderHint();
+        return;
+    }
     // No dialog on this desktop: the button can do nothing, the field can.
     m_showFolderHint = true;
-    if (m_installDirHint) m_installDirHint->SetText(LocalText(ui_text::kFolderTypedHint));
+    UpdateFolderHint();
     GetPaintManager().SetFocus(m_installDirEdit);
+}
+
+void CMainWnd::UpdateFolderHint() {
+    if (!m_installDirHint || !m_installDirEdit) return;
+    // Said before the installation, so that a chosen ".../Lexivar" does not
+    // silently become ".../Lexivar/Lexivar".
+    const std::wstring text =
+        m_showFolderHint
+            ? LocalText(ui_text::kFolderTypedHint)
+            : FillFields(LocalText(ui_text::kFinalFolder),
+                         {{L"{folder}", FinalInstallDir(m_installDirEdit->GetText(), m_shownDefaultDir)}});
+    m_installDirHint->SetText(text);
 }
 
 intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
     // Alt+F4 and the desktop's close on the choice pages ask what the close
     // button asks.
-    if (id == wm::SysCommand && wParam == sc::Close && (CurrentPage() == 0 || CurrentPage() == 1)) {
+    if (id == wm::SysCommand && wParam == sc::Close &&
+        (CurrentPage() == 0 || CurrentPage() == 1 || (CurrentPage() == 2 && m_downloading))) {
         handled = true;
         OnCloseButton();
         return 0;
     }
     // The installation cannot be abandoned halfway: its page has no way out,
-    // except while it only waits for the product to end.
-    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct) {
+    // except while it only waits for the product to end, and the question
+    // of the download.
+    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct && !m_stopped) {
         handled = true;
         return 0;
     }
@@ -430,7 +490,7 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
         SendInstall(false);
         return false;
     }
-    if (!Utils::CreateDirectories(folder)) {
+    if (!m_installController->CreateInstallFolder(folder)) {
         ShowBox(L"MessageBox2Wnd.xml", ui_text::kInvalidFolder);
         SendInstall(false);
         return false;
@@ -498,28 +558,26 @@ void CMainWnd::BeginInstall(bool proceed) {
         const int page = CurrentPage();
         if (page == 0 || page == 1) m_startPage = page;
         m_phase = RunPhase::Running;
+        SetDownloading(true);
+        m_meter.Reset();
         SelectMainPage(2);
+        ShowDownloadProgress(0);
         if (auto& report = m_env.reports.reportInstallingView) report({{L"AB", m_abValue}});
         m_installController->Start();
-    } else if (CurrentPage() == 2) {
+    } else {
+        // Nothing was handed over: a folder made for it goes again.
+        m_installController->RemoveCreatedFolders();
         // A retry from the progress page that could not start (a failed
         // network check, a refused folder): back where the user began, where
         // the window can be used and closed again.
-        SelectMainPage(m_startPage);
+        if (CurrentPage() == 2) SelectMainPage(m_startPage);
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(true);
 }
 
 std::wstring CMainWnd::GetCustomInstallDir() {
     const std::wstring defaultDir = DefaultInstallDir();
-    const std::wstring typed = m_installDirEdit ? m_installDirEdit->GetText() : std::wstring();
-    if (IsDefaultInstallDir(typed, defaultDir)) return defaultDir;
-    // A folder the user chose gets a folder of the product's own inside it.
-    std::wstring result = typed;
-    if (!result.empty() && result.back() != L'/') result += L'/';
-    result += kProductName;
-    if (result.size() > Utils::kMaxPathChars) result.resize(Utils::kMaxPathChars);
-    return result;
+    return FinalInstallDir(m_installDirEdit ? m_installDirEdit->GetText() : std::wstring(), defaultDir);
 }
 
 std::wstring CMainWnd::GetInstallLocale() const {
@@ -534,7 +592,7 @@ void CMainWnd::ApplyLanguage(int index) {
     m_languageIndex = Utils::LocaleTable().count(index) ? index : 0;
     Utils::LoadLanguage(m_languageIndex, L"");
     RefreshLanguageLayout();
-    if (m_showFolderHint && m_installDirHint) m_installDirHint->SetText(LocalText(ui_text::kFolderTypedHint));
+    UpdateFolderHint();
     PaintManager& m = GetPaintManager();
     for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) {
         auto* label = Find<Label>(m, name, L"Label");

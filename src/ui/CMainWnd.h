@@ -17,6 +17,7 @@
 #include "toolkit/option.h"
 #include "toolkit/progress.h"
 #include "ui/CSkinFrame.h"
+#include "ui/DownloadLine.h"
 #include "ui/FolderBrowse.h"
 #include "ui/InstallProgress.h"
 #include "ui/InstallerEvent.h"
@@ -112,12 +113,23 @@ private:
     void OnTimer(const toolkit::Notification& msg);
     void OnCheckNet(uintptr_t result);
     void OnCloseButton();
+    // Close during the download: asks, and on yes stops it and leaves.
+    void AskToStopDownload();
+    // The close button is there wherever the window may be closed: not while
+    // the package installer or the uninstaller runs.
+    void UpdateCloseButton();
+    void SetDownloading(bool downloading);
     void StartFolderBrowse();
+    // The line under the folder field: where the product goes.
+    void UpdateFolderHint();
     void OnFolderChosen();
     void StartNetworkCheck();
     void SendInstall(bool proceed);
     void SelectMainPage(int page);
     void ShowProgress(int percent);
+    void ShowDownloadProgress(int percent);
+    // A failed installation that is not tried again leaves nothing behind.
+    void DiscardFailedInstallation();
     // `refusedAs`: the phase the download was in when it failed, which says
     // whether (and why) its package was refused.
     void OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs);
@@ -148,6 +160,7 @@ private:
     toolkit::TabLayout* m_titleTabLt = nullptr;
     toolkit::Button* m_backBtn = nullptr;
     toolkit::HorizontalLayout* m_titleGrpCtn = nullptr;
+    toolkit::Button* m_closeBtn = nullptr;
     toolkit::TabLayout* m_mainTabLt = nullptr;
     toolkit::Button* m_defaultInstallBtn = nullptr;
     toolkit::Button* m_customeBtn = nullptr;
@@ -163,6 +176,7 @@ private:
     toolkit::Label* m_progressLb = nullptr;
     toolkit::Progress* m_installPrg = nullptr;
     toolkit::Button* m_openProduceBtn = nullptr;
+    toolkit::Label* m_installedInLbl = nullptr;  // the finished page's line
     // Optional: the shipped layout has none of these.
     toolkit::CheckBox* m_serviceCb = nullptr;
     toolkit::Label* m_softNameLbl = nullptr;
@@ -189,6 +203,7 @@ private:
     std::unique_ptr<Utils::Thread> m_netCheckThread;
     std::unique_ptr<FolderBrowse> m_folderBrowse;  // while a folder dialog is open
     bool m_showFolderHint = false;                 // no folder dialog exists on this desktop
+    std::wstring m_shownDefaultDir;                // the default folder the field started with
     int m_startPage = 0;
     int m_languageIndex = 0;
     // Outside Idle, another install click starts nothing.
@@ -199,6 +214,11 @@ private:
     bool m_packageDamaged = false;
     std::optional<uint64_t> m_writeFailureNeeds;
     InstallProgress m_progress;
+    DownloadMeter m_meter;
+    // The package is being downloaded: the user may stop it.
+    bool m_downloading = false;
+    // The user stopped the download; the window only waits to close.
+    bool m_stopped = false;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;
     bool m_processIsAdmin = false;

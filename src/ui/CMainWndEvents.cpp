@@ -6,6 +6,7 @@
 
 #include "download/FailureReason.h"
 #include "download/PackageSignature.h"
+#include "download/ProgressLength.h"
 #include "install/CInstaller.h"
 #include "install/ChildSession.h"
 #include "install/ConsoleProtocol.h"
@@ -60,6 +61,9 @@ std::wstring InstallFailureText(const std::wstring& text) {
 }  // namespace
 
 void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
+    // The user stopped the download: what its last moments reported is of no
+    // interest to a window that is closing.
+    if (m_stopped) return;
     const RunPhase before = m_phase;
     if (record.code == UNIST_CODE_WAIT_PRODUCT)
         m_phase = RunPhase::WaitingForProduct;
@@ -67,8 +71,14 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
         m_phase = RunPhase::Running;
     // The run is over: the window may start another one from here on.
     if (IsFinalEvent(record.code)) m_phase = RunPhase::Idle;
+    // The download is over once it has succeeded or failed, and whenever the
+    // uninstaller or the package installer speaks.
+    if (record.code == DL_CODE_SUCCESS || record.code == DL_CODE_FAIL || record.code >= IST_CODE_START)
+        SetDownloading(false);
     switch (record.code) {
         case DL_CODE_START:
+            SetDownloading(true);
+            m_meter.Reset();
             if (!m_downloaderStartReported) {
                 m_downloaderStartReported = true;
                 ReportTask(L"下载器启动");
@@ -80,9 +90,12 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
                 m_phase = RunPhase::Running;
             ReportTask(L"开始下载大包");
             break;
-        case DL_CODE_PROGRESS:
-            ShowProgress(m_progress.OnDownload(record.value));
+        case DL_CODE_PROGRESS: {
+            const auto now = DownloadMeter::Clock::now();
+            m_meter.Add(record.value, progress_length::Read(record.text.c_str()), now);
+            if (m_meter.TakeDisplayTurn(now)) ShowDownloadProgress(m_progress.OnDownload(record.value));
             break;
+        }
         case DL_CODE_SUCCESS:
             ReportTask(L"大包下载完毕", m_downloadStopwatch.Elapsed());
             break;
@@ -90,7 +103,9 @@ void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
             OnDownloadFailed(record, before);
             break;
         case DL_CODE_WAITING:
-            // Until the next attempt brings progress, the page says why nothing moves.
+            // Until the next attempt brings progress, the page says why nothing
+            // moves; the speed is measured afresh then, and shown at once.
+            m_meter.Reset();
             if (m_progressLb) m_progressLb->SetText(ServerBusyText(record.value));
             break;
         case DL_CODE_MESSAGE:
@@ -157,6 +172,19 @@ void CMainWnd::ShowProgress(int percent) {
     if (m_installPrg) m_installPrg->SetValue(percent);
 }
 
+void CMainWnd::ShowDownloadProgress(int percent) {
+    const std::wstring text = DownloadLineText(LocalDownloadWords(), m_meter.Figures(percent));
+    if (m_progressLb) m_progressLb->SetText(text);
+    if (m_installPrg) m_installPrg->SetValue(percent);
+    // Scripts that watch a download read what the page says.
+    LEXIVAR_LOG(L"DOWNLOAD_LINE %s\r\n", text.c_str());
+}
+
+void CMainWnd::DiscardFailedInstallation() {
+    m_installController->DiscardDownloadFiles();
+    m_installController->RemoveCreatedFolders();
+}
+
 void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs) {
     if (auto& report = m_env.reports.reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
@@ -169,6 +197,7 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
         const UiText& text =
             refusedAs == RunPhase::OlderPackageRefused ? ui_text::kOlderPackage : ui_text::kSignatureFailed;
         ShowBox(L"MessageBox2Wnd.xml", LocalText(text).c_str(), LocalText(ui_text::kTipCaption).c_str());
+        DiscardFailedInstallation();
         SelectMainPage(m_startPage);
         return;
     }
@@ -179,6 +208,7 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
             FormatInteger(LocalText(ui_text::kServerRefused), status)
                 .value_or(FormatInteger(ui_text::kServerRefused.builtIn, status).value_or(L""));
         ShowBox(L"MessageBox2Wnd.xml", text.c_str(), LocalText(ui_text::kTipCaption).c_str());
+        DiscardFailedInstallation();
         SelectMainPage(m_startPage);
         return;
     }
@@ -188,7 +218,6 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
     const std::wstring caption = LocalText(ui_text::kTipCaption);
     const int answer = text.empty() ? ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr)
                                     : ShowBox(L"NetworkTipWnd.xml", text.c_str(), caption.c_str());
-    if (answer == 1 && m_hasInstalledCopy) Close(1);
     bool restarted = false;
     if (answer == 0) {
         // The retry goes back to the choices the user made where they began.
@@ -197,6 +226,9 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
         else if (m_startPage == 1)
             restarted = StartInstall(GetCustomInstallDir(), IsChecked(m_createDSCb), IsChecked(m_createQSCb));
     }
+    // What a retry would have resumed from is of no use to anybody else.
+    if (!restarted) DiscardFailedInstallation();
+    if (answer == 1 && m_hasInstalledCopy) Close(1);
     // A download that already runs again keeps its progress page: the choice
     // pages would let the user start a second installation over it or close
     // the window halfway.
@@ -238,6 +270,7 @@ void CMainWnd::OnInstallFailed(const InstallerEventRecord& record) {
         if (m_progressLb) m_progressLb->SetText(LocalText(ui_text::kInitialProgress));
         m_installPrg->SetValue(0);
     }
+    DiscardFailedInstallation();
     SelectMainPage(0);
 }
 
@@ -248,7 +281,7 @@ void CMainWnd::OnUninstallFailed(const InstallerEventRecord& record) {
     LEXIVAR_LOG(L"%d %s\r\n", record.code, record.text.c_str());
     const int answer = ShowBox(L"NetworkTipWnd.xml", ui_text::kOldVersionNotRemoved);
     const bool restarted = answer == 0 && StartInstall(m_installDir, m_desktopShortcut, m_quickLaunch);
-    if (!restarted) m_installController->DiscardKeptPackage();
+    if (!restarted) DiscardFailedInstallation();
     if (!restarted || CurrentPage() != 2) SelectMainPage(m_startPage);
 }
 
@@ -272,6 +305,9 @@ void CMainWnd::OnInstallSucceeded() {
         m_softNameLbl->SetVisible(true);
     }
     SelectMainPage(3);
+    if (m_installedInLbl && IsFolder(m_installDir))
+        m_installedInLbl->SetText(
+            FillFields(LocalText(ui_text::kInstalledIn), {{L"{folder}", m_installDir}}));
     // A folder that does not exist was not installed into, whatever the
     // package installer said; recording it would send the next run there.
     if (IsFolder(m_installDir)) WriteInstallRegistry(m_installDir, m_uninstallerEpPath);

@@ -50,3 +50,16 @@ void CMessageBoxWnd::OnClick(Notification& msg) {
         m_result = 2;
     }
 }
+
+intptr_t CMessageBoxWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) {
+    // Escape is the keyboard's "no": the box goes as its close button would
+    // take it, choosing nothing (never the "okBtn" answer, nor a second
+    // button that does something of its own, such as opening the product).
+    if (id == wm::KeyDown && (wParam & 0xFFFFFFFF) == kKeyEscape) {
+        handled = true;
+        m_result = 2;
+        Close(1);
+        return 0;
+    }
+    return CSkinFrame::OnMessage(id, wParam, lParam, handled);
+}

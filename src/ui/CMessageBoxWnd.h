@@ -8,7 +8,8 @@
 class CMessageBoxWnd final : public CSkinFrame {
 public:
     // 0 when "okBtn" ended the box, 1 for "cancelBtn" or a close that was not
-    // a click (Alt+F4), 2 for any other control (the close button) and when
+    // a click (Alt+F4), 2 for any other control (the close button), for
+    // Escape (which answers as the close button does: no, cancel) and when
     // the program is quitting: a box it takes down has chosen nothing.
     static int ShowModalBox(const WindowDescriptor& descriptor, toolkit::WindowHandle owner,
                             const wchar_t* text, const wchar_t* caption);
@@ -19,6 +20,7 @@ public:
 protected:
     void OnWindowReady() override;
     void OnClick(toolkit::Notification& msg) override;
+    intptr_t OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, bool& handled) override;
 
 private:
     int m_result = 1;

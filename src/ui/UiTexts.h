@@ -63,16 +63,32 @@ inline constexpr UiText kPackageSignal{327, L"安装包被信号 {signal} 终止
 inline constexpr UiText kPackageFailed{328, L"安装包安装失败"};
 // The boxes' window name, which the desktop shows in its task list.
 inline constexpr UiText kBoxWindowName{329, L"消息框"};
+// Asked when the user closes the window while the package downloads.
+inline constexpr UiText kStopDownloadQuestion{330, L"确定要停止下载吗？"};
+// The progress line of a download: the percentage, the size downloaded of the
+// total, the speed and the time left; the second for a download whose size is
+// not known; the third stands for a figure that is not known.
+inline constexpr UiText kDownloadLine{331, L"正在下载：{percent}%（{done} / {total}，{speed}，剩余 {left}）"};
+inline constexpr UiText kDownloadPercentOnly{332, L"正在下载：{percent}%"};
+inline constexpr UiText kUnknownFigure{333, L"—"};
+// Where the product goes ({folder}: the chosen folder with the product's
+// folder appended), under the folder field; and where it went, on the
+// finished page.
+inline constexpr UiText kFinalFolder{334, L"将安装到：{folder}"};
+inline constexpr UiText kInstalledIn{335, L"Lexivar 已安装到：{folder}"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
-    kInitialProgress,   kTipCaption,        kRunningProduct,     kMessageCaption,       kInvalidFolder,
-    kPoorNetwork,       kInstallFailed,     kProgressPattern,    kLongProgressPattern,  kChooseFolder,
-    kLowDiskSpace,      kFolderNotAbsolute, kWaitingForProduct,  kOldVersionNotRemoved, kSignatureFailed,
-    kFolderTypedHint,   kFolderHasQuote,    kFolderHasLineBreak, kFolderHasTab,         kFolderHasControl,
-    kServerBusy,        kServerRefused,     kOlderPackage,       kNoSpaceForPackage,    kPackageNotWritable,
-    kServerUnreachable, kNoNetwork,         kPackageDamaged,     kPackageExitCode,      kPackageSignal,
-    kPackageFailed,     kBoxWindowName};
+    kInitialProgress,      kTipCaption,           kRunningProduct,      kMessageCaption,
+    kInvalidFolder,        kPoorNetwork,          kInstallFailed,       kProgressPattern,
+    kLongProgressPattern,  kChooseFolder,         kLowDiskSpace,        kFolderNotAbsolute,
+    kWaitingForProduct,    kOldVersionNotRemoved, kSignatureFailed,     kFolderTypedHint,
+    kFolderHasQuote,       kFolderHasLineBreak,   kFolderHasTab,        kFolderHasControl,
+    kServerBusy,           kServerRefused,        kOlderPackage,        kNoSpaceForPackage,
+    kPackageNotWritable,   kServerUnreachable,    kNoNetwork,           kPackageDamaged,
+    kPackageExitCode,      kPackageSignal,        kPackageFailed,       kBoxWindowName,
+    kStopDownloadQuestion, kDownloadLine,         kDownloadPercentOnly, kUnknownFigure,
+    kFinalFolder,          kInstalledIn};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

@@ -281,10 +281,12 @@ TEST(WinDownloaderTest, AddressEncoding) {
 
 TEST(WinDownloaderTest, BindCallbackProgressAndAbort) {
     std::vector<double> values;
+    std::vector<std::wstring> lengths;  // the package's length travels with each report
     CWinDownloader::CBindCallback callback;
-    callback.SetStatusCallback([&](std::int32_t code, double value, const wchar_t*) {
+    callback.SetStatusCallback([&](std::int32_t code, double value, const wchar_t* text) {
         EXPECT_EQ(code, DL_CODE_PROGRESS);
         values.push_back(value);
+        lengths.push_back(text);
     });
     url_download::BindInfo info;
     callback.GetBindInfo(nullptr, &info);
@@ -297,6 +299,7 @@ TEST(WinDownloaderTest, BindCallbackProgressAndAbort) {
     callback.Abort();
     EXPECT_EQ(callback.OnProgress(2, 4, url_download::kDownloadingData, L""), url_download::kAbort);
     EXPECT_EQ(values, (std::vector<double>{0.25, 0.75}));
+    EXPECT_EQ(lengths, (std::vector<std::wstring>{L"4", L"8589934592"}));
 }
 
 TEST(UrlDownloadServiceTest, CurlResultsMapToHresults) {

@@ -421,3 +421,31 @@ TEST_F(ControllerTest, GoingAwayLeavesARunningPackageInstallerToFinish) {
     std::ofstream(goOn).put('\n');
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(done); }));
 }
+
+// A stop during the download removes what it wrote and every folder made for
+// the installation (not the one they were made in); once the package
+// installer has had its turn, a stop comes too late and changes nothing.
+TEST_F(ControllerTest, StopDuringTheDownloadOnlyLeavesNothingBehind) {
+    {
+        SCOPED_TRACE("during the download");
+        auto c = Make({{{1001, 1.0, L""}, {1002, 0.5, L""}}});  // a download that never ends
+        Init(*c);
+        c->Start();
+        ASSERT_TRUE(m_log.WaitFor({1002}));
+        ASSERT_TRUE(fs::is_directory(m_folder));
+        lexivar::test::WriteFile(Package().string() + "_0", "part of a package");
+        EXPECT_TRUE(c->StopDownload());
+        EXPECT_FALSE(fs::exists(Package().parent_path()));
+        EXPECT_FALSE(fs::exists(m_dir / "new place"));
+        EXPECT_TRUE(fs::is_directory(m_dir / "temp"));
+    }
+    {
+        SCOPED_TRACE("after the installation");
+        auto c = Make({kDownloadOk});
+        Init(*c);
+        c->Start();
+        ASSERT_TRUE(m_log.WaitFor({2003, 2004}));
+        EXPECT_FALSE(c->StopDownload());
+        EXPECT_TRUE(fs::is_directory(m_folder));
+    }
+}

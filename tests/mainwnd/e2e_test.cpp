@@ -818,3 +818,84 @@ TEST(MainWndE2E, DownloadEndedBySigtermResumesInTheNextRun) {
     EXPECT_EQ(gets[1].ifRange, "\"demo-1\"");
     EXPECT_TRUE(parts().empty());
 }
+
+// Escape answers every box the installer shows as its close button does
+// ("No", "Cancel"): the box goes and the window stays, or, for the boxes
+// shown before the window at start-up, the installer ends as their close
+// button ends it; never "Yes", "Retry", "Update" or "Open Lexivar".
+TEST(MainWndE2E, EscapeAnswersNoInEveryBox) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    if (geteuid() != 0) GTEST_SKIP() << "private disks need root";
+    lexivar::test::FaultServer server;
+    server.Route("/missing/LexivarSetup.exe", lexivar::test::Status(404));
+    struct Case {
+        const char* what;
+        std::string url;      // non-empty: clicks "Install now" against it
+        bool installedCopy;   // an earlier installation is recorded
+        bool productRunning;  // and its product runs
+        std::string box;      // the log line of the box
+        bool leaves;          // Escape ends the installer
+    };
+    const Case cases[] = {
+        {"exit question", "", false, false, "box ExitTipWnd.xml: (its own text)", false},
+        {"404", server.Url("/missing/LexivarSetup.exe"), false, false, "box MessageBox2Wnd.xml: ", false},
+        {"refused connection", lexivar::test::RefusingUrl("/software/364"), false, false,
+         "box NetworkTipWnd.xml: ", false},
+        {"installed copy", "", true, false, "box InstalledPathTipWnd.xml: ", true},
+        {"running product", "", true, true, "box MessageBox1Wnd.xml: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScratchHome("e2e-escape-home");
+        UsePrivateRuntimeDir("e2e-escape-run");
+        const fs::path scratch = ScratchDir("e2e-escape");
+        const fs::path log = scratch / "stderr.txt";
+        pid_t product = -1;
+        if (c.installedCopy) {
+            const fs::path folder = scratch / "installed";
+            fs::create_directories(folder);
+            // A process whose program is named like the product's.
+            fs::copy_file("/bin/sleep", folder / "lexivar.exe");
+            if (c.productRunning) product = Start({(folder / "lexivar.exe").string(), "60"});
+            fs::create_directories(fs::path(std::getenv("HOME")) / ".config" / "ZeRinSoft");
+            lexivar::test::WriteFile(
+                fs::path(std::getenv("HOME")) / ".config" / "ZeRinSoft" / "Lexivar.reg",
+                "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\nInstallPath\tREG_SZ\t" + folder.string() +
+                    "\n");
+        }
+        ChildGuard productGuard{product};
+        std::string window;
+        pid_t pid = -1;
+        if (!c.url.empty()) {
+            pid = StartInstallingInEnglish(c.url, {std::getenv("HOME"), "/opt", std::getenv("TMPDIR")}, log,
+                                           window);
+        } else {
+            UseLocale("en_US.UTF-8");
+            pid = StartInstallerLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false"}, log);
+        }
+        ASSERT_GT(pid, 0);
+        ChildGuard guard{pid};
+        if (c.what == std::string("exit question")) {
+            window = WaitForWindow("^Lexivar$", pid);
+            ASSERT_FALSE(window.empty()) << ReadFile(log);
+            ClickAt(window, kMainCloseBtn);
+        }
+        ASSERT_TRUE(WaitForLogLine(log, c.box, 60)) << ReadFile(log);
+        const std::string box =
+            WaitForOtherWindow(window.empty() ? std::set<std::string>{} : std::set{window}, pid);
+        ASSERT_FALSE(box.empty()) << ReadFile(log);
+        PressKeys(box, {"Escape"});
+        if (c.leaves) {
+            const int code = WaitExit(pid, 10);
+            if (code != -2) guard.pid = -1;
+            EXPECT_EQ(code, 0) << ReadFile(log);
+        } else {
+            EXPECT_TRUE(WaitGone(box, pid)) << ReadFile(log);
+            EXPECT_FALSE(WaitForWindow("^Lexivar$", pid).empty()) << "the window went with the box";
+        }
+        // Nothing the box offers was done: no installation started.
+        if (c.url.empty()) {
+            EXPECT_EQ(ReadFile(log).find("page 2"), std::string::npos) << ReadFile(log);
+        }
+    }
+}

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "common/test_files.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/skin_archive.h"
+#include "ui/DownloadLine.h"
 #include "ui/SkinLanguageHost.h"
 #include "utils/Language.h"
 #include "utils/Text.h"
@@ -182,4 +187,143 @@ TEST(LanguageChoice, LocaleVariablesInTheirOrder) {
         set("LANG", c.lang);
         EXPECT_EQ(Utils::DesktopLocaleName(), c.expected);
     }
+}
+
+namespace {
+
+const DownloadWords kEnglishWords{L"Downloading: {percent}% ({done} of {total}, {speed}, {left} left)",
+                                  L"Downloading: {percent}%", L"—"};
+const DownloadWords kChineseWords{L"正在下载：{percent}%（{done} / {total}，{speed}，剩余 {left}）",
+                                  L"正在下载：{percent}%", L"—"};
+constexpr uint64_t kMiB = 1048576;
+
+}  // namespace
+
+// Whatever the figures hold, every field is a sane figure or "—".
+TEST(DownloadLine, FiguresBecomeOneReadableLine) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        const DownloadWords& words;
+        DownloadFigures figures;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"all known",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, 1.0 * kMiB},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, 1.0 MB/s, 0:03 left)"},
+        {"Chinese punctuation",
+         kChineseWords,
+         {50, 3 * kMiB, 6 * kMiB, 1.0 * kMiB},
+         L"正在下载：50%（3.0 MB / 6.0 MB，1.0 MB/s，剩余 0:03）"},
+        {"speed zero",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, 0.0},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, 0 KB/s, — left)"},
+        {"speed not measured yet",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, std::nullopt},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, —, — left)"},
+        {"speed not a number",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, nan},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, —, — left)"},
+        {"negative speed",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, -5.0},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, —, — left)"},
+        {"infinite speed",
+         kEnglishWords,
+         {50, 3 * kMiB, 6 * kMiB, HUGE_VAL},
+         L"Downloading: 50% (3.0 MB of 6.0 MB, —, — left)"},
+        {"unknown total",
+         kEnglishWords,
+         {50, 3 * kMiB, std::nullopt, 1.0 * kMiB},
+         L"Downloading: 50% (3.0 MB of —, 1.0 MB/s, — left)"},
+        {"total below what arrived",
+         kEnglishWords,
+         {50, 3 * kMiB, 2 * kMiB, 1.0 * kMiB},
+         L"Downloading: 50% (3.0 MB of —, 1.0 MB/s, — left)"},
+        {"nothing but the share",
+         kChineseWords,
+         {35, std::nullopt, std::nullopt, std::nullopt},
+         L"正在下载：35%"},
+        {"percent out of range",
+         kEnglishWords,
+         {-4, std::nullopt, std::nullopt, std::nullopt},
+         L"Downloading: 0%"},
+        {"over an hour left",
+         kEnglishWords,
+         {0, 0, 3700 * kMiB, 1.0 * kMiB},
+         L"Downloading: 0% (0 KB of 3.6 GB, 1.0 MB/s, 1:01:40 left)"},
+        {"more than days left",
+         kEnglishWords,
+         {0, 0, 6 * kMiB, 1.0},
+         L"Downloading: 0% (0 KB of 6.0 MB, 1 KB/s, — left)"},
+        {"done",
+         kEnglishWords,
+         {100, 6 * kMiB, 6 * kMiB, 1.0 * kMiB},
+         L"Downloading: 100% (6.0 MB of 6.0 MB, 1.0 MB/s, 0:00 left)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DownloadLineText(c.words, c.figures), c.expected) << c.what;
+}
+
+// The speed is measured on the reports' own times: a clock that goes back
+// starts the measuring over, one that jumps ahead gives a slow but sane
+// figure; an unknown length leaves only the share to show.
+TEST(DownloadLine, MeterStaysSaneWhateverTheClockDoes) {
+    using namespace std::chrono_literals;
+    const DownloadMeter::Clock::time_point t0{};
+    struct Report {
+        std::chrono::milliseconds at;
+        double share;
+        std::optional<uint64_t> total;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Report> reports;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"steady",
+         {{0ms, 0.25, 4 * kMiB}, {1000ms, 0.5, 4 * kMiB}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, 1.0 MB/s, 0:02 left)"},
+        {"length told once",
+         {{0ms, 0.25, 4 * kMiB}, {1000ms, 0.5, std::nullopt}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, 1.0 MB/s, 0:02 left)"},
+        {"clock goes back",
+         {{1000ms, 0.25, 4 * kMiB}, {500ms, 0.5, 4 * kMiB}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, —, — left)"},
+        {"clock jumps an hour ahead",
+         {{0ms, 0.25, 4 * kMiB}, {1000ms, 0.5, 4 * kMiB}, {3601000ms, 0.5, 4 * kMiB}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, 0 KB/s, — left)"},
+        {"two reports at one moment",
+         {{0ms, 0.25, 4 * kMiB}, {0ms, 0.5, 4 * kMiB}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, —, — left)"},
+        {"count goes back (a fresh start)",
+         {{0ms, 0.75, 4 * kMiB}, {1000ms, 0.5, 4 * kMiB}},
+         L"Downloading: 50% (2.0 MB of 4.0 MB, —, — left)"},
+        {"only the last five seconds count",
+         {{0ms, 0.0, 8 * kMiB}, {1000ms, 0.5, 8 * kMiB}, {7000ms, 0.625, 8 * kMiB}, {8000ms, 0.75, 8 * kMiB}},
+         L"Downloading: 50% (6.0 MB of 8.0 MB, 1.0 MB/s, 0:02 left)"},
+        {"no length", {{0ms, 0.25, std::nullopt}, {1000ms, 0.5, std::nullopt}}, L"Downloading: 50%"},
+        {"share not a number", {{0ms, std::nan(""), 4 * kMiB}}, L"Downloading: 50%"},
+    };
+    for (const Case& c : cases) {
+        DownloadMeter meter;
+        for (const Report& r : c.reports) meter.Add(r.share, r.total, t0 + r.at);
+        const std::wstring line = DownloadLineText(kEnglishWords, meter.Figures(50));
+        EXPECT_EQ(line, c.expected) << c.what;
+    }
+}
+
+TEST(DownloadLine, ShownAtMostTwiceASecond) {
+    using namespace std::chrono_literals;
+    DownloadMeter meter;
+    const DownloadMeter::Clock::time_point t0{};
+    std::vector<bool> turns;
+    for (auto at : {0ms, 100ms, 499ms, 500ms, 900ms, 1000ms, 200ms /* back */, 300ms})
+        turns.push_back(meter.TakeDisplayTurn(t0 + at));
+    EXPECT_EQ(turns, (std::vector<bool>{true, false, false, true, false, true, true, false}));
 }

@@ -2,9 +2,11 @@
 // prompts and the controller's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <mutex>
 
@@ -24,6 +26,8 @@
 #include "platform/PrivateProfile.h"
 #include "toolkit/edit.h"
 #include "toolkit/language_texts.h"
+#include "ui/CMessageBoxWnd.h"
+#include "ui/MainWndReports.h"
 #include "ui/UiTexts.h"
 #include "utils/Registry.h"
 #include "utils/scoped_env.h"
@@ -140,6 +144,7 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
 
     CMainWnd wnd(m_settings, m_env);
     std::vector<int> bars;
+    std::wstring installedIn;
     Driver driver;
     // A fast installation may reach its finished page before the driver looks again.
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
@@ -149,12 +154,16 @@ TEST_F(MainWndTest, FreshInstallRunsEndToEndInOneClick) {
                 bars.push_back(Bar(wnd));
                 return Page(wnd) == 3;
             },
-            [&] { Click(wnd, L"openProduceBtn"); });
+            [&] {
+                installedIn = TextOf(wnd, L"installedInLbl");
+                Click(wnd, L"openProduceBtn");
+            });
     Run(wnd);
     EXPECT_TRUE(driver.Done());
 
     const fs::path folder = kHome / "opt" / "Lexivar";
     EXPECT_EQ(wnd.GetInstallDir(), W(folder));
+    EXPECT_EQ(installedIn, L"Lexivar 已安装到：" + W(folder));  // the finished page says where
     EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end())) << "the bar went back";
     EXPECT_EQ(RegValue(L"InstallPath"), W(folder));
     EXPECT_EQ(RegValue(L"UnInstallEp"), W(folder / "uninst.ep"));
@@ -189,6 +198,11 @@ TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn) {
         edit->SetText(c.typed);
         EXPECT_EQ(wnd.GetCustomInstallDir(), c.expected) << Platform::WideToUtf8(c.typed);
     }
+    // Typing says at once where the product goes, so that a chosen ".../Lexivar"
+    // is seen to become ".../Lexivar/Lexivar".
+    edit->SetText(L"/tmp/Lexivar");
+    wnd.GetPaintManager().SendNotify(edit, L"textchanged");  // as typing does
+    EXPECT_EQ(TextOf(wnd, L"installDirHint"), L"将安装到：/tmp/Lexivar/Lexivar");
 }
 
 namespace {
@@ -210,6 +224,7 @@ void Send(CMainWnd& wnd, int32_t code, double value = 0.0, const wchar_t* text =
 TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
     const fs::path blocker = ScratchDir("mainwnd-blocked") / "file";
     WriteFile(blocker, "not a folder");
+    const fs::path small = ScratchDir("mainwnd-small");
     struct Case {
         const char* what;
         std::wstring folder;
@@ -219,7 +234,7 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
     };
     const Case cases[] = {
         {"uncreatable folder", W(blocker), 1ull << 40, "zh_CN.UTF-8", L"无效路径"},
-        {"too little space", W(ScratchDir("mainwnd-small")), (1ull << 30) - 1, "zh_CN.UTF-8",
+        {"too little space", W(small), (1ull << 30) - 1, "zh_CN.UTF-8",
          L"磁盘空间不足，安装位置至少需要 1 GB 可用空间"},
         {"too little space, in English", W(ScratchDir("mainwnd-small2")), 0, "en_US.UTF-8",
          L"Not enough disk space: the installation folder needs at least 1 GB free."},
@@ -237,11 +252,15 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
         {"a control character, in English", W(kHome / "escape\x1b"), 1ull << 40, "en_US.UTF-8",
          L"The folder name contains a control character (code 27). Please choose another folder."},
     };
+    std::vector<std::wstring> asked;  // the folders whose free space was looked at
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         toolkit::ClearLanguageTexts();
         m_env.desktopLocale = c.locale;
-        m_env.freeBytes = [&c](const std::wstring&) { return c.freeBytes; };
+        m_env.freeBytes = [&c, &asked](const std::wstring& folder) {
+            asked.push_back(folder);
+            return c.freeBytes;
+        };
         CMainWnd wnd(m_settings, m_env);
         std::wstring shown = L"<no box>";
         Driver driver;
@@ -268,7 +287,11 @@ TEST_F(MainWndTest, RefusedFoldersShowTheirPromptAndStayOnThePage) {
         EXPECT_EQ(m_downloadStarts, 0);
     }
     EXPECT_FALSE(fs::exists("stray apps")) << "a relative folder was made in the working folder";
-    EXPECT_TRUE(fs::is_directory(kHome / "tilde apps" / "Lexivar"));
+    // "~" is the home folder; the folders made for the refused installation go again.
+    EXPECT_NE(std::find(asked.begin(), asked.end(), W(kHome / "tilde apps" / "Lexivar")), asked.end());
+    EXPECT_FALSE(fs::exists(kHome / "tilde apps"));
+    EXPECT_TRUE(fs::is_directory(small));  // there before: it stays
+    EXPECT_FALSE(fs::exists(small / "Lexivar"));
     for (const char* refused : {"a\" -adminact=true \"", "line\nbreak", "tab\there", "escape\x1b"})
         EXPECT_FALSE(fs::exists(kHome / refused)) << "made before the refusal";
 }
@@ -516,7 +539,7 @@ TEST_F(MainWndTest, ProgressNeverFallsBackAndFailuresResetOnlyLateBars) {
         .When([&] { return NewestWindow() == &wnd; },
               [&] {
                   EXPECT_EQ(Bar(wnd), 35);  // below 70: left as it was
-                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"正在安装中:35%，请稍候...");
+                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"正在下载：35%");
                   wnd.Close(1);
               });
     Run(wnd);
@@ -537,7 +560,7 @@ TEST_F(MainWndTest, BusyServerAndRefusedPackageAreTold) {
                   Send(wnd, DL_CODE_WAITING, 2.4);
                   EXPECT_EQ(TextOf(wnd, L"progressLb"), L"服务器繁忙，3 秒后重试...");
                   Send(wnd, DL_CODE_PROGRESS, 0.5);
-                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"正在安装中:35%，请稍候...");
+                  EXPECT_EQ(TextOf(wnd, L"progressLb"), L"正在下载：35%");
                   Send(wnd, DL_CODE_FAIL, 404.0, L"LibCurl");
               })
         .OnBox(L"MessageBox2Wnd",
@@ -1057,6 +1080,117 @@ TEST_F(MainWndTest, ClosingRules) {
 
 namespace {
 
+void PressKey(toolkit::Window& w, uint32_t message, uint32_t key) {
+    toolkit::MessageLoop::Instance().Post(w.GetHWND(), message, key, 0);
+}
+
+}  // namespace
+
+// Close and Alt+F4 during the download ask whether to stop it. "No" and
+// Escape leave it running; "Yes" ends it, removes its files and the folders
+// made for it (never the one that was there before), reports the quit and
+// closes. Once the package installer has its turn, neither asks, and the
+// close button is gone while minimise stays.
+TEST_F(MainWndTest, StoppingTheDownloadLeavesNothingBehind) {
+    UseIdleDownloader();
+    std::vector<std::wstring> tasks;
+    m_env.reports.reportTaskEvent = [&](const std::wstring& name, const AbMap&, const std::wstring&, float) {
+        tasks.push_back(name);
+    };
+    const fs::path existing = kHome / "stop-existing";
+    struct Case {
+        const char* what;
+        std::function<void(CMainWnd&)> close;
+    };
+    const Case cases[] = {
+        {"close button", [](CMainWnd& w) { Click(w, L"closebtn"); }},
+        {"Alt+F4", [](CMainWnd& w) { PressKey(w, toolkit::wm::SysKeyDown, toolkit::kKeyF4); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        fs::remove_all(existing);
+        fs::create_directories(existing);
+        WriteFile(existing / "keep.txt", "the user's");
+        m_env.defaultInstallDir = [&] { return W(existing / "made" / "Lexivar"); };
+        CMainWnd wnd(m_settings, m_env);
+        fs::path staging;
+        std::wstring question;
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .When([&] { return Page(wnd) == 2; },
+                  [&] {
+                      EXPECT_TRUE(fs::is_directory(existing / "made" / "Lexivar"));
+                      const fs::path package = Utils::Narrow(wnd.GetController()->GetPackagePath());
+                      staging = package.parent_path();
+                      WriteFile(fs::path(package.string() + "_0"), "part of a package");
+                      Send(wnd, DL_CODE_START, 1.0);
+                      c.close(wnd);
+                  })
+            .OnBox(L"ExitTipWnd",
+                   [&](toolkit::Window& box) {
+                       question = TextOf(box, L"textLbl");
+                       PressKey(box, toolkit::wm::KeyDown, toolkit::kKeyEscape);
+                   })
+            .When([&] { return NewestWindow() == &wnd; }, [&] { c.close(wnd); })
+            .OnBox(L"ExitTipWnd", [](toolkit::Window& box) { Click(box, L"cancelBtn"); })  // 否
+            .When([&] { return NewestWindow() == &wnd; },
+                  [&] {
+                      EXPECT_EQ(Page(wnd), 2);
+                      EXPECT_TRUE(tasks.empty() || tasks.back() != L"下载中退出");
+                      EXPECT_EQ(fs::directory_iterator(staging) == fs::directory_iterator(), false);
+                      c.close(wnd);
+                  })
+            .OnBox(L"ExitTipWnd", [](toolkit::Window& box) { Click(box, L"okBtn"); });  // 是
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_FALSE(wnd.IsWindow());
+        EXPECT_EQ(question, L"确定要停止下载吗？");
+        EXPECT_FALSE(fs::exists(staging)) << staging;
+        EXPECT_FALSE(fs::exists(existing / "made"));
+        EXPECT_EQ(ReadFile(existing / "keep.txt"), "the user's");
+        EXPECT_EQ(std::count(tasks.begin(), tasks.end(), L"下载中退出"), 1);
+    }
+    m_env.reports = {};
+
+    SCOPED_TRACE("package installer's turn");
+    CMainWnd wnd(m_settings, m_env);
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .When([&] { return Page(wnd) == 2; },
+              [&] {
+                  Send(wnd, DL_CODE_START, 1.0);
+                  EXPECT_TRUE(Control(wnd, L"closebtn")->IsVisible());
+                  Send(wnd, DL_CODE_SUCCESS, 1.0);
+                  Send(wnd, IST_CODE_START);
+                  EXPECT_FALSE(Control(wnd, L"closebtn")->IsVisible());
+                  EXPECT_TRUE(Control(wnd, L"minbtn")->IsVisible());
+                  PressKey(wnd, toolkit::wm::SysKeyDown, toolkit::kKeyF4);
+              })
+        .Then([&] {
+            EXPECT_EQ(NewestWindow(), &wnd) << "asked during the installation";
+            LeavePageTwoAndClose(wnd);
+        });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+}
+
+// Escape answers as the close button does in every box the installer shows:
+// never the first answer, nor a second one that acts (opening the product).
+TEST_F(MainWndTest, EscapeAnswersNoInEveryBox) {
+    for (const wchar_t* layout : {L"ExitTipWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
+                                  L"NetworkTipWnd.xml", L"InstalledPathTipWnd.xml"}) {
+        SCOPED_TRACE(Platform::WideToUtf8(layout));
+        Driver driver;
+        driver.When([] { return NewestWindow() != nullptr; },
+                    [] { PressKey(*NewestWindow(), toolkit::wm::KeyDown, toolkit::kKeyEscape); });
+        EXPECT_EQ(CMessageBoxWnd::ShowModalBox(WindowDescriptor::ForLayout(layout), 0, L"text", L"caption"),
+                  2);
+        EXPECT_TRUE(driver.Done());
+    }
+}
+
+namespace {
+
 // A folder dialog the test answers; it also ends when the window stops it.
 class ScriptedFolderDialog {
 public:
@@ -1152,7 +1286,7 @@ TEST_F(MainWndTest, WithoutAFolderDialogTheFieldSaysItCanBeTyped) {
                   before = TextOf(wnd, L"installDirHint");
                   Click(wnd, L"chDirBtn");
               })
-        .When([&] { return !TextOf(wnd, L"installDirHint").empty(); },
+        .When([&] { return TextOf(wnd, L"installDirHint") != before; },
               [&] {
                   hint = TextOf(wnd, L"installDirHint");
                   toolkit::Control* c = wnd.GetPaintManager().GetFocus();
@@ -1161,7 +1295,7 @@ TEST_F(MainWndTest, WithoutAFolderDialogTheFieldSaysItCanBeTyped) {
               });
     Run(wnd);
     ASSERT_TRUE(driver.Done());
-    EXPECT_EQ(before, L"");
+    EXPECT_EQ(before, L"将安装到：" + W(kHome / "opt" / "Lexivar"));
     EXPECT_EQ(hint, LocalText(ui_text::kFolderTypedHint));
     EXPECT_EQ(focused, L"installDirEdit");
 }

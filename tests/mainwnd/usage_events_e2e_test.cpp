@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "common/collector_process.h"
+#include "common/fault_server.h"
 #include "common/json_text.h"
 #include "common/wait.h"
 #include "mainwnd/e2e_support.h"
@@ -207,3 +209,129 @@ TEST_F(UsageEventsE2E, NothingArrivesWithAnalyticsSwitchedOff) {
 }
 
 }  // namespace
+
+namespace {
+
+inline constexpr At kExitTipNo{300, 146};
+
+// The demo package from a server that hands most of it out slowly (about
+// 8 s), so that a download is seen under way; the address to download from.
+std::string ServeSlowly(lexivar::test::FaultServer& server) {
+    const fs::path dir = fs::path(kBuild) / "package";
+    const auto package = std::make_shared<const std::string>(ReadFile(dir / "LexivarSetup.exe"));
+    const std::string path = "/download_silent/" + lexivar::test::Md5Hex(*package) + "/LexivarSetup.exe";
+    lexivar::test::FaultRoute route = lexivar::test::Serve(package);
+    route.dripAt = 256 << 10;
+    route.dripBytes = 32 << 10;
+    route.dripPieces = 40;
+    route.dripEvery = std::chrono::milliseconds(200);
+    server.Route(path, route);
+    if (fs::exists(dir / "LexivarSetup.exe.sig"))
+        server.Route(path + ".sig", lexivar::test::Serve(std::make_shared<const std::string>(
+                                        ReadFile(dir / "LexivarSetup.exe.sig"))));
+    return server.Url(path);
+}
+
+// Everything below `folder`, for the message of a failed check.
+std::string Listing(const fs::path& folder) {
+    std::string out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        out += it->path().string() + "\n";
+    return out;
+}
+
+}  // namespace
+
+// Closing the window during the download asks whether to stop it. Escape
+// and "No" leave the download running (to the end, which installs); "Yes"
+// stops it: the process ends with 0 within seconds, no partial file is left
+// in the private temporary folder, the installation folder it made is gone
+// (the folder the user chose, which was there before, stays), and the quit
+// reaches the statistics. Meanwhile the page shows the size, the speed and
+// the time left.
+TEST_F(UsageEventsE2E, CloseDuringTheDownloadAsksAndStopsIt) {
+    const char* callerTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = callerTmp ? callerTmp : "";
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "yes" : "no");
+        lexivar::test::FaultServer server;  // the slow part of a route is used up by one download
+        const std::string url = ServeSlowly(server);
+        UseScratchHome(stop ? "e2e-stop-home-yes" : "e2e-stop-home-no");
+        UseLocale("en_US.UTF-8");
+        const fs::path scratch = ScratchDir(stop ? "e2e-stop-yes" : "e2e-stop-no");
+        const fs::path tmp = scratch / "tmp";
+        const fs::path chosen = scratch / "chosen";
+        fs::create_directories(tmp);
+        fs::create_directories(chosen);
+        // The package's private folder is made in the run's own TMPDIR.
+        setenv("TMPDIR", tmp.c_str(), 1);
+        const fs::path log = scratch / "stderr.txt";
+        const pid_t setup = StartInstallerLogged(
+            {kSetup, "-downloadurl=" + url, "-ischecknet=false", "-statsurl=" + m_collector->Url()}, log);
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+        ASSERT_GT(setup, 0);
+        ChildGuard guard{setup};
+        const std::string window = WaitForWindow("^Lexivar$", setup);
+        ASSERT_FALSE(window.empty()) << ReadFile(log);
+        ClickAt(window, kCustomeBtn);
+        ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
+        ClickAt(window, kInstallDirEdit);
+        PressKeys(window, {"ctrl+a", "BackSpace"});
+        RunProcess({"/usr/bin/xdotool", "type", "--delay", "20", chosen.string()});
+        PressKeys(window, {"Return"});
+
+        // The line while the server drips: "Downloading: 40% (640 KB of 1.6 MB, 160 KB/s, 0:06 left)".
+        const std::regex line(
+            R"(DOWNLOAD_LINE Downloading: \d+% \(\d+(\.\d)? [KMG]B of \d+(\.\d)? [KMG]B, \d+(\.\d)? [KMG]B/s, \d+:\d\d left\))");
+        bool shown = false;
+        for (int i = 0; i < 300 * lexivar::test::kSlowdown && !shown; ++i) {
+            shown = std::regex_search(ReadFile(log), line);
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(shown) << ReadFile(log);
+        EXPECT_TRUE(fs::is_directory(chosen / "Lexivar"));
+        EXPECT_EQ(ReadFile(log).find("nan"), std::string::npos);
+
+        if (stop) {
+            PressKeys(window, {"alt+F4"});
+            ASSERT_TRUE(WaitForLogLine(log, "box ExitTipWnd.xml: Stop the download?", 10)) << ReadFile(log);
+            const std::string box = WaitForOtherWindow({window}, setup);
+            ASSERT_FALSE(box.empty());
+            PressKeys(box, {"Escape"});
+            ASSERT_TRUE(WaitGone(box, setup));
+            ClickAt(window, kMainCloseBtn);
+            const std::string again = WaitForOtherWindow({window, box}, setup);
+            ASSERT_FALSE(again.empty()) << ReadFile(log);
+            ClickAt(again, kExitTipYes);
+            const auto asked = std::chrono::steady_clock::now();
+            const int code = WaitExit(setup, 10);
+            if (code != -2) guard.pid = -1;
+            EXPECT_EQ(code, 0) << ReadFile(log);
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+            EXPECT_NE(ReadFile(log).find("DOWNLOAD_STOPPED"), std::string::npos);
+            EXPECT_EQ(ReadFile(log).find("FINISHED_PAGE"), std::string::npos) << "the download went on";
+            EXPECT_FALSE(fs::exists(chosen / "Lexivar"));
+            EXPECT_TRUE(fs::is_directory(chosen));
+            // The private temporary folder may stay; nothing downloaded does.
+            for (const auto& entry : fs::recursive_directory_iterator(tmp))
+                EXPECT_FALSE(entry.is_regular_file() ||
+                             entry.path().filename().string().starts_with("download."))
+                    << Listing(tmp);
+            const auto labels = Labels(Received(*m_collector));
+            EXPECT_NE(std::find(labels.begin(), labels.end(), "ZrEventTask 下载中退出"), labels.end())
+                << ::testing::PrintToString(labels);
+        } else {
+            ClickAt(window, kMainCloseBtn);
+            ASSERT_TRUE(WaitForLogLine(log, "box ExitTipWnd.xml: Stop the download?", 10)) << ReadFile(log);
+            const std::string box = WaitForOtherWindow({window}, setup);
+            ASSERT_FALSE(box.empty());
+            ClickAt(box, kExitTipNo);
+            ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 120)) << ReadFile(log);
+            EXPECT_TRUE(fs::exists(chosen / "Lexivar" / "lexivar.exe"));
+            EXPECT_EQ(server.Requests("GET", url.substr(url.find("/download_silent"))).size(), 1u)
+                << "the download started over";
+        }
+    }
+}

@@ -160,6 +160,10 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"mainWnd.xml", L"progressLb", ui_text::kLongProgressPattern},
         {"mainWnd.xml", L"progressLb", ui_text::kServerBusy},
         {"mainWnd.xml", L"installDirHint", ui_text::kFolderTypedHint},
+        {"mainWnd.xml", L"progressLb", ui_text::kDownloadLine},
+        {"mainWnd.xml", L"installDirHint", ui_text::kFinalFolder},
+        {"mainWnd.xml", L"installedInLbl", ui_text::kInstalledIn},
+        {"exitTipWnd.xml", L"textLbl", ui_text::kStopDownloadQuestion},
     };
     for (const char* locale : kLocales) {
         SCOPED_TRACE(locale);
@@ -180,7 +184,14 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
                 std::wstring text = LocalText(p.text);
                 if (auto pos = text.find(L"%d%%"); pos != std::wstring::npos) text.replace(pos, 4, L"100%");
                 if (auto pos = text.find(L"%d"); pos != std::wstring::npos) text.replace(pos, 2, L"127");
-                EXPECT_TRUE(Fits(built, *label, text));
+                // The widest figures a line shows, and a folder of the usual length.
+                text = FillFields(text, {{L"{percent}", L"100"},
+                                         {L"{done}", L"999.9 MB"},
+                                         {L"{total}", L"999.9 MB"},
+                                         {L"{speed}", L"999.9 MB/s"},
+                                         {L"{left}", L"59:59"},
+                                         {L"{folder}", L"/home/someone/.local/opt/Lexivar"}});
+                EXPECT_TRUE(Fits(built, *label, text)) << Platform::WideToUtf8(text);
             }
         }
     }
