@@ -6,7 +6,9 @@
 //  C. with the accessibility bus up (the bridge is loaded and registers),
 // taken in turns, 15 rounds, medians and the ratios B/A and C/A. It starts
 // its own buses in a temporary folder, and the installer with a home there.
-// Usage (under a display): a11y_startup_bench BUILD_DIR
+// With BASELINE_BUILD (a build from before this work) its times are taken in
+// the same turns and ours are given as ratios to them.
+// Usage (under a display): a11y_startup_bench BUILD_DIR [BASELINE_BUILD]
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
@@ -103,7 +105,7 @@ std::string ReadAll(const fs::path& p) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s BUILD_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s BUILD_DIR [BASELINE_BUILD]\n", argv[0]);
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -150,23 +152,32 @@ int main(int argc, char** argv) {
     children.push_back(Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}));
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    const std::string setup = std::string(argv[1]) + "/lexivar-setup";
-    const std::vector<std::string> args{setup, "-isenableappsensors=false", "-ischecknet=false",
-                                        "-language=0", "-downloadurl=http://127.0.0.1:9/software/364"};
-    std::vector<double> none, plain, a11y;
-    for (int round = 0; round < 15; ++round) {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        none.push_back(TimeToVisible(d, args));
-        setenv("DBUS_SESSION_BUS_ADDRESS", addresses[0].c_str(), 1);
-        plain.push_back(TimeToVisible(d, args));
-        setenv("DBUS_SESSION_BUS_ADDRESS", addresses[1].c_str(), 1);
-        a11y.push_back(TimeToVisible(d, args));
-    }
-    const double a = Median(none), b = Median(plain), c = Median(a11y);
+    // Ours, and with BASELINE_BUILD the same program before this work, in turns.
+    std::vector<std::string> builds{argv[1]};
+    if (argc > 2) builds.push_back(argv[2]);
+    const char* modes[] = {"A no session bus", "B session bus, no a11y bus", "C accessibility bus up"};
+    std::vector<double> times[2][3];
+    for (int round = 0; round < 15; ++round)
+        for (int mode = 0; mode < 3; ++mode) {
+            if (mode == 0)
+                unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                setenv("DBUS_SESSION_BUS_ADDRESS", addresses[mode - 1].c_str(), 1);
+            for (size_t b = 0; b < builds.size(); ++b)
+                times[b][mode].push_back(TimeToVisible(
+                    d, {builds[b] + "/lexivar-setup", "-isenableappsensors=false", "-ischecknet=false",
+                        "-language=0", "-downloadurl=http://127.0.0.1:9/software/364"}));
+        }
     std::printf("launch to mapped main window, median of 15 in turns:\n");
-    std::printf("  A no session bus:                %7.1f ms\n", a);
-    std::printf("  B session bus, no a11y bus:      %7.1f ms  (B/A %.3f)\n", b, b / a);
-    std::printf("  C accessibility bus up:          %7.1f ms  (C/A %.3f)\n", c, c / a);
+    for (int mode = 0; mode < 3; ++mode) {
+        const double ours = Median(times[0][mode]);
+        std::printf("  %-28s %7.1f ms  (/A %.3f)", modes[mode], ours, ours / Median(times[0][0]));
+        if (builds.size() > 1) {
+            const double base = Median(times[1][mode]);
+            std::printf("  baseline %7.1f ms  ours/baseline %.3f", base, ours / base);
+        }
+        std::printf("\n");
+    }
     // The launcher first: it ends the accessibility bus it started.
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         kill(*it, SIGTERM);

@@ -53,6 +53,9 @@ struct Probe {
     bool found = false;
     std::string address;
     std::function<void()> wake;
+    // Window thread only: the session bus to ask, once the first frame is up.
+    std::string session;
+    bool launched = false;
 };
 
 std::shared_ptr<Probe> g_probe;
@@ -862,7 +865,9 @@ void Start(std::function<void()> wake) {
         g_probe.reset();
         return;
     }
-    std::thread(RunProbe, g_probe, std::string(session)).detach();
+    // Asked once the window thread first waits, so the look takes nothing
+    // from the first frame.
+    g_probe->session = session;
 }
 
 void Stop() {
@@ -890,6 +895,10 @@ void Stop() {
 bool Active() { return g.active; }
 
 void PreparePoll(std::vector<pollfd>& fds, int& timeoutMs) {
+    if (g_probe && !g_probe->launched && !g_probe->session.empty()) {
+        g_probe->launched = true;
+        std::thread(RunProbe, g_probe, g_probe->session).detach();
+    }
     if (g_probe) TakeProbe();
     if (!g.active || g.prepared) return;
     g_main_context_prepare(g.context, &g.maxPriority);

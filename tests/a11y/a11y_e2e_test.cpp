@@ -58,7 +58,8 @@ public:
             // Its output (and that of the bus it starts, which outlives a
             // failed test) goes nowhere: an open pipe of ours would hold the
             // test runner.
-            m_launcher.pid = Start({"/bin/sh", "-c", "exec \"$0\" --launch-immediately >/dev/null 2>&1", kBusLauncher});
+            m_launcher.pid =
+                Start({"/bin/sh", "-c", "exec \"$0\" --launch-immediately >/dev/null 2>&1", kBusLauncher});
             // Up once it answers on the session bus.
             m_ready = lexivar::test::WaitUntil([] {
                 return RunProcess({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
@@ -164,7 +165,8 @@ TEST_F(AccessibilityE2E, DefaultInstallationThroughActionsOnly) {
     ASSERT_GT(installer, 0) << "the installer did not start";
     // Not our child: ended by hand when the run stops short.
     const std::shared_ptr<void> reap(nullptr, [installer](void*) {
-        if (ReadFile("/proc/" + std::to_string(installer) + "/cmdline").find("lexivar-setup") != std::string::npos)
+        if (ReadFile("/proc/" + std::to_string(installer) + "/cmdline").find("lexivar-setup") !=
+            std::string::npos)
             kill(installer, SIGKILL);
     });
     const ClientRun run = RunClient(installer, "en-US", "install");
