@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/painter.h"
 #include "toolkit/text.h"
@@ -169,6 +170,7 @@ bool TabLayout::SelectItem(int index, bool notify) {
     int old = m_curSel;
     m_curSel = index;
     if (m_manager) {
+        a11y::TreeChanged(*m_manager);
         m_manager->ForgetInput(m_items[static_cast<size_t>(old)].get());
         // The keyboard goes to the new page's default button.
         m_manager->FocusDefaultButton();

@@ -1,5 +1,6 @@
 #include "toolkit/control.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/image_desc.h"
 #include "toolkit/language_texts.h"
 #include "toolkit/paint_manager.h"
@@ -9,6 +10,7 @@
 namespace toolkit {
 
 Control::~Control() {
+    a11y::ControlGone(*this);
     if (m_manager) m_manager->ForgetControl(this);
 }
 
@@ -19,15 +21,21 @@ void Control::SetText(std::wstring text) {
     if (m_text == text) return;
     m_text = std::move(text);
     Invalidate();
+    a11y::NameChanged(*this);
 }
 
 void Control::ApplyLanguage() {
+    if (!m_accNameId.empty()) {
+        std::optional<std::wstring> name = FindLanguageText(m_accNameId);
+        m_accName = name && !name->empty() ? std::move(*name) : m_layoutAccName;
+    }
     if (m_textId.empty()) return;
     std::optional<std::wstring> text = FindLanguageText(m_textId);
     std::wstring shown = text && !text->empty() ? std::move(*text) : m_layoutText;
     if (shown == m_text) return;
     m_text = std::move(shown);
     Invalidate();
+    a11y::NameChanged(*this);
 }
 
 void Control::SetVisible(bool visible) {
@@ -42,6 +50,7 @@ void Control::SetEnabled(bool enabled) {
     m_enabled = enabled;
     if (!enabled && m_manager) m_manager->ForgetInput(this);
     Invalidate();
+    a11y::EnabledChanged(*this);
 }
 
 void Control::SetFocus() {
@@ -134,6 +143,10 @@ void Control::SetAttribute(std::wstring_view name, std::wstring_view value) {
         m_text = m_layoutText = value;
     } else if (name == L"textid") {
         m_textId = value;
+    } else if (name == L"accname") {
+        m_accName = m_layoutAccName = value;
+    } else if (name == L"accnameid") {
+        m_accNameId = value;
     } else if (name == L"userdata") {
         m_userData = value;
     } else if (name == L"width") {

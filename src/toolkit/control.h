@@ -39,6 +39,10 @@ public:
     // Shows the current language's text of the id; a text the language lacks
     // (or has empty) falls back to the one written in the layout.
     void ApplyLanguage();
+    // What a screen reader calls a control that shows no text (an image
+    // button): "accname" in the layout, or the language's text of "accnameid".
+    const std::wstring& GetAccessibleName() const { return m_accName; }
+    const std::wstring& GetAccessibleNameId() const { return m_accNameId; }
     const std::wstring& GetUserData() const { return m_userData; }
     void SetUserData(std::wstring data) { m_userData = std::move(data); }
 
@@ -118,6 +122,9 @@ protected:
     std::wstring m_text;
     std::wstring m_layoutText;
     std::wstring m_textId;
+    std::wstring m_accName;
+    std::wstring m_layoutAccName;
+    std::wstring m_accNameId;
     std::wstring m_userData;
     std::wstring m_bkImage;
     Rect m_pos;

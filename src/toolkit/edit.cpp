@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/painter.h"
 #include "toolkit/text.h"
@@ -69,8 +70,11 @@ void Edit::SetSelection(size_t anchor, size_t caret) {
     Invalidate();
 }
 
+void Edit::Type(std::wstring_view text) { Replace(text); }
+
 void Edit::Changed() {
     Invalidate();
+    a11y::TextChanged(*this);
     if (m_manager) m_manager->SendNotify(this, L"textchanged");
 }
 

@@ -32,6 +32,8 @@ public:
     // The selected characters as [start, end); empty when start == end.
     std::pair<size_t, size_t> GetSelection() const;
     void SetSelection(size_t anchor, size_t caret);
+    // Puts the text where the selection is, as typing it would.
+    void Type(std::wstring_view text);
     size_t GetMaxChar() const { return m_maxChar; }
     bool IsReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }

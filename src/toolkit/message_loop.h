@@ -77,6 +77,9 @@ constexpr uint32_t Paint = 0x8003;
 // the text an input method composes has changed.
 constexpr uint32_t ClipboardText = 0x8004;
 constexpr uint32_t Composition = 0x8005;
+// An assistive technology's action on a control, carried out after its
+// call has been answered (wParam: the accessible object's id).
+constexpr uint32_t AccessibleAction = 0x8006;
 }  // namespace wm
 
 }  // namespace toolkit

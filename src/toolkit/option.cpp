@@ -1,5 +1,6 @@
 #include "toolkit/option.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/container.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/painter.h"
@@ -45,6 +46,7 @@ void Option::Selected(bool selected, bool notify) {
         });
     }
     Invalidate();
+    a11y::CheckChanged(*this);
     if (notify && m_manager) m_manager->SendNotify(this, L"selectchanged");
 }
 

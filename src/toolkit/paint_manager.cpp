@@ -6,12 +6,25 @@
 
 #include "platform/CodePage.h"
 #include "platform/Paths.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/button.h"
 #include "toolkit/container.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
+// Shown means the control and all its ancestors are visible, and every tab
+// on the way has it on its current page.
+bool IsControlShown(Control* c) {
+    for (; c; c = c->GetParent()) {
+        if (!c->IsVisible()) return false;
+        auto* tab =
+            c->GetParent() ? static_cast<TabLayout*>(c->GetParent()->GetInterface(L"TabLayout")) : nullptr;
+        if (tab && tab->GetItemIndex(c) != tab->GetCurSel()) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The longest period a timer may have (about 24.8 days); longer requests,
@@ -25,17 +38,7 @@ bool IsWithin(const Control* c, const Control* ancestor) {
     return false;
 }
 
-// Shown means the control and all its ancestors are visible, and every tab
-// on the way has it on its current page.
-bool IsShown(Control* c) {
-    for (; c; c = c->GetParent()) {
-        if (!c->IsVisible()) return false;
-        auto* tab =
-            c->GetParent() ? static_cast<TabLayout*>(c->GetParent()->GetInterface(L"TabLayout")) : nullptr;
-        if (tab && tab->GetItemIndex(c) != tab->GetCurSel()) return false;
-    }
-    return true;
-}
+bool IsShown(Control* c) { return IsControlShown(c); }
 
 }  // namespace
 
@@ -215,6 +218,7 @@ void PaintManager::Layout() {
     m_needUpdate = false;
     if (m_root) m_root->SetPos({0, 0, m_client.cx, m_client.cy});
     m_dirty = {0, 0, m_client.cx, m_client.cy};
+    a11y::TreeChanged(*this);
 }
 
 Rect PaintManager::TakeDirty() {
@@ -364,6 +368,7 @@ void PaintManager::SetFocus(Control* control) {
         control->Invalidate();
         Send(control, EventType::SetFocus);
     }
+    a11y::FocusMoved(*this, old, control);
 }
 
 void PaintManager::MoveFocus(bool forward) {

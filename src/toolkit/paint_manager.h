@@ -28,6 +28,10 @@ struct WindowInfo {
     const std::wstring* Attribute(const std::wstring& name) const;
 };
 
+// Whether the control and all its ancestors are visible, and every tab on
+// the way has it on its current page.
+bool IsControlShown(Control* control);
+
 // One per window: owns the control tree, fonts, pictures and timers, routes
 // input to controls and notifications to the window.
 class PaintManager final {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/painter.h"
 #include "toolkit/text.h"
 
@@ -29,6 +30,7 @@ void Progress::SetValue(int value) {
     if (value == m_value) return;
     m_value = value;
     Invalidate();
+    a11y::ValueChanged(*this);
 }
 
 void Progress::SetForeImage(std::wstring image) {

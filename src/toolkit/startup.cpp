@@ -1,5 +1,6 @@
 #include "toolkit/startup.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/headless_backend.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/x11_backend.h"
@@ -11,6 +12,7 @@ bool Startup(BackendKind kind) {
     if (kind != BackendKind::Headless) {
         if (auto display = X11Backend::Open()) {
             loop.SetBackend(std::move(display));
+            a11y::Start([] { MessageLoop::Instance().GetBackend().Wake(); });
             return true;
         }
         if (kind == BackendKind::Display) return false;
@@ -19,7 +21,10 @@ bool Startup(BackendKind kind) {
     return true;
 }
 
-void Shutdown() { MessageLoop::Instance().SetBackend(nullptr); }
+void Shutdown() {
+    a11y::Stop();
+    MessageLoop::Instance().SetBackend(nullptr);
+}
 
 std::optional<Size> PrimaryScreenSize() { return X11Backend::PrimaryScreenSize(); }
 

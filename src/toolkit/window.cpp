@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Resources.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/layout_builder.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/offscreen.h"
@@ -36,6 +37,7 @@ Window::Window() = default;
 
 Window::~Window() {
     if (m_handle) {
+        a11y::WindowGone(*this);
         m_manager.RemoveNotifier(this);
         Loop().Unregister(m_handle);
     }
@@ -46,6 +48,7 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
     if (m_handle) return m_handle;
     m_handle = Loop().Register(this);
     m_parent = parent;
+    m_title = name;
     m_style = (style & ~ws::Caption) | ws::ClipSiblings | ws::ClipChildren;
     m_exStyle = exStyle;
     m_manager.SetClock([] { return Loop().Now(); });
@@ -120,6 +123,13 @@ bool Window::LoadSkin() {
 void Window::ShowWindow(bool show) {
     m_showPending = false;
     if (m_native) m_native->Show(show);
+    a11y::WindowShown(*this, show);
+}
+
+void Window::SetEnabled(bool enabled) {
+    if (m_enabled == enabled) return;
+    m_enabled = enabled;
+    a11y::WindowEnabled(*this);
 }
 
 void Window::CenterWindow() {
@@ -194,6 +204,7 @@ void Window::Paint() {
 void Window::Destroy() {
     if (!m_handle) return;
     WindowHandle handle = m_handle;
+    a11y::WindowGone(*this);
     m_manager.RemoveNotifier(this);
     m_native.reset();
     Loop().Unregister(handle);
@@ -211,6 +222,11 @@ intptr_t Window::Dispatch(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         return 0;
     }
     if (IsInput(id) && !m_enabled) return 0;  // the owner of a modal window
+    if (id == wm::AccessibleAction) {
+        // As a click would: not while a modal box holds the window.
+        if (m_enabled) a11y::RunAction(wParam);
+        return 0;
+    }
     bool handled = false;
     intptr_t result = OnMessage(id, wParam, lParam, handled);
     if (handled || !m_handle) return result;

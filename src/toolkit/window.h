@@ -54,7 +54,10 @@ public:
     uint32_t GetExStyle() const { return m_exStyle; }
     void SetExStyle(uint32_t exStyle) { m_exStyle = exStyle; }
     bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    void SetEnabled(bool enabled);
+    // The title the desktop shows, and the owner of a dialog (0 for none).
+    const std::wstring& GetTitle() const { return m_title; }
+    WindowHandle GetParentHandle() const { return m_parent; }
     PaintManager& GetPaintManager() { return m_manager; }
     NativeWindow* GetNative() const { return m_native.get(); }
     // The painted content (tests and screenshots read it).
@@ -104,6 +107,7 @@ private:
     SurfacePtr m_surface;
     WindowHandle m_handle = 0;
     WindowHandle m_parent = 0;
+    std::wstring m_title;
     uint32_t m_style = 0;
     uint32_t m_exStyle = 0;
     int m_closeCode = 0;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/desktop_scale.h"
 #include "toolkit/event.h"
 #include "toolkit/message_loop.h"
@@ -496,9 +497,14 @@ std::optional<std::wstring> X11Backend::TakeClipboardText(WindowHandle window) {
 
 bool X11Backend::WaitReadable(std::optional<uint64_t> timeoutMs) {
     XFlush(m_display);
-    pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    const int timeout = timeoutMs ? static_cast<int>(std::min<uint64_t>(*timeoutMs, 0x7FFFFFFF)) : -1;
-    return poll(fds, 2, timeout) > 0;
+    std::vector<pollfd> fds{{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    int timeout = timeoutMs ? static_cast<int>(std::min<uint64_t>(*timeoutMs, 0x7FFFFFFF)) : -1;
+    // Input already queued by Xlib is taken at once.
+    if (XPending(m_display) > 0) timeout = 0;
+    a11y::PreparePoll(fds, timeout);
+    const int ready = poll(fds.data(), fds.size(), timeout);
+    a11y::DispatchPoll(fds, 2);
+    return ready > 0 || XPending(m_display) > 0;
 }
 
 void X11Backend::Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) {
@@ -507,7 +513,7 @@ void X11Backend::Wait(MessageLoop& loop, std::optional<uint64_t> timeoutMs) {
         const uint64_t now = Now(), left = *deadline > now ? *deadline - now : 0;
         timeoutMs = timeoutMs ? std::min(*timeoutMs, left) : left;
     }
-    if (XPending(m_display) > 0 || WaitReadable(timeoutMs)) {
+    if (WaitReadable(timeoutMs)) {
         uint64_t drained = 0;
         while (read(m_wakeFd, &drained, sizeof drained) > 0) {
         }

@@ -122,6 +122,9 @@ TEST_F(SkinLanguage, EveryTextHasThreeLanguagesAndKeepsItsChinese) {
         built.ForEach([&](Control* c) {
             if (!c->GetTextId().empty())
                 used[Platform::WideToUtf8(c->GetTextId())] = Platform::WideToUtf8(c->GetText());
+            if (!c->GetAccessibleNameId().empty())
+                used[Platform::WideToUtf8(c->GetAccessibleNameId())] =
+                    Platform::WideToUtf8(c->GetAccessibleName());
         });
     }
     for (const UiText& text : ui_text::kAll)

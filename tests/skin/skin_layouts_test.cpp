@@ -93,6 +93,23 @@ TEST(SkinLayouts, UseOnlyTheDialect) {
     }
 }
 
+// A screen reader names every control that takes input: by its text, or,
+// for image-only buttons and the folder field, by the layout's name for it
+// (which the language file translates).
+TEST(SkinLayouts, EveryInputControlHasAName) {
+    for (const char* name : kLayouts) {
+        SCOPED_TRACE(name);
+        const pugi::xml_document doc = Load(name);
+        for (const char* element : {"Button", "CheckBox", "Edit"})
+            for (pugi::xpath_node x : doc.select_nodes((std::string("//") + element).c_str())) {
+                const pugi::xml_node n = x.node();
+                if (*n.attribute("text").value()) continue;
+                EXPECT_TRUE(*n.attribute("accname").value() && *n.attribute("accnameid").value())
+                    << n.attribute("name").value();
+            }
+    }
+}
+
 // Every image a layout names is in the archive, except the disabled states of the
 // title buttons, which are never shown and are simply not drawn.
 TEST(SkinLayouts, EveryImageTheyNameIsInTheArchive) {
