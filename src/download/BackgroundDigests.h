@@ -48,8 +48,11 @@ public:
 private:
     static constexpr size_t kBlockBytes = 1 << 20;
     // Bounds the memory a slow hasher can hold, and is deep enough that
-    // receiving goes on while a hashing thread waits for a core.
-    static constexpr size_t kMaxQueued = 16;
+    // receiving goes on while a hashing thread waits for a core for a few
+    // milliseconds. Every block in the queue is fresh memory the first time,
+    // a page fault for each page, and is in no cache any more when a queue
+    // deeper than this reaches it.
+    static constexpr size_t kMaxQueued = 4;
 
     struct Lane {
         explicit Lane(Platform::HashKind kind) : kind(kind), stream(kind) {}

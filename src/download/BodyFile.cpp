@@ -16,7 +16,10 @@ BodyFile::BodyFile(const std::string& path, Mode mode, BackgroundDigests* digest
             std::filesystem::remove(path, error);
     }
     m_file = Platform::StagedFile::Create(path, mode == Mode::Resume);
-    if (m_file) m_block.reserve(kBlockBytes);
+    if (!m_file) return;
+    m_block.reserve(kBlockBytes);
+    // Bytes an earlier attempt left are not this writer's to move.
+    m_end = m_dropped = std::max<std::int64_t>(m_file.Size(), 0);
 }
 
 BodyFile::~BodyFile() { Close(); }
@@ -34,10 +37,15 @@ bool BodyFile::Write(const char* data, size_t size) {
 
 void BodyFile::WriteBlock() {
     if (m_block.empty() || m_failed) return;
-    if (!m_file.Write(m_block.data(), m_block.size())) {
+    const std::int64_t start = m_end;
+    m_end += static_cast<std::int64_t>(m_block.size());
+    if (!m_file.Write(m_block.data(), m_block.size()) || !m_file.StartWriteOut(start, m_end - start) ||
+        (m_end - m_dropped > kCachedBytes &&
+         !m_file.DropWritten(m_dropped, m_end - kCachedBytes - m_dropped))) {
         m_failed = true;
         return;
     }
+    m_dropped = std::max(m_dropped, m_end - kCachedBytes);
     if (m_digests) m_block = m_digests->Take(std::move(m_block));
     m_block.clear();
     m_block.reserve(kBlockBytes);

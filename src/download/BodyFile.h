@@ -5,6 +5,13 @@
 // mebibyte, each written with one call and then handed to the package's
 // digests as it is, so that every byte is copied once on its way.
 //
+// What was written goes on to the disk right behind the download, and out of
+// the system's cache a few blocks later: a package of a gibibyte would
+// otherwise push a gibibyte of other files out of memory, and taking that
+// much fresh memory for the cache costs more processor time than writing it
+// (on a virtual machine many times more). Resident pages are reused block
+// after block instead.
+//
 // The file is made the way every downloaded file is (Platform::StagedFile):
 // new and exclusive, never through a symlink, 0600, or, to resume, an
 // existing plain file of this user only. It stays open until it is handed on
@@ -49,10 +56,14 @@ public:
 
 private:
     static constexpr size_t kBlockBytes = 1 << 20;
+    // How far the disk may fall behind before the writer waits for it.
+    static constexpr std::int64_t kCachedBytes = std::int64_t{16} << 20;
     void WriteBlock();
 
     Platform::StagedFile m_file;
     BackgroundDigests* m_digests = nullptr;
     std::vector<char> m_block;
+    std::int64_t m_end = 0;      // the file's size after the blocks written so far
+    std::int64_t m_dropped = 0;  // the bytes before it are on the disk and out of the cache
     bool m_failed = false;
 };

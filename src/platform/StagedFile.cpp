@@ -18,6 +18,12 @@ bool IsOwnPlainFile(int fd) {
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
 }
 
+// What a file system or kernel without the call answers: the bytes are as
+// safe as before, only left to the system's own timing.
+bool CannotWriteOut(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE || error == EINTR;
+}
+
 }  // namespace
 
 StagedFile StagedFile::Create(const std::string& path, bool resume) {
@@ -59,6 +65,21 @@ bool StagedFile::Write(const void* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return size == 0;
+}
+
+bool StagedFile::StartWriteOut(std::int64_t offset, std::int64_t size) {
+    if (m_handle == kNullHandle) return false;
+    return sync_file_range(m_handle, offset, size, SYNC_FILE_RANGE_WRITE) == 0 || CannotWriteOut(errno);
+}
+
+bool StagedFile::DropWritten(std::int64_t offset, std::int64_t size) {
+    if (m_handle == kNullHandle) return false;
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(m_handle, offset, size, kWriteAndWait) != 0) return CannotWriteOut(errno);
+    // Only advice: pages still being written are kept, and the file is the same either way.
+    posix_fadvise(m_handle, offset, size, POSIX_FADV_DONTNEED);
+    return true;
 }
 
 std::int64_t StagedFile::Read(void* data, size_t size) {

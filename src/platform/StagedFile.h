@@ -45,6 +45,14 @@ public:
 
     // Appends all of it; false when it could not.
     bool Write(const void* data, size_t size);
+    // Has the system start writing `size` bytes from `offset` on out to the
+    // disk, without waiting for it. False only when bytes could not be
+    // written; where the system or the file cannot do this, nothing happens.
+    bool StartWriteOut(std::int64_t offset, std::int64_t size);
+    // Waits until those bytes are on the disk and lets the system drop them
+    // from its cache: the file still holds them, read back from the disk when
+    // asked for. False when they could not be written.
+    bool DropWritten(std::int64_t offset, std::int64_t size);
     // Reads on from where the last read ended; 0 at the end, -1 on failure.
     std::int64_t Read(void* data, size_t size);
     // Its size now, -1 when it cannot be told.

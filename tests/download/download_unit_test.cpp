@@ -2,15 +2,20 @@
 // address encoding, result mapping, signature files, and restarting from the
 // worker's own thread.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <random>
+#include <system_error>
 #include <vector>
 
 #include "common/signing.h"
@@ -410,6 +415,56 @@ TEST(BodyFileTest, AppendsEveryByteAndFeedsTheDigests) {
     BodyFile missing((dir / "no-folder" / "file").string(), BodyFile::Mode::Resume);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(missing.Close());
+}
+
+// Pages of `path` in the system's cache; -1 when it cannot be told (or the
+// file system keeps files in memory anyway, where nothing can be dropped).
+long CachedBytes(const std::string& path) {
+    struct statfs fs {};
+    constexpr long kTmpfsMagic = 0x01021994;
+    if (statfs(path.c_str(), &fs) != 0 || static_cast<long>(fs.f_type) == kTmpfsMagic) return -1;
+    std::error_code error;
+    const auto size = static_cast<size_t>(std::filesystem::file_size(path, error));
+    if (error || size == 0) return -1;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return -1;
+    void* map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(file), 0);
+    std::fclose(file);
+    if (map == MAP_FAILED) return -1;
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    long cached = -1;
+    if (mincore(map, size, resident.data()) == 0) {
+        cached = 0;
+        for (unsigned char r : resident) cached += (r & 1) ? page : 0;
+    }
+    munmap(map, size);
+    return cached;
+}
+
+// A long download resumed at an odd offset leaves the disk and the cache
+// behind it: the file holds every byte once and in order, the digests saw
+// them, and only the last stretch of it is still held in memory.
+TEST(BodyFileTest, LongBodyIsWrittenOutAndLeavesTheCache) {
+    const auto dir = lexivar::test::ScratchDir("body-file-long");
+    const std::string path = (dir / "long").string();
+    const std::string bytes = lexivar::test::MakeTestBytes(48 * 1048576 + 4321, 7);
+    constexpr size_t kEarlier = 777777;
+    lexivar::test::WriteFile(path, bytes.substr(0, kEarlier));
+    BackgroundDigests digests(true, true);
+    ASSERT_TRUE(digests.UpdateFromFile(path, kEarlier));
+    {
+        BodyFile file(path, BodyFile::Mode::Resume, &digests);
+        for (size_t at = kEarlier; at < bytes.size(); at += 65537)
+            ASSERT_TRUE(file.Write(bytes.data() + at, std::min<size_t>(65537, bytes.size() - at)));
+        ASSERT_TRUE(file.Close());
+    }
+    const long cached = CachedBytes(path);
+    EXPECT_TRUE(lexivar::test::ReadFile(path) == bytes);
+    EXPECT_EQ(digests.Finish().md5, lexivar::test::Md5Hex(bytes));
+    if (cached < 0) GTEST_SKIP() << "the cache of this file system cannot be told";
+    // 16 MiB behind the newest block, that block and the earlier attempt's bytes.
+    EXPECT_LE(cached, 18L * 1048576);
 }
 
 // A signature file is one line of standard Base64 for 64 bytes; what a

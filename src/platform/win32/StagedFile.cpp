@@ -64,6 +64,11 @@ bool StagedFile::Write(const void* data, size_t size) {
     return size == 0;
 }
 
+// The cache manager writes a file behind on its own; nothing to ask for here.
+bool StagedFile::StartWriteOut(std::int64_t, std::int64_t) { return m_handle != nullptr; }
+
+bool StagedFile::DropWritten(std::int64_t, std::int64_t) { return m_handle != nullptr; }
+
 std::int64_t StagedFile::Read(void* data, size_t size) {
     if (!m_handle) return -1;
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
