@@ -11,7 +11,6 @@
 // Usage (under a display): a11y_startup_bench BUILD_DIR [BASELINE_BUILD]
 #include <X11/Xlib.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,72 +26,14 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "launch_timing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 1, 0);
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-bool FindVisible(Display* d, Window w, const char* name, int depth = 0) {
-    XWindowAttributes attrs;
-    if (XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable) {
-        char* wmName = nullptr;
-        const bool match = XFetchName(d, w, &wmName) && wmName && std::strcmp(wmName, name) == 0;
-        if (wmName) XFree(wmName);
-        if (match) return true;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (depth > 3 || !XQueryTree(d, w, &root, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) found = FindVisible(d, children[i], name, depth + 1);
-    if (children) XFree(children);
-    return found;
-}
-
-double TimeToVisible(Display* d, const std::vector<std::string>& argv) {
-    const auto start = Clock::now();
-    const pid_t pid = Spawn(argv);
-    double ms = -1;
-    while (Clock::now() - start < std::chrono::seconds(20)) {
-        if (FindVisible(d, DefaultRootWindow(d), "Lexivar")) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Stop(pid);
-    // The window goes with the process; the next round starts on a clean screen.
-    for (int i = 0; i < 2000 && FindVisible(d, DefaultRootWindow(d), "Lexivar"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ms;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
+using launch_timing::Median;
+using launch_timing::Spawn;
+using launch_timing::Stop;
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p);
@@ -164,9 +105,11 @@ int main(int argc, char** argv) {
             else
                 setenv("DBUS_SESSION_BUS_ADDRESS", addresses[mode - 1].c_str(), 1);
             for (size_t b = 0; b < builds.size(); ++b)
-                times[b][mode].push_back(TimeToVisible(
-                    d, {builds[b] + "/lexivar-setup", "-isenableappsensors=false", "-ischecknet=false",
-                        "-language=0", "-downloadurl=http://127.0.0.1:9/software/364"}));
+                times[b][mode].push_back(launch_timing::TimeToVisible(
+                    d,
+                    {builds[b] + "/lexivar-setup", "-isenableappsensors=false", "-ischecknet=false",
+                     "-language=0", "-downloadurl=http://127.0.0.1:9/software/364"},
+                    "Lexivar"));
         }
     std::printf("launch to mapped main window, median of 15 in turns:\n");
     for (int mode = 0; mode < 3; ++mode) {

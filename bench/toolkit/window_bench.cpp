@@ -9,8 +9,6 @@
 //  - with --vs OTHER_BUILD (an earlier build of the same tools): time to the
 //    visible window and the animation's CPU of both, taken in turns in one
 //    run, and their ratios.
-// The map state is polled every millisecond (XGetWindowAttributes), not
-// through a tool that looks only twice a second.
 // Usage: toolkit_window_bench BUILD_DIR [INSTALLER] [--vs OTHER_BUILD]
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -28,74 +26,15 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "launch_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", 1, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 1, 0);
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-bool IsMappedWithName(Display* d, Window w, const char* name) {
-    XWindowAttributes attrs;
-    if (!XGetWindowAttributes(d, w, &attrs) || attrs.map_state != IsViewable) return false;
-    char* wmName = nullptr;
-    bool match = XFetchName(d, w, &wmName) && wmName && std::strcmp(wmName, name) == 0;
-    if (wmName) XFree(wmName);
-    return match;
-}
-
-bool FindVisible(Display* d, Window w, const char* name, int depth = 0) {
-    if (IsMappedWithName(d, w, name)) return true;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (depth > 3 || !XQueryTree(d, w, &root, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) found = FindVisible(d, children[i], name, depth + 1);
-    if (children) XFree(children);
-    return found;
-}
-
-// Milliseconds from spawning to a mapped window with the title; -1 on timeout.
-double TimeToVisible(Display* d, std::vector<std::string> argv, const char* title, pid_t* keep = nullptr) {
-    auto start = Clock::now();
-    pid_t pid = Spawn(std::move(argv));
-    double ms = -1;
-    while (Clock::now() - start < std::chrono::seconds(20)) {
-        if (FindVisible(d, DefaultRootWindow(d), title)) {
-            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (keep)
-        *keep = pid;
-    else
-        Stop(pid);
-    return ms;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
+using launch_timing::Clock;
+using launch_timing::Median;
+using launch_timing::Spawn;
+using launch_timing::Stop;
+using launch_timing::TimeToVisible;
 
 // The previewer showing the progress page (the animation running).
 std::vector<std::string> Previewer(const std::string& build) {
