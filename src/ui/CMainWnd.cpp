@@ -357,12 +357,12 @@ void CMainWnd::OnCloseButton() {
 }
 
 void CMainWnd::AskToStopDownload() {
-    if (m_stopped) return;
+    if (m_phase == RunPhase::Stopped) return;
     if (ShowBox(L"ExitTipWnd.xml", ui_text::kStopDownloadQuestion) != 0) return;
     // The download may have ended while the question was open: the
     // installation that follows it cannot be abandoned halfway.
     if (!m_downloading || !m_installController->StopDownload()) return;
-    m_stopped = true;
+    m_phase = RunPhase::Stopped;
     ReportTask(L"下载中退出", m_downloadStopwatch.Elapsed());
     LEXIVAR_LOG(L"DOWNLOAD_STOPPED\r\n");
     Close(1);
@@ -431,7 +431,7 @@ intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, boo
     // The installation cannot be abandoned halfway: its page has no way out,
     // except while it only waits for the product to end, and the question
     // of the download.
-    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct && !m_stopped) {
+    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct && m_phase != RunPhase::Stopped) {
         handled = true;
         return 0;
     }

@@ -104,6 +104,7 @@ private:
         WaitingForProduct,    // nothing started yet: the window may still be closed
         SignatureRefused,     // the download was refused for its signature; its failure follows
         OlderPackageRefused,  // refused as older than the installed version; its failure follows
+        Stopped,              // the user stopped the download; the window only waits to close
     };
     void FindControls();
     void CreateController();
@@ -217,8 +218,6 @@ private:
     DownloadMeter m_meter;
     // The package is being downloaded: the user may stop it.
     bool m_downloading = false;
-    // The user stopped the download; the window only waits to close.
-    bool m_stopped = false;
     bool m_hasInstalledCopy = false;
     bool m_consoleUserIsAdmin = false;
     bool m_processIsAdmin = false;

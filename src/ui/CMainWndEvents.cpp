@@ -63,7 +63,7 @@ std::wstring InstallFailureText(const std::wstring& text) {
 void CMainWnd::OnInstallerEvent(const InstallerEventRecord& record) {
     // The user stopped the download: what its last moments reported is of no
     // interest to a window that is closing.
-    if (m_stopped) return;
+    if (m_phase == RunPhase::Stopped) return;
     const RunPhase before = m_phase;
     if (record.code == UNIST_CODE_WAIT_PRODUCT)
         m_phase = RunPhase::WaitingForProduct;
