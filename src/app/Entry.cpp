@@ -20,6 +20,13 @@ void HardenLibrarySearch() {
     for (const char* name : {"LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT"}) unsetenv(name);
 }
 
+// The user's own "do not track" (DO_NOT_TRACK=1), which outweighs whatever
+// the publisher's settings file or command line ask for.
+bool UserAsksNotToBeTracked() {
+    const char* value = std::getenv("DO_NOT_TRACK");
+    return value != nullptr && std::string(value) == "1";
+}
+
 void Call(const std::function<void()>& hook) {
     if (hook) hook();
 }
@@ -59,6 +66,7 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     // events, clean up and release the lock.
     Platform::TerminationWatch termination([&hooks] { Call(hooks.WindowStop); });
     settings.ApplyCommandLine(commandLine);  // 5
+    if (UserAsksNotToBeTracked()) settings.IsEnableAppSensors = false;
     if (hooks.OpenDisplay && !hooks.OpenDisplay()) {
         curl_global_cleanup();
         mutex.Release();

@@ -431,7 +431,8 @@ intptr_t CMainWnd::OnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, boo
     // The installation cannot be abandoned halfway: its page has no way out,
     // except while it only waits for the product to end, and the question
     // of the download.
-    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct && m_phase != RunPhase::Stopped) {
+    if (id == wm::Close && CurrentPage() == 2 && m_phase != RunPhase::WaitingForProduct &&
+        m_phase != RunPhase::Stopped) {
         handled = true;
         return 0;
     }

@@ -85,11 +85,18 @@ TEST_F(InstallerProcessTest, KillDuringTheCrashFlushKeepsEarlierStagedRecords) {
     EXPECT_EQ(lexivar::test::ReadFile(staging), earlier);
 }
 
+// Switched off by the command line, or by the user's DO_NOT_TRACK=1 over a
+// command line that asks for them.
 TEST_F(InstallerProcessTest, NothingWithAnalyticsSwitchedOff) {
-    const auto result = run("false");
-    EXPECT_EQ(result.exitCode, -1);
-    EXPECT_EQ(m_endpoint.requests(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "data/ZRLocal"));
+    for (const auto& [sensors, doNotTrack] : {std::pair{"false", false}, std::pair{"true", true}}) {
+        SCOPED_TRACE(std::string("-isenableappsensors=") + sensors + (doNotTrack ? " DO_NOT_TRACK=1" : ""));
+        if (doNotTrack) setenv("DO_NOT_TRACK", "1", 1);
+        const auto result = run(sensors);
+        unsetenv("DO_NOT_TRACK");
+        EXPECT_EQ(result.exitCode, -1);
+        EXPECT_EQ(m_endpoint.requests(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "data/ZRLocal"));
+    }
 }
 
 }  // namespace
