@@ -183,29 +183,27 @@ TEST(Window, NotificationQueuedFromAnotherThreadArrivesOnTheWindowThread) {
 
 TEST(MessageBox, ResultsAndKeys) {
     struct Case {
-        const wchar_t* button;  // null: the key below; "quit": the program quits while the box is up
-        uint32_t key;           // Alt+F4, Enter (the default button), or Space (the focused one)
+        // null: the key; "quit": the program quits while the box is up
+        const wchar_t* button;
+        // Alt+F4, Enter (the default button), Space (the focused one), Escape (as the close button)
+        uint32_t key;
         int want;
-    } cases[] = {{L"okBtn", 0, 0},         {L"cancelBtn", 0, 1},    {L"closebtn", 0, 2}, {nullptr, kKeyF4, 1},
-                 {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1}, {L"quit", 0, 2}};
+    } cases[] = {{L"okBtn", 0, 0},         {L"cancelBtn", 0, 1},     {L"closebtn", 0, 2},
+                 {nullptr, kKeyF4, 1},     {nullptr, kKeyReturn, 1}, {nullptr, kKeySpace, 1},
+                 {nullptr, kKeyEscape, 2}, {L"quit", 0, 2}};
     for (const auto& c : cases) {
         const std::wstring button = c.button ? c.button : L"";
         Window* box = nullptr;
         Script script;
-        script
-            .Then([&] {
-                box = uifixture::NewestWindow();
-                uifixture::Key(box->GetHWND(), kKeyEscape);  // ignored by every box
-            })
-            .Then([&] {
-                ASSERT_TRUE(box->IsWindow());
-                if (button == L"quit")
-                    MessageLoop::Instance().PostQuit(0);
-                else if (c.button)
-                    Click(*box, c.button);
-                else
-                    uifixture::Key(box->GetHWND(), c.key, c.key == kKeyF4 ? unsigned{kStateAlt} : 0u);
-            });
+        script.Then([&] { box = uifixture::NewestWindow(); }).Then([&] {
+            ASSERT_TRUE(box->IsWindow());
+            if (button == L"quit")
+                MessageLoop::Instance().PostQuit(0);
+            else if (c.button)
+                Click(*box, c.button);
+            else
+                uifixture::Key(box->GetHWND(), c.key, c.key == kKeyF4 ? unsigned{kStateAlt} : 0u);
+        });
         EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), 0, L"t", L"c"), c.want)
             << (c.button ? Platform::WideToUtf8(c.button) : "key " + std::to_string(c.key));
         EXPECT_TRUE(script.Done());
