@@ -220,8 +220,10 @@ TEST_F(AccessibilityE2E, WithoutAnAccessibilityBusTheWindowOpensAsAlways) {
         EXPECT_FALSE(window.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - started,
                   std::chrono::seconds(5 * lexivar::test::kSlowdown));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_EQ(WaitForOtherWindow({window}, pid), "") << "a box beside the main window";
+        // The look for the bus begins with the first frame and each of its
+        // calls is bounded to half a second: a box it brought would be up by then.
+        EXPECT_EQ(WaitForOtherWindow({window}, pid, 3 * lexivar::test::kSlowdown), "")
+            << "a box beside the main window";
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 }

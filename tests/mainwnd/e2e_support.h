@@ -116,9 +116,10 @@ inline std::string WaitForWindow(const char* name, pid_t pid) {
     return found;
 }
 
-// A visible installer window not in `except`: the box the main window opened.
-inline std::string WaitForOtherWindow(const std::set<std::string>& except, pid_t pid) {
-    for (int i = 0; i < 100; ++i) {
+// A visible installer window not in `except`: the box the main window opened;
+// empty when none shows within `seconds`.
+inline std::string WaitForOtherWindow(const std::set<std::string>& except, pid_t pid, int seconds = 10) {
+    for (int i = 0; i < seconds * 10; ++i) {
         auto r = RunProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
         size_t start = 0;
         for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
