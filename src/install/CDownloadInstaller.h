@@ -78,11 +78,6 @@ public:
     // failed: the package kept for the retry goes.
     void DiscardKeptPackage();
 
-    // The user stopped the download on purpose: it ends (when it still runs),
-    // and nothing it received stays for a later run, which a closed window,
-    // a signal or a crash would have kept. Not from a download event.
-    void DiscardPartialDownload();
-
     // Where the previous version's uninstaller is copied before it runs.
     std::wstring GetCopiedUninstallerPath() const;
 
@@ -109,6 +104,11 @@ public:
     bool StopDownload();
 
 private:
+    // StopDownload's share of the resume area: the download ends (when it
+    // still runs), and nothing it received stays for a later run, which a
+    // closed window, a signal or a crash would have kept.
+    void DiscardPartialDownload();
+
     void OnDownloadEvent(int32_t code, double value, const wchar_t* text);
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
     void OnInstallEvent(int32_t code, double value, const wchar_t* text);
