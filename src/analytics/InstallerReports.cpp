@@ -12,6 +12,7 @@
 
 #include "analytics/GlobalTracker.h"
 #include "analytics/ZrPresetKeys.h"
+#include "event_sdk/sdk.h"
 #include "utils/Files.h"
 #include "utils/Text.h"
 
@@ -168,6 +169,16 @@ void startTracker(const InstallerTrackerSettings& s) {
 
 void stopTracker() {
     guarded([] { releaseGlobalTracker(); });
+}
+
+void discardTracker() {
+    setInstallerReportsEnabled(false);
+    guarded([] {
+        // The recording side goes first: the tracker's own shut-down would
+        // otherwise send or stage its queue.
+        event_sdk::Sdk::Discard();
+        releaseGlobalTracker();
+    });
 }
 
 bool probeReadWrite(const std::wstring& path) {

@@ -51,6 +51,10 @@ struct InstallerTrackerSettings {
 };
 void startTracker(const InstallerTrackerSettings& settings);
 void stopTracker();
+// The user switched usage statistics off: reports stop, and the tracker ends
+// without sending or staging what it holds; what earlier runs staged is
+// deleted. A later stopTracker finds nothing to do.
+void discardTracker();
 
 // A failed download or installation as the controller reported it.
 struct FailureStatus {

@@ -7,6 +7,7 @@
 
 #include "analytics/InstallerReports.h"
 #include "analytics/UsageTrackerImpl.h"
+#include "app/UsageConsent.h"
 #include "toolkit/startup.h"
 #include "utils/System.h"
 
@@ -56,6 +57,7 @@ void StopAnalytics() {
 
 void AttachAnalyticsReports(EntryHooks& hooks) {
     hooks.TransferFailureReport = [] { g_transferFailed = true; };
+    hooks.UsageStatisticsDeclined = [] { return RememberedUsageStatistics() == false; };
     hooks.AnalyticsStart = StartAnalytics;
     hooks.AnalyticsStop = StopAnalytics;
     // Reports nothing unless analytics were started.
@@ -82,4 +84,13 @@ MainWndReports WindowReports() {
     };
     reports.reportLengthFailure = ReportLengthFailure;
     return reports;
+}
+
+void UsageStatisticsChanged(bool on) {
+    RememberUsageStatistics(on);
+    // A yes counts from the next run: this one started without a tracker, or
+    // has just discarded it with everything it held.
+    if (on) return;
+    g_trackerRuns = false;
+    za::discardTracker();
 }

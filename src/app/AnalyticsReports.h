@@ -10,3 +10,8 @@ void AttachAnalyticsReports(EntryHooks& hooks);
 // The main window's reports while the tracker runs; empty otherwise, so that a
 // window without statistics builds no report at all.
 MainWndReports WindowReports();
+
+// The user ticked or unticked "send usage statistics": the choice is
+// remembered for the next run, and a no ends the statistics of this run at
+// once: nothing more is sent or staged, and what was staged is deleted.
+void UsageStatisticsChanged(bool on);

@@ -67,6 +67,11 @@ int RunInstaller(EntryHooks& hooks, const Utils::CommandLine& commandLine) {
     Platform::TerminationWatch termination([&hooks] { Call(hooks.WindowStop); });
     settings.ApplyCommandLine(commandLine);  // 5
     if (UserAsksNotToBeTracked()) settings.IsEnableAppSensors = false;
+    // The user's own "no" from an earlier run, as "-isenableappsensors=false" would.
+    if (settings.IsEnableAppSensors && hooks.UsageStatisticsDeclined && hooks.UsageStatisticsDeclined()) {
+        settings.IsEnableAppSensors = false;
+        settings.UsageStatisticsDeclined = true;
+    }
     if (hooks.OpenDisplay && !hooks.OpenDisplay()) {
         curl_global_cleanup();
         mutex.Release();

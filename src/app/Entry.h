@@ -19,6 +19,9 @@ struct EntryHooks {
     // applied and before the tracker starts. False ends the run at once with
     // kExitNoDisplay; the hook has said why on stderr.
     std::function<bool()> OpenDisplay;
+    // Whether the user switched usage statistics off in an earlier run; asked
+    // once the command line is applied, only while they are still on.
+    std::function<bool()> UsageStatisticsDeclined;
     // Called only when IsEnableAppSensors is true, after the command line is applied.
     std::function<void(const InstallerSettings&)> AnalyticsStart;
     // Starts the toolkit, creates the main window and runs its modal loop; returns

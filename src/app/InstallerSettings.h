@@ -54,6 +54,9 @@ public:
     int32_t DownloadType = 1;
     bool IsCheckNet = false;
     bool IsEnableAppSensors = true;
+    // Off only because the user said no in an earlier run (the entry sets it):
+    // the user may say yes again, for the runs after this one.
+    bool UsageStatisticsDeclined = false;
     double DownloadScale = 0.7;
     bool CurlUsable = true;
     int32_t LanguageIndex = 0;

@@ -8,7 +8,7 @@ int RunSetup(EntryHooks& hooks) {
     AttachAnalyticsReports(hooks);
     if (!hooks.WindowStart) {
         hooks.OpenDisplay = &OpenInstallerDisplay;
-        hooks.WindowStart = [] { return RunMainWindow(WindowReports()); };
+        hooks.WindowStart = [] { return RunMainWindow(WindowReports(), UsageStatisticsChanged); };
         hooks.WindowStop = &StopMainWindow;
         hooks.RaiseRunningInstance = &RaiseRunningInstaller;
     }

@@ -40,12 +40,14 @@ bool OpenInstallerDisplay() {
     return false;
 }
 
-std::shared_ptr<void> RunMainWindow(MainWndReports reports) {
+std::shared_ptr<void> RunMainWindow(MainWndReports reports,
+                                    std::function<void(bool)> usageStatisticsChanged) {
     if (!toolkit::MessageLoop::Instance().HasBackend()) return nullptr;
     AttachMessagePump();
     const InstallerSettings& settings = InstallerSettings::Instance();
     MainWndEnvironment environment;
     environment.reports = std::move(reports);
+    environment.usageStatisticsChanged = std::move(usageStatisticsChanged);
     if (settings.LanguageGiven) environment.languageOption = settings.LanguageIndex;
     MainWndSettings windowSettings;
     windowSettings.DownloadUrl = settings.DownloadUrl;
@@ -56,6 +58,11 @@ std::shared_ptr<void> RunMainWindow(MainWndReports reports) {
     windowSettings.InsNew = settings.InsNew;
     windowSettings.CurlUsable = settings.CurlUsable;
     windowSettings.DlAppVersion = settings.DlAppVersion;
+    windowSettings.UsageStatistics = settings.IsEnableAppSensors;
+    // Switched off by the publisher, the command line or DO_NOT_TRACK, the
+    // box cannot turn them on; off by the user's own earlier no, it can.
+    windowSettings.UsageStatisticsChangeable =
+        settings.IsEnableAppSensors || settings.UsageStatisticsDeclined;
     auto* wnd = new CMainWnd(std::move(windowSettings), std::move(environment));
     std::shared_ptr<CMainWnd> owner(wnd, [](CMainWnd* w) {
         delete w;

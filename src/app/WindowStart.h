@@ -2,6 +2,7 @@
 // The window start point of the entry: the toolkit comes up on the display,
 // the main window is created, centred and run modally; the call returns when
 // it is gone.
+#include <functional>
 #include <memory>
 
 #include "ui/MainWndReports.h"

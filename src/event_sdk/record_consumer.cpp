@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 #include "event_sdk/batch_encoder.h"
@@ -210,6 +211,19 @@ void RecordConsumer::Close() {
     WriteStagingFile(m_stagingFilePath, records);
     m_queue.clear();
     m_onDisk.clear();
+}
+
+void RecordConsumer::Discard() {
+    // No further request starts; one under way ends within its own bound.
+    SendNoLaterThan(Clock::now());
+    std::lock_guard flushLock(m_flushMutex);
+    std::lock_guard lock(m_queueMutex);
+    m_closed = true;
+    m_stagingLoadPending = false;
+    m_queue.clear();
+    m_onDisk.clear();
+    std::error_code ec;
+    std::filesystem::remove(m_stagingFilePath, ec);
 }
 
 }  // namespace event_sdk

@@ -53,6 +53,12 @@ public:
     // staging file. Nothing is sent. Waits for a batch that is in flight.
     void Close();
 
+    // Ends the consumer without sending or staging anything: the queue is
+    // dropped and the staging file deleted, with the records earlier runs
+    // left in it. Waits for a batch that is in flight (bounded by its own
+    // time-out), so that its delivery cannot write the file again.
+    void Discard();
+
     void SetCookie(std::string cookie);
     std::vector<std::string> QueuedRecords() const;
     size_t QueueSize() const;

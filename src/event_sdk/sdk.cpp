@@ -177,6 +177,15 @@ void Sdk::Shutdown() {
     if (sdk) sdk->consumer().Close();
 }
 
+void Sdk::Discard() {
+    std::shared_ptr<Instance> sdk;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        sdk.swap(g_instance);
+    }
+    if (sdk) sdk->consumer().Discard();
+}
+
 bool Sdk::IsInitialized() { return Current() != nullptr; }
 
 std::vector<std::string> Sdk::QueuedRecords() {

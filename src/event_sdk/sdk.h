@@ -49,6 +49,9 @@ public:
     static void SendNoLaterThan(std::chrono::steady_clock::time_point deadline);
     // Stages every queued record for the next run and ends the SDK.
     static void Shutdown();
+    // Ends the SDK without sending or staging anything more, and deletes
+    // what earlier runs staged: the user has switched usage statistics off.
+    static void Discard();
 
     static bool IsInitialized();
     // Copies of the queued record texts, oldest first (for diagnostics).

@@ -109,11 +109,12 @@ bool WriteInstalledVersion(const std::string& version) {
     return Utils::WriteRegString(L"InstallVersion", Wide(version));
 }
 
-void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore) {
+void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore, bool usageStatistics) {
     const std::wstring setIni = installDir + L"/set.ini";
     WriteIni(L"Install", L"APPStore", appStore, setIni);
     WriteIni(L"Install", L"AppName", L"Lexivar", setIni);
     WriteIni(L"Install", L"DeviceID", Utils::CreateGuidString(), setIni);
+    WriteIni(L"Install", L"IsEnableAppSensors", usageStatistics ? L"true" : L"false", setIni);
     const std::wstring dataDir = GetAnalyticsDataDir();
     if (dataDir.empty() || !Utils::CreateDirectories(dataDir)) return;
     const std::wstring analyticsIni = dataDir + L"/ZRAnalytics.ini";

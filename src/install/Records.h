@@ -53,5 +53,6 @@ bool WriteInstalledVersion(const std::string& version);
 
 // Writes "Install" keys of "<installDir>/set.ini" and, when the analytics data
 // folder exists or can be made, its pointer and "ZRAnalytics.ini". appStore is
-// the file name of the running installer.
-void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore);
+// the file name of the running installer. "IsEnableAppSensors" passes the
+// user's choice about anonymous usage statistics on to the product.
+void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore, bool usageStatistics = true);

@@ -110,7 +110,8 @@ void Button::PaintStatusImage(Painter& painter) {
 
 void Button::PaintFocusMark(Painter& painter) {
     const int round = std::max(8, std::min(m_borderRound.cx, m_borderRound.cy));
-    painter.DrawFocusMark(m_pos, round);
+    // Buttons come in the blue as well: the white ring shows on those.
+    PaintFocusRing(painter, m_pos, round, true);
 }
 
 uint32_t Button::CurrentTextColor() const {

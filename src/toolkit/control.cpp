@@ -1,5 +1,7 @@
 #include "toolkit/control.h"
 
+#include <algorithm>
+
 #include "toolkit/accessibility.h"
 #include "toolkit/image_desc.h"
 #include "toolkit/language_texts.h"
@@ -187,7 +189,19 @@ void Control::DoPaint(Painter& painter, const Rect& dirty) {
     if (m_pos.Intersect(dirty).Empty()) return;
     PaintContent(painter);
     PaintBorder(painter);
-    if (m_focused && m_manager && m_manager->ShowsFocusMark()) PaintFocusMark(painter);
+    // Marked from the start, not only once the keyboard has moved it: the
+    // user sees where Enter and Space go before pressing anything.
+    if (m_focused) PaintFocusMark(painter);
+}
+
+void Control::PaintFocusRing(Painter& painter, const Rect& rc, int round, bool inner) {
+    constexpr uint32_t kRingColour = 0xFF0E63E0;
+    constexpr uint32_t kInnerColour = 0xFFFFFFFF;
+    constexpr int kWidth = 2;
+    painter.DrawBorder(rc, kWidth, kRingColour, round, round);
+    if (inner)
+        painter.DrawBorder(rc.Deflate({kWidth, kWidth, kWidth, kWidth}), kWidth, kInnerColour,
+                           std::max(0, round - kWidth), std::max(0, round - kWidth));
 }
 
 void Control::PaintContent(Painter& painter) {

@@ -113,6 +113,10 @@ protected:
     virtual void PaintBorder(Painter& painter);
     // Shows that the keyboard is here; the base shows nothing.
     virtual void PaintFocusMark(Painter& /*painter*/) {}
+    // The focus ring along the inside of `rc`: the focus blue, which stands
+    // out 3:1 from white and the light faces, and with `inner` a white ring
+    // inside it that stands out as much from a blue face.
+    static void PaintFocusRing(Painter& painter, const Rect& rc, int round, bool inner);
     // Draws an image attribute value; false when it is unreadable or missing.
     bool DrawImage(Painter& painter, const std::wstring& description);
 

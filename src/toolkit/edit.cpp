@@ -267,6 +267,11 @@ std::optional<Rect> Edit::GetTextInputRect() const {
     return Rect{x, top, x + 1, top + h};
 }
 
+void Edit::PaintFocusMark(Painter& painter) {
+    const int round = std::max(4, std::min(m_borderRound.cx, m_borderRound.cy));
+    PaintFocusRing(painter, m_pos, round, false);
+}
+
 void Edit::PaintStatusImage(Painter& painter) {
     if (!m_enabled && DrawImage(painter, m_disabledImage)) return;
     if (m_focused && DrawImage(painter, m_focusedImage)) return;

@@ -40,6 +40,8 @@ public:
 
 protected:
     void PaintStatusImage(Painter& painter) override;
+    // The whole field, not only its caret, which may be out of sight or blink off.
+    void PaintFocusMark(Painter& painter) override;
     void PaintText(Painter& painter) override;
 
 private:

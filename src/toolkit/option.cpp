@@ -1,5 +1,7 @@
 #include "toolkit/option.h"
 
+#include <algorithm>
+
 #include "toolkit/accessibility.h"
 #include "toolkit/container.h"
 #include "toolkit/paint_manager.h"
@@ -55,6 +57,19 @@ void Option::PaintBkColor(Painter& painter) {
         painter.FillRect(m_pos, m_selectedBkColor);
     else
         Button::PaintBkColor(painter);
+}
+
+// Around the words, leaving the box's own picture beside them untouched.
+void Option::PaintFocusMark(Painter& painter) {
+    constexpr int kMargin = 4;
+    Rect ring = m_pos;
+    const std::wstring text = GetText();
+    if (m_manager && !text.empty()) {
+        const int width = m_manager->MeasureText(text, m_font, m_textStyle).cx;
+        ring.left = std::max(m_pos.left, m_pos.left + m_textPadding.left - kMargin);
+        ring.right = std::min(m_pos.right, m_pos.left + m_textPadding.left + width + kMargin);
+    }
+    PaintFocusRing(painter, ring, 3, false);
 }
 
 void Option::PaintStatusImage(Painter& painter) {

@@ -23,6 +23,7 @@ public:
 protected:
     void PaintBkColor(Painter& painter) override;
     void PaintStatusImage(Painter& painter) override;
+    void PaintFocusMark(Painter& painter) override;
     uint32_t CurrentTextColor() const override;
 
     std::wstring m_group;

@@ -371,6 +371,37 @@ void PaintManager::SetFocus(Control* control) {
     a11y::FocusMoved(*this, old, control);
 }
 
+namespace {
+
+// Rows from the top, each from the left: a control joins the row of the one
+// above it in the list when its middle is level with that one's height. The
+// layout's own order may differ (a title bar's button written after the page,
+// a control placed with "pos"); the user reads the window, not the layout.
+void SortInReadingOrder(std::vector<Control*>& controls) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](Control* a, Control* b) { return a->GetPos().top < b->GetPos().top; });
+    std::vector<Control*> sorted;
+    sorted.reserve(controls.size());
+    for (size_t first = 0; first < controls.size();) {
+        const Rect& lead = controls[first]->GetPos();
+        size_t end = first + 1;
+        while (end < controls.size()) {
+            const Rect& r = controls[end]->GetPos();
+            if ((r.top + r.bottom) / 2 >= lead.bottom) break;
+            ++end;
+        }
+        std::vector<Control*> row(controls.begin() + static_cast<ptrdiff_t>(first),
+                                  controls.begin() + static_cast<ptrdiff_t>(end));
+        std::stable_sort(row.begin(), row.end(),
+                         [](Control* a, Control* b) { return a->GetPos().left < b->GetPos().left; });
+        sorted.insert(sorted.end(), row.begin(), row.end());
+        first = end;
+    }
+    controls = std::move(sorted);
+}
+
+}  // namespace
+
 void PaintManager::MoveFocus(bool forward) {
     std::vector<Control*> order;
     if (m_needUpdate) Layout();
@@ -380,7 +411,7 @@ void PaintManager::MoveFocus(bool forward) {
             return false;
         });
     if (order.empty()) return;
-    m_focusMarks = true;
+    SortInReadingOrder(order);
     auto at = std::find(order.begin(), order.end(), m_focus);
     size_t next = 0;
     if (at == order.end())
@@ -390,8 +421,6 @@ void PaintManager::MoveFocus(bool forward) {
         next = forward ? (i + 1) % order.size() : (i + order.size() - 1) % order.size();
     }
     SetFocus(order[next]);
-    // The mark may be new on a control that had the focus already.
-    if (m_focus) m_focus->Invalidate();
 }
 
 Control* PaintManager::FindDefaultButton() const {

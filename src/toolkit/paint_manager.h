@@ -112,13 +112,11 @@ public:
 
     Control* GetFocus() const { return m_focus; }
     void SetFocus(Control* control);
-    // The next (or previous) control that takes the keyboard, in the
-    // layout's reading order, going round at the ends.
+    // The next (or previous) control that takes the keyboard, in reading
+    // order (rows from the top, each from the left), going round at the ends.
     void MoveFocus(bool forward);
     // Gives the focus to the shown default button when nothing shown has it.
     void FocusDefaultButton();
-    // The focus is marked once the keyboard has moved it, not before.
-    bool ShowsFocusMark() const { return m_focusMarks; }
     // Where the focused control edits text (an input method's candidates go
     // there); nothing when it does not.
     std::optional<Rect> GetTextInputRect() const;
@@ -171,7 +169,6 @@ private:
     Control* m_hover = nullptr;
     Control* m_capture = nullptr;
     Control* m_focus = nullptr;
-    bool m_focusMarks = false;
     Clipboard m_clipboard;
     // The last press, to tell a double click.
     Control* m_lastPress = nullptr;

@@ -26,6 +26,9 @@ bool IsInput(uint32_t id) {
            id == wm::Composition;
 }
 
+// Input that a modal window takes over from its owner: what is typed.
+bool IsKeyboard(uint32_t id) { return id == wm::KeyDown || id == wm::SysKeyDown || id == wm::Char; }
+
 }  // namespace
 
 void FailSkin() {
@@ -151,7 +154,13 @@ int Window::ShowModal() {
     if (!self) return m_closeCode;
     ShowWindow(true);
     Window* owner = Loop().Find(m_parent);
-    if (owner) owner->SetEnabled(false);
+    // A box opened while another one of the same owner is up goes over it;
+    // the owner comes back only when the last of them is gone.
+    const WindowHandle covered = owner ? owner->m_modal : 0;
+    if (owner) {
+        owner->m_modal = self;
+        owner->SetEnabled(false);
+    }
     while (Loop().IsWindow(self)) {
         Message msg;
         if (!Loop().GetMessage(msg)) {
@@ -162,8 +171,11 @@ int Window::ShowModal() {
         Loop().Dispatch(msg);
     }
     if ((owner = Loop().Find(m_parent)) != nullptr) {
-        owner->SetEnabled(true);
-        owner->SetForeground();
+        owner->m_modal = Loop().IsWindow(covered) ? covered : 0;
+        if (owner->m_modal == 0) {
+            owner->SetEnabled(true);
+            owner->SetForeground();
+        }
     }
     return m_closeCode;
 }
@@ -221,7 +233,15 @@ intptr_t Window::Dispatch(uint32_t id, uintptr_t wParam, intptr_t lParam) {
         Paint();
         return 0;
     }
-    if (IsInput(id) && !m_enabled) return 0;  // the owner of a modal window
+    if (IsInput(id) && !m_enabled) {
+        // The owner of a modal window. Keys belong to the modal window, which
+        // keeps the keyboard while it is up, wherever the desktop sends them
+        // (the user clicked the owner, or no window manager moves the focus).
+        if (IsKeyboard(id))
+            if (Window* modal = Loop().Find(m_modal); modal && modal != this)
+                return modal->Dispatch(id, wParam, lParam);
+        return 0;
+    }
     if (id == wm::AccessibleAction) {
         // As a click would: not while a modal box holds the window.
         if (m_enabled) a11y::RunAction(wParam);

@@ -111,7 +111,8 @@ private:
     uint32_t m_style = 0;
     uint32_t m_exStyle = 0;
     int m_closeCode = 0;
-    int m_iconResource = 0;  // its dialogs show the same icon
+    int m_iconResource = 0;    // its dialogs show the same icon
+    WindowHandle m_modal = 0;  // the modal window over this one, while there is one
     bool m_enabled = true;
     bool m_showPending = false;
 };

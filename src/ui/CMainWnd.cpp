@@ -139,6 +139,14 @@ void CMainWnd::OnWindowReady() {
 
     m_shownDefaultDir = DefaultInstallDir();
     if (m_installDirEdit) m_installDirEdit->SetText(m_shownDefaultDir);
+    if (m_usageStatsCb) m_usageStatsCb->SetCheck(m_settings.UsageStatistics, false);
+    // Off from outside (the publisher, the command line, DO_NOT_TRACK), the
+    // box could not turn them on: a line says they are off instead.
+    if (!m_settings.UsageStatisticsChangeable) {
+        SetVisible(m_usageStatsCb, false);
+        SetVisible(Find<Label>(GetPaintManager(), L"usageStatsOffLbl", L"Label"), true);
+    }
+    LEXIVAR_LOG(L"USAGE_STATISTICS %s\r\n", m_settings.UsageStatistics ? L"on" : L"off");
     CenterWindow();
     if (m_hasInstalledCopy) PromptForInstalledCopy();
 }
@@ -160,6 +168,7 @@ void CMainWnd::FindControls() {
     m_installDirHint = Find<Label>(m, L"installDirHint", L"Label");
     m_createDSCb = Find<CheckBox>(m, L"createDSCb", L"CheckBox");
     m_createQSCb = Find<CheckBox>(m, L"createQSCb", L"CheckBox");
+    m_usageStatsCb = Find<CheckBox>(m, L"usageStatsCb", L"CheckBox");
     m_customeInstallBtn = Find<Button>(m, L"customeInstallBtn", L"Button");
     m_progressAnLb = Find<CSequenceLabelUI>(m, L"progressAnLb", L"SequenceLabel");
     m_progressLb = Find<Label>(m, L"progressLb", L"Label");
@@ -293,6 +302,10 @@ void CMainWnd::OnSelectChanged(Control* sender) {
     } else if (name == L"treatyBtn") {
         // Clicking the agreement link never changes its own tick.
         if (m_treatyBtn) m_treatyBtn->Selected(IsChecked(m_treatyCb), true);
+    } else if (sender == m_usageStatsCb) {
+        const bool on = IsChecked(m_usageStatsCb);
+        LEXIVAR_LOG(L"USAGE_STATISTICS %s\r\n", on ? L"on" : L"off");
+        if (m_env.usageStatisticsChanged) m_env.usageStatisticsChanged(on);
     }
 }
 

@@ -38,7 +38,9 @@ struct MainWndSettings {
     bool IsCheckNet = false;
     bool InsNew = false;
     bool CurlUsable = true;
-    std::wstring DlAppVersion;  // the version to download; empty: the server's current one
+    std::wstring DlAppVersion;              // the version to download; empty: the server's current one
+    bool UsageStatistics = true;            // anonymous usage statistics are sent in this run
+    bool UsageStatisticsChangeable = true;  // the user may switch them (off, or on for later runs)
 };
 
 // What the window asks of the system; tests replace the parts they fake.
@@ -58,6 +60,8 @@ struct MainWndEnvironment {
     std::optional<std::string> desktopLocale;  // nothing: the process's locale variables
     int skinResourceId = 147;
     MainWndReports reports;  // the usage reports; empty: none are made
+    // The user ticked (true) or unticked "send usage statistics".
+    std::function<void(bool on)> usageStatisticsChanged;
 };
 
 class CMainWnd final : public CSkinFrame, public Utils::LanguageView {
@@ -172,6 +176,7 @@ private:
     toolkit::Label* m_installDirHint = nullptr;  // says the folder can be typed, once no dialog exists
     toolkit::CheckBox* m_createDSCb = nullptr;
     toolkit::CheckBox* m_createQSCb = nullptr;
+    toolkit::CheckBox* m_usageStatsCb = nullptr;  // "send anonymous usage statistics"
     toolkit::Button* m_customeInstallBtn = nullptr;
     CSequenceLabelUI* m_progressAnLb = nullptr;
     toolkit::Label* m_progressLb = nullptr;

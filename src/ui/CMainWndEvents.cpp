@@ -321,5 +321,7 @@ void CMainWnd::OnInstallSucceeded() {
 }
 
 void CMainWnd::WriteSetIni() {
-    if (IsFolder(m_installDir)) ::WriteSetIni(m_installDir, m_env.appStore);
+    // The product sends usage statistics only when the user left them on here.
+    const bool usageStatistics = m_usageStatsCb ? IsChecked(m_usageStatsCb) : m_settings.UsageStatistics;
+    if (IsFolder(m_installDir)) ::WriteSetIni(m_installDir, m_env.appStore, usageStatistics);
 }

@@ -17,6 +17,7 @@
 #include "support/stats_endpoint.h"
 #include "support/temp_dir.h"
 #include "support/tracker_fixture.h"
+#include "utils/scoped_env.h"
 
 namespace zerin::analytics::test {
 namespace {
@@ -85,14 +86,30 @@ TEST_F(InstallerProcessTest, KillDuringTheCrashFlushKeepsEarlierStagedRecords) {
     EXPECT_EQ(lexivar::test::ReadFile(staging), earlier);
 }
 
-// Switched off by the command line, or by the user's DO_NOT_TRACK=1 over a
-// command line that asks for them.
+// Switched off by the command line, by the user's DO_NOT_TRACK=1 over a
+// command line that asks for them, or by the user's no of an earlier run.
 TEST_F(InstallerProcessTest, NothingWithAnalyticsSwitchedOff) {
-    for (const auto& [sensors, doNotTrack] : {std::pair{"false", false}, std::pair{"true", true}}) {
-        SCOPED_TRACE(std::string("-isenableappsensors=") + sensors + (doNotTrack ? " DO_NOT_TRACK=1" : ""));
-        if (doNotTrack) setenv("DO_NOT_TRACK", "1", 1);
-        const auto result = run(sensors);
+    struct Case {
+        const char* sensors;
+        bool doNotTrack;
+        bool rememberedNo;
+    };
+    for (const Case& c :
+         {Case{"false", false, false}, Case{"true", true, false}, Case{"true", false, true}}) {
+        SCOPED_TRACE(std::string("-isenableappsensors=") + c.sensors +
+                     (c.doNotTrack ? " DO_NOT_TRACK=1" : "") + (c.rememberedNo ? " remembered no" : ""));
+        if (c.doNotTrack) setenv("DO_NOT_TRACK", "1", 1);
+        const auto config = m_dir.path() / "config";
+        lexivar::test::ScopedEnv configHome("XDG_CONFIG_HOME", config.string());
+        if (c.rememberedNo) {
+            std::filesystem::create_directories(config / "ZeRinSoft");
+            lexivar::test::WriteFile(config / "ZeRinSoft/Lexivar.reg",
+                                     "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\n"
+                                     "IsEnableAppSensors\tREG_SZ\tfalse\n");
+        }
+        const auto result = run(c.sensors);
         unsetenv("DO_NOT_TRACK");
+        std::filesystem::remove_all(config);
         EXPECT_EQ(result.exitCode, -1);
         EXPECT_EQ(m_endpoint.requests(), 0u);
         EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "data/ZRLocal"));
@@ -130,6 +147,35 @@ TEST_F(InstallerProcessTest, EntryAndWindowReportsReachTheTrackerWhileItRuns) {
     }
     EXPECT_EQ(reports, (std::vector<std::string>{"libcurl初始化失败||IN",
                                                  "下载失败原因|1.获取文件大小的状态码为=404；|IN"}));
+}
+
+// The user's no during a run: what the tracker holds is neither sent nor
+// staged, what an earlier run staged is deleted, later reports are dropped,
+// and the no is remembered for the next run (which the entry then asks).
+TEST_F(InstallerProcessTest, UsersNoDiscardsEverythingAndIsRemembered) {
+    lexivar::test::ScopedEnv configHome("XDG_CONFIG_HOME", (m_dir.path() / "config").string());
+    const auto staging = m_dir.path() / "data/ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSEvents.txt";
+    std::filesystem::create_directories(staging.parent_path());
+    lexivar::test::WriteFile(staging, "{\"event\":\"earlier\"}\n");
+    EntryHooks hooks;
+    AttachAnalyticsReports(hooks);
+    EXPECT_FALSE(hooks.UsageStatisticsDeclined());
+    InstallerSettings settings;
+    const std::string url = m_endpoint.url();
+    settings.StatsUrl = std::wstring(url.begin(), url.end());
+    settings.ExeName = L"lexivar-setup";
+    hooks.AnalyticsStart(settings);
+    const MainWndReports window = WindowReports();
+    ASSERT_TRUE(window.reportClickEvent);
+    window.reportClickEvent({{L"AB", L"IN"}}, L"自定义安装");
+    UsageStatisticsChanged(false);
+    window.reportClickEvent({{L"AB", L"IN"}}, L"立即安装");
+    hooks.AnalyticsStop();
+    EXPECT_EQ(m_endpoint.requests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    EXPECT_TRUE(hooks.UsageStatisticsDeclined());
+    UsageStatisticsChanged(true);  // a yes counts from the next run
+    EXPECT_FALSE(hooks.UsageStatisticsDeclined());
 }
 
 }  // namespace

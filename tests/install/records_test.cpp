@@ -104,6 +104,10 @@ TEST_F(RecordsTest, SetIniAndAnalyticsTimestamp) {
               (m_root / "data/ZeRinData/Lexivar/ZRAnalytics.ini").string());
     EXPECT_TRUE(std::regex_match(Ini("data/ZeRinData/Lexivar/ZRAnalytics.ini", "Init", "UpdateTime"),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    // The user's say about usage statistics reaches the product, and a later write changes it.
+    EXPECT_EQ(Ini("inst/set.ini", "Install", "IsEnableAppSensors"), "true");
+    WriteSetIni(Path("inst"), L"lexivar-setup", false);
+    EXPECT_EQ(Ini("inst/set.ini", "Install", "IsEnableAppSensors"), "false");
 }
 
 TEST_F(RecordsTest, AnalyticsEntriesSkippedWhenTheFolderCannotBeMade) {

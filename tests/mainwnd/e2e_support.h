@@ -37,6 +37,9 @@ struct At {
 inline constexpr At kDefaultInstallBtn{300, 259};
 inline constexpr At kCustomeBtn{300, 310};
 inline constexpr At kInstallDirEdit{250, 183};
+inline constexpr At kUsageStatsCb{120, 262};
+inline constexpr At kCustomeInstallBtn{
+    300, 336};  // "立即安装" on the custom page  // "send anonymous usage statistics" on the custom page
 inline constexpr At kChDirBtn{495, 183};  // the folder button beside the field
 inline constexpr At kMainCloseBtn{577, 18};
 inline constexpr At kExitTipYes{208, 146};

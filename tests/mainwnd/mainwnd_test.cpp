@@ -205,6 +205,35 @@ TEST_F(MainWndTest, CustomFolderGetsAProductFolderOfItsOwn) {
     EXPECT_EQ(TextOf(wnd, L"installDirHint"), L"将安装到：/tmp/Lexivar/Lexivar");
 }
 
+// The custom page says that usage statistics are sent, with the box ticked;
+// unticking it tells whoever sends them. Off by the user's own earlier no
+// the box is unticked and may be ticked again; off from outside (publisher,
+// command line, DO_NOT_TRACK) it could not be, and a line says so instead.
+TEST_F(MainWndTest, UsageStatisticsBoxSaysWhatIsSentAndTakesTheUsersNo) {
+    struct Case {
+        bool on, changeable;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::to_string(c.on) + std::to_string(c.changeable));
+        m_settings.UsageStatistics = c.on;
+        m_settings.UsageStatisticsChangeable = c.changeable;
+        std::vector<bool> told;
+        m_env.usageStatisticsChanged = [&told](bool on) { told.push_back(on); };
+        CMainWnd wnd(m_settings, m_env);
+        wnd.Create(0, L"Lexivar", toolkit::ws::OverlappedWindow, 0);
+        auto* box = static_cast<toolkit::CheckBox*>(Control(wnd, L"usageStatsCb")->GetInterface(L"CheckBox"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetCheck(), c.on);
+        EXPECT_EQ(box->IsVisible(), c.changeable);
+        EXPECT_EQ(Control(wnd, L"usageStatsOffLbl")->IsVisible(), !c.changeable);
+        EXPECT_EQ(box->GetText(), L"发送匿名使用统计，帮助改进 Lexivar");
+        if (!c.changeable) continue;
+        box->SetCheck(!c.on);  // as a click does
+        box->SetCheck(c.on);
+        EXPECT_EQ(told, (std::vector<bool>{!c.on, c.on}));
+    }
+}
+
 namespace {
 
 void LeavePageTwoAndClose(CMainWnd& wnd) {
@@ -1315,9 +1344,10 @@ TEST_F(MainWndTest, FolderButtonUsesTheDesktopChooser) {
 }
 
 // The whole window works from the keyboard: the install button has it at
-// the start, Tab and Shift+Tab go round the shown controls in reading order
-// (marking the one they reach), Space presses, and Enter in the folder field
-// presses the page's default button.
+// the start, marked by the focus ring before any key is pressed; Tab and
+// Shift+Tab go round the shown controls in reading order (Back before the
+// fields, the fields before Install), Space presses, and Enter in the folder
+// field presses the page's default button.
 TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
     UseIdleDownloader();
     CMainWnd wnd(m_settings, m_env);
@@ -1331,13 +1361,14 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
     };
     std::vector<std::wstring> page0, page1, back;
     uint32_t unmarked = 0, marked = 0;
+    // Just inside the install button's left edge, where the ring's white goes over the blue.
     auto pixel = [&] {
         const auto& r = Control(wnd, L"defaultInstallBtn")->GetPos();
         cairo_surface_t* s = wnd.GetSurface();
         cairo_surface_flush(s);
         const auto* row = reinterpret_cast<const uint32_t*>(
             cairo_image_surface_get_data(s) + (r.top + r.bottom) / 2 * cairo_image_surface_get_stride(s));
-        return row[r.left + 1];
+        return row[r.left + 3];
     };
     bool dsBefore = false;
     Driver driver;
@@ -1345,13 +1376,13 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
         .When([&] { return !wnd.NeedsPaint(); },
               [&] {
                   EXPECT_EQ(focus(), L"defaultInstallBtn");
-                  unmarked = pixel();
-                  for (int i = 0; i < 4; ++i) key(toolkit::kKeyTab);
+                  marked = pixel();
+                  key(toolkit::kKeyTab);
               })
         .When([&] { return !wnd.NeedsPaint(); },
               [&] {
-                  EXPECT_EQ(focus(), L"defaultInstallBtn");  // round once
-                  marked = pixel();
+                  unmarked = pixel();
+                  page0.push_back(focus());
                   key(toolkit::kKeyTab);
               })
         .Then([&] {
@@ -1363,14 +1394,13 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
             key(toolkit::kKeyTab);
         })
         .Then([&] {
-            page0.push_back(focus());
-            key(toolkit::kKeyTab, toolkit::kStateShift);
-            key(toolkit::kKeyTab, toolkit::kStateShift);
+            page0.push_back(focus());  // round once
+            for (int i = 0; i < 3; ++i) key(toolkit::kKeyTab, toolkit::kStateShift);
             key(toolkit::kKeySpace);  // on "customeBtn": the custom page
         })
         .When([&] { return Page(wnd) == 1; },
               [&] {
-                  for (int i = 0; i < 8; ++i) {
+                  for (int i = 0; i < 9; ++i) {
                       page1.push_back(focus());
                       wnd.GetPaintManager().MoveFocus(true);
                   }
@@ -1390,12 +1420,14 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
         .When([&] { return Page(wnd) == 2; }, [&] { LeavePageTwoAndClose(wnd); });
     Run(wnd);
     EXPECT_TRUE(driver.Done());
-    EXPECT_NE(marked, unmarked) << "no focus mark";
-    EXPECT_EQ(page0, (std::vector<std::wstring>{L"customeBtn", L"minbtn", L"closebtn"}));
-    EXPECT_EQ(page1,
-              (std::vector<std::wstring>{L"customeInstallBtn", L"backBtn", L"minbtn", L"closebtn",
-                                         L"installDirEdit", L"chDirBtn", L"createDSCb", L"createQSCb"}));
-    EXPECT_EQ(back, (std::vector<std::wstring>{L"customeInstallBtn", L"createQSCb"}));
+    EXPECT_EQ(marked, 0xFFFFFFFFu) << "no focus ring at the start";
+    EXPECT_NE(unmarked, marked) << "the ring stayed behind";
+    EXPECT_EQ(page0,
+              (std::vector<std::wstring>{L"customeBtn", L"minbtn", L"closebtn", L"defaultInstallBtn"}));
+    EXPECT_EQ(page1, (std::vector<std::wstring>{L"customeInstallBtn", L"backBtn", L"minbtn", L"closebtn",
+                                                L"installDirEdit", L"chDirBtn", L"createDSCb", L"createQSCb",
+                                                L"usageStatsCb"}));
+    EXPECT_EQ(back, (std::vector<std::wstring>{L"customeInstallBtn", L"usageStatsCb"}));
     EXPECT_NE(static_cast<toolkit::CheckBox*>(Control(wnd, L"createDSCb"))->GetCheck(), dsBefore);
     EXPECT_EQ(m_downloadStarts, 1);
 }

@@ -335,3 +335,65 @@ TEST_F(UsageEventsE2E, CloseDuringTheDownloadAsksAndStopsIt) {
         }
     }
 }
+
+// Unticking "send anonymous usage statistics" on the custom page ends them at
+// once: what was queued is not sent, what an earlier run staged is deleted,
+// nothing is staged at the end; the product is told (set.ini), and the next
+// run starts with the box unticked and records nothing either.
+TEST_F(UsageEventsE2E, UntickedStatisticsSendNothingDeleteTheStagedAndStayOff) {
+    UseScratchHome("e2e-usage-untick");
+    UseLocale("en_US.UTF-8");
+    const fs::path staged = fs::path(std::getenv("XDG_DATA_HOME")) /
+                            "ZRLocal/Lexivar.downloader/Lexivar.downloader_ZRSEvents.txt";
+    fs::create_directories(staged.parent_path());
+    lexivar::test::WriteFile(staged,
+                             R"({"event":"ZrEventClick","properties":{"zr_name":"from an earlier run"}})"
+                             "\n");
+    const fs::path scratch = ScratchDir("e2e-usage-untick-logs");
+    const std::vector<std::string> argv{kSetup, "-downloadurl=" + m_nginx->Url(lexivar::test::kPackageRoute),
+                                        "-statsurl=" + m_collector->Url()};
+
+    const fs::path log = scratch / "first.txt";
+    const pid_t setup = StartInstallerLogged(argv, log);
+    ASSERT_GT(setup, 0);
+    ChildGuard guard{setup};
+    const std::string window = WaitForWindow("^Lexivar$", setup);
+    ASSERT_FALSE(window.empty()) << ReadFile(log);
+    ASSERT_TRUE(WaitForLogLine(log, "USAGE_STATISTICS on", 10)) << ReadFile(log);
+    ClickAt(window, kCustomeBtn);  // a click report is queued
+    ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
+    ClickAt(window, kUsageStatsCb);
+    ASSERT_TRUE(WaitForLogLine(log, "USAGE_STATISTICS off", 10)) << ReadFile(log);
+    EXPECT_TRUE(lexivar::test::WaitUntil([&] { return !fs::exists(staged); })) << "the staged events stayed";
+    ClickAt(window, kCustomeInstallBtn);
+    ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 120)) << ReadFile(log);
+    const fs::path folder = FinishedFolder(log);
+    EXPECT_NE(ReadFile(folder / "set.ini").find("IsEnableAppSensors=false"), std::string::npos)
+        << ReadFile(folder / "set.ini");
+    ClickAt(window, kMainCloseBtn);  // the finished page closes without asking
+    int code = WaitExit(setup, 20);
+    if (code != -2) guard.pid = -1;
+    EXPECT_EQ(code, 0) << ReadFile(log);
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_NE(ReadFile(fs::path(std::getenv("XDG_CONFIG_HOME")) / "ZeRinSoft/Lexivar.reg")
+                  .find("IsEnableAppSensors\tREG_SZ\tfalse"),
+              std::string::npos);
+
+    // The next run remembers: the box starts unticked and the run records
+    // nothing (it leaves through the installed copy's prompt).
+    const fs::path second = scratch / "second.txt";
+    const pid_t again = StartInstallerLogged(argv, second);
+    ASSERT_GT(again, 0);
+    ChildGuard againGuard{again};
+    ASSERT_TRUE(WaitForLogLine(second, "USAGE_STATISTICS off", 10)) << ReadFile(second);
+    ASSERT_TRUE(WaitForLogLine(second, "box InstalledPathTipWnd.xml", 20)) << ReadFile(second);
+    const std::string prompt = WaitForOtherWindow({}, again);
+    ASSERT_FALSE(prompt.empty());
+    PressKeys(prompt, {"Escape"});
+    code = WaitExit(again, 20);
+    if (code != -2) againGuard.pid = -1;
+    EXPECT_EQ(code, 0) << ReadFile(second);
+    EXPECT_EQ(ReadFile(second).find("USAGE_STATISTICS on"), std::string::npos);
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_TRUE(m_collector->Records().empty()) << ::testing::PrintToString(m_collector->Records());
+}

@@ -238,7 +238,7 @@ TEST(SkinLayouts, NamesAreUniqueWithinAWindow) {
 // in the archive.
 TEST(MainWindowLayout, StartsWithWhatUsersGetByDefault) {
     const pugi::xml_document doc = Load("mainWnd.xml");
-    for (const char* ticked : {"treatyCb", "createDSCb", "createQSCb"})
+    for (const char* ticked : {"treatyCb", "createDSCb", "createQSCb", "usageStatsCb"})
         EXPECT_STREQ(Named(doc, ticked).attribute("selected").value(), "true") << ticked;
     EXPECT_STREQ(Named(doc, "tipLbl").attribute("visible").value(), "false");
     const pugi::xml_node animation = Named(doc, "progressAnLb");
@@ -315,7 +315,8 @@ TEST(MainWindowLayout, PagesHoldTheirControls) {
     ASSERT_EQ(main.size(), 4u);
     const std::vector<std::vector<const char*>> onPage = {
         {"defaultInstallBtn", "customeBtn", "tipLbl", "treatyCb", "treatyBtn"},
-        {"installDirEdit", "chDirBtn", "createDSCb", "createQSCb", "customeInstallBtn"},
+        {"installDirEdit", "chDirBtn", "createDSCb", "createQSCb", "usageStatsCb", "usageStatsOffLbl",
+         "customeInstallBtn"},
         {"progressAnLb", "progressLb", "installPrg"},
         {"openProduceBtn"},
     };

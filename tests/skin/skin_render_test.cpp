@@ -274,3 +274,68 @@ TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
     }
     EXPECT_GT(checked, 20);
 }
+
+// Every control the keyboard can reach shows where the keyboard is: focused,
+// it is drawn with a ring whose pixels stand out at least 3:1 from what is
+// under them, enough of them to go round the control (its two sides and, on
+// a wide control, a stretch of the top and bottom), on every page of every
+// window.
+TEST(SkinRendering, EveryFocusRingStandsOut) {
+    const auto skin =
+        toolkit::SkinArchive::FromMemory(std::as_bytes(Platform::FindResourceBytes("ZIPRES", 147)));
+    ASSERT_TRUE(skin);
+    int checked = 0;
+    for (const wchar_t* layout : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
+                                  L"NetworkTipWnd.xml", L"exitTipWnd.xml", L"InstalledPathTipWnd.xml"}) {
+        SCOPED_TRACE(std::string(layout, layout + std::wcslen(layout)));
+        toolkit::PaintManager manager;
+        manager.SetArchive(skin);
+        toolkit::BuildOptions options;
+        options.factory = CreateSequenceControl;
+        const auto xml = skin->ReadLayout(layout);
+        ASSERT_TRUE(xml);
+        manager.AttachRoot(toolkit::BuildLayout(*xml, manager, options));
+        std::vector<toolkit::TabLayout*> tabs;
+        manager.GetRoot()->FindControl([&](toolkit::Control* c) {
+            if (auto* tab = dynamic_cast<toolkit::TabLayout*>(c)) tabs.push_back(tab);
+            return false;
+        });
+        std::vector<std::pair<toolkit::TabLayout*, int>> views{{nullptr, 0}};
+        for (toolkit::TabLayout* tab : tabs)
+            for (size_t page = 1; page < tab->GetCount(); ++page)
+                views.emplace_back(tab, static_cast<int>(page));
+        for (const auto& [tab, page] : views) {
+            for (toolkit::TabLayout* each : tabs) each->SelectItem(each == tab ? page : 0, false);
+            std::vector<toolkit::Control*> controls;
+            ShownControls(manager.GetRoot(), controls);
+            for (toolkit::Control* c : controls) {
+                if (!c->IsFocusable() || !c->IsEnabled() || !toolkit::IsControlShown(c)) continue;
+                const std::string name = std::string(c->GetName().begin(), c->GetName().end()) + " on " +
+                                         (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") + " page " +
+                                         std::to_string(page);
+                manager.SetFocus(nullptr);
+                const toolkit::SurfacePtr plain = toolkit::RenderWindow(manager, 1);
+                manager.SetFocus(c);
+                ASSERT_EQ(manager.GetFocus(), c) << name;
+                const toolkit::SurfacePtr ringed = toolkit::RenderWindow(manager, 1);
+                cairo_surface_flush(plain.get());
+                cairo_surface_flush(ringed.get());
+                const int stride = cairo_image_surface_get_stride(plain.get());
+                const Rect r = c->GetPos();
+                int standsOut = 0;
+                for (int y = std::max(0, r.top); y < r.bottom; ++y)
+                    for (int x = std::max(0, r.left); x < r.right; ++x) {
+                        const auto at = [&](cairo_surface_t* s) {
+                            return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                                     y * stride)[x];
+                        };
+                        if (Contrast(at(plain.get()), at(ringed.get())) >= 3.0) ++standsOut;
+                    }
+                const int needed = 2 * (r.Height() + std::min(r.Width(), 2 * r.Height()));
+                EXPECT_GE(standsOut, needed) << name;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 15);
+}

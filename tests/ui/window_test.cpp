@@ -248,6 +248,45 @@ TEST(MessageBox, SetsTextsAndKeepsTheOwnersMessagesFlowing) {
     EXPECT_EQ(CMessageBoxWnd::ShowModalBox(Descriptor(L"NetworkTipWnd.xml"), main.GetHWND(), L"x", L"y"), 1);
 }
 
+// A box keeps the keyboard while it is up, wherever the desktop sends the
+// keys: typed at its disabled owner they reach the box (Tab moves the box's
+// focus, not the owner's; Escape answers it). A second box of the same owner
+// keeps the owner disabled until the first is answered too.
+TEST(MessageBox, KeepsTheKeyboardWhileItIsUp) {
+    TestMainWnd main;
+    main.Create(0, L"Lexivar", ws::Visible, 0);
+    auto focus = [](Window& w) {
+        Control* c = w.GetPaintManager().GetFocus();
+        return c ? c->GetName() : L"<none>";
+    };
+    const std::wstring ownerFocus = focus(main);
+    std::wstring boxFocus, nestedAnswer;
+    bool ownerEnabledBetween = true;
+    int nested = -1;
+    Script script;
+    script.Then([&] { uifixture::Key(main.GetHWND(), kKeyTab); })
+        .Then([&] {
+            boxFocus = focus(*uifixture::NewestWindow());
+            // A second box over the first; the next step answers it.
+            nested =
+                CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), main.GetHWND(), L"2", L"");
+            ownerEnabledBetween = main.IsEnabled();
+        })
+        .Then([&] { uifixture::Key(main.GetHWND(), kKeyEscape); })
+        .Then([&] { uifixture::Key(main.GetHWND(), kKeyEscape); });
+    const int result =
+        CMessageBoxWnd::ShowModalBox(Descriptor(L"MessageBox1Wnd.xml"), main.GetHWND(), L"1", L"");
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(result, 2);  // Escape: the close button's answer
+    EXPECT_EQ(nested, 2);
+    EXPECT_FALSE(ownerEnabledBetween);
+    EXPECT_TRUE(main.IsEnabled());
+    EXPECT_EQ(focus(main), ownerFocus);
+    // From the box's default button ("cancelBtn", the last in reading order) round to the first.
+    EXPECT_EQ(boxFocus, L"closebtn");
+    EXPECT_TRUE(main.clicks.empty());
+}
+
 TEST(SkinFailure, UnbuildableLayoutEndsTheProcessWithCode1) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

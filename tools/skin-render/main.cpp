@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     }
     manager.AttachRoot(std::move(root));
     if (args.page >= 0) SelectPage(manager, args.page);
+    // As a window shows it: its default button has the keyboard and the ring.
+    manager.FocusDefaultButton();
     auto surface = toolkit::RenderWindow(manager, args.scale);
     if (!toolkit::WritePng(surface.get(), args.out)) {
         std::fprintf(stderr, "cannot write %s\n", args.out.c_str());
