@@ -172,13 +172,16 @@ void stopTracker() {
 }
 
 void discardTracker() {
+    // Reports stop first, so that none reaches the tracker while it goes.
     setInstallerReportsEnabled(false);
-    guarded([] {
-        // The recording side goes first: the tracker's own shut-down would
-        // otherwise send or stage its queue.
+    try {
+        // The recording side goes before the tracker: the tracker's own
+        // shut-down would otherwise send or stage its queue.
         event_sdk::Sdk::Discard();
         releaseGlobalTracker();
-    });
+    } catch (...) {
+        // Like every report, nothing here may disturb the installer.
+    }
 }
 
 bool probeReadWrite(const std::wstring& path) {

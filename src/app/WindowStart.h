@@ -15,8 +15,11 @@ bool OpenInstallerDisplay();
 void RaiseRunningInstaller();
 
 // The returned object is the main window; releasing it ends the window's jobs
-// and then the toolkit. Needs an open display. The window makes `reports`.
-std::shared_ptr<void> RunMainWindow(MainWndReports reports);
+// and then the toolkit. Needs an open display. The window makes `reports`,
+// and tells `usageStatisticsChanged` when the user ticks or unticks "send
+// usage statistics".
+std::shared_ptr<void> RunMainWindow(MainWndReports reports,
+                                    std::function<void(bool)> usageStatisticsChanged = {});
 
 // Any thread, at any time: the main window's loop ends as if the window had
 // been closed, prompts included, or never begins. The window is then released
