@@ -15,8 +15,9 @@ using namespace mainwnd_e2e;
 
 namespace {
 
-// A control's place in the window, as the layout puts it at 1x; `face`: a
-// button whose ring has the white inner part (which shows on the blue).
+// A control's place in the window, as the layout puts it at 1x (a right of
+// -1: as wide as its words, which the window measures); `face`: a button
+// whose ring has the white inner part (which shows on the blue).
 struct Spot {
     const char* name;
     int left, top, right, bottom;
@@ -24,7 +25,7 @@ struct Spot {
 };
 constexpr Spot kInstallPage0{"defaultInstallBtn", 190, 235, 410, 283, true};
 constexpr Spot kInstallPage1{"customeInstallBtn", 190, 312, 410, 360, true};
-constexpr Spot kBack{"backBtn", 0, 0, 72, 35, true};
+constexpr Spot kBack{"backBtn", 0, 0, -1, 35, true};
 constexpr Spot kMin{"minbtn", 530, 3, 560, 33, true};
 constexpr Spot kClose{"closebtn", 562, 3, 592, 33, true};
 constexpr Spot kFolderField{"installDirEdit", 60, 165, 440, 201, false};
@@ -59,7 +60,8 @@ bool Near(uint32_t a, uint32_t b) {
 // The ring along both sides of the control, halfway down.
 bool HasRing(const Shot& shot, const Spot& s) {
     const int y = (s.top + s.bottom) / 2;
-    return Near(shot.At(s.left + 1, y), kRingBlue) && Near(shot.At(s.right - 2, y), kRingBlue) &&
+    return Near(shot.At(s.left + 1, y), kRingBlue) &&
+           (s.right < 0 || Near(shot.At(s.right - 2, y), kRingBlue)) &&
            (!s.face || Near(shot.At(s.left + 3, y), kWhite));
 }
 
