@@ -56,7 +56,8 @@ protected:
     std::vector<std::string> Summary() const {
         std::vector<std::string> summary;
         for (const auto& r : Requests())
-            summary.push_back(std::to_string(r["status"].get<int>()) + ":" + std::to_string(r["records"].size()));
+            summary.push_back(std::to_string(r["status"].get<int>()) + ":" +
+                              std::to_string(r["records"].size()));
         return summary;
     }
     std::vector<std::string> Received() const {
@@ -126,8 +127,8 @@ TEST_F(HostCollectorTest, BrokenEndpointsKeepTheBatchForTheNextFlush) {
 // An ending program gives its sends a deadline: a request in flight ends
 // with it, and none starts after it.
 TEST_F(HostCollectorTest, NoSendOutlastsTheDeadline) {
-    for (const auto& [kind, deadline] :
-         {std::pair{"stall", std::chrono::milliseconds(300)}, std::pair{"ok", std::chrono::milliseconds(0)}}) {
+    for (const auto& [kind, deadline] : {std::pair{"stall", std::chrono::milliseconds(300)},
+                                         std::pair{"ok", std::chrono::milliseconds(0)}}) {
         SCOPED_TRACE(kind);
         RecordConsumer consumer(Url(kind), m_stagingPath);
         for (int n = 1; n <= 3; ++n) consumer.Add(Numbered(n));

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "child_fixture.h"
 #include "common/test_files.h"
@@ -50,19 +49,6 @@ protected:
 
 const Event kStart{2001, 0.0, L""};
 const Event kFirstProgress{2002, 0.0, L""};
-
-// Text as a child writes it without an "Encode=" line, in the system's ANSI
-// page, as escapes of the script: UTF-8 here, the system's own page on
-// Windows (936 under the tests' Wine).
-std::string InAnsiPage(const std::wstring& text) {
-    std::string out;
-    for (const unsigned char c : Utils::ToNarrow(text, Utils::kCodePageAnsi)) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02X", c);
-        out += escape;
-    }
-    return out;
-}
 
 // How a child that crashes ("signal 11" in its script) is reported, naming
 // the program as `who`. Windows has no signals: a crash ends the program with

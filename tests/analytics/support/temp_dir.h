@@ -16,8 +16,9 @@ public:
         // No mkdtemp there: a random name, made only when it is not taken.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                                   ("lexivar-analytics-" + std::to_string(random()) + std::to_string(random()));
+            const auto candidate =
+                std::filesystem::temp_directory_path() /
+                ("lexivar-analytics-" + std::to_string(random()) + std::to_string(random()));
             if (std::filesystem::create_directory(candidate)) m_path = candidate;
         }
         if (m_path.empty()) throw std::runtime_error("no temporary folder");
