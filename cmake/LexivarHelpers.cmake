@@ -8,6 +8,14 @@ target_compile_options(lexivar_warnings INTERFACE -Wall -Wextra -Wformat=2 -Wfor
 if(LEXIVAR_WERROR)
   target_compile_options(lexivar_warnings INTERFACE -Werror)
 endif()
+# The sanitizer presets join each target's files into a few (a unity build:
+# the headers are parsed once per batch, not once per file). GCC then takes
+# the joined files for headers and warns that a test whose fixture is in an
+# unnamed namespace has a base of internal linkage, which is what that
+# namespace is for.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(lexivar_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 # lexivar_library(NAME SOURCES ... [LIBS ...])
 function(lexivar_library name)
@@ -162,7 +170,10 @@ function(lexivar_test name)
   set(desktop FALSE)
   if(A_DESKTOP OR A_LABEL STREQUAL "e2e")
     set(desktop TRUE)
-    set(properties RESOURCE_LOCK desktop)
+    # These run one at a time, so together they are the run's longest
+    # chain: a cost makes CTest start them first and fill the other slots
+    # with the rest, instead of ending on a queue of them.
+    set(properties RESOURCE_LOCK desktop COST 50)
   endif()
   if(A_WINE OR CMAKE_CROSSCOMPILING_EMULATOR)
     lexivar_wine_fixture()

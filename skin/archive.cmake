@@ -15,7 +15,8 @@ target_link_libraries(lexivar-skin-art PRIVATE PkgConfig::SKIN_CAIRO)
 if(TARGET lexivar_warnings)
   target_link_libraries(lexivar-skin-art PRIVATE lexivar_warnings)
 endif()
-set_target_properties(lexivar-skin-art PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+# Each drawing file sizes its own images with a constant of the same name.
+set_target_properties(lexivar-skin-art PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR} UNITY_BUILD OFF)
 
 find_program(LEXIVAR_7ZZ 7zz REQUIRED)
 

@@ -51,7 +51,7 @@ double TimedEnd(const std::string& statsUrl, const std::string& home) {
                "-statsurl=" + statsUrl});
     if (setup <= 0) return -1;
     ChildGuard guard{setup};
-    const std::string window = WaitForWindow("^Lexivar$", setup);
+    const std::string window = WaitForMainWindow(setup);
     if (window.empty()) return -2;
     if (!StartHangingDownload(window, download)) return -3;
 

@@ -37,8 +37,10 @@ fail() {
     exit 1
 }
 
-# Only this run's window: other programs on the display may carry the same name.
-wid="$(timeout 30 xdotool search --sync --onlyvisible --pid "$setup" --name '^Lexivar$' | head -1)" || {
+# Only this run's window: other programs on the display may carry the same
+# name. Its title is the installer's name in the interface language, the one
+# the tests find it by (kMainWindowName in tests/mainwnd/e2e_support.h).
+wid="$(timeout 30 xdotool search --sync --onlyvisible --pid "$setup" --name '^Lexivar (Setup|安装程序|安裝程式)$' | head -1)" || {
     # Exit code -1: another installer of this user holds the single-instance lock.
     for _ in $(seq 1 20); do
         kill -0 "$setup" 2>/dev/null || break

@@ -18,6 +18,14 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string overflowMessage(int32_t type) { return "ZrEvent[" + std::to_string(type) + "] overflow!"; }
 
+bool toLocalTime(std::time_t t, std::tm& local) {
+#if defined(_WIN32)
+    return localtime_s(&local, &t) == 0;  // the C runtime's thread-safe form there
+#else
+    return localtime_r(&t, &local) != nullptr;
+#endif
+}
+
 }  // namespace
 
 void splitTime(ZrTime time, int64_t& seconds, int& millis) {
@@ -36,7 +44,7 @@ std::string formatLocalTime(ZrTime time) {
     splitTime(time, seconds, millis);
     const auto t = static_cast<std::time_t>(seconds);
     std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) return {};
+    if (!toLocalTime(t, local)) return {};
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);

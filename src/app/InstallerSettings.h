@@ -17,7 +17,9 @@ inline constexpr wchar_t kDefaultDownloadUrl[] = L"https://download.lexivar.exam
 inline constexpr wchar_t kDefaultStatsUrl[] = L"https://stats.lexivar.example/collect?project=pc";
 inline constexpr wchar_t kSettingsFileName[] = L"ZerinInstallerConfig.ini";
 inline constexpr wchar_t kProductExeName[] = L"lexivar.exe";
-inline constexpr wchar_t kWindowName[] = L"Lexivar";
+// The main window's title until its language is known, when it becomes
+// the installer's name in that language.
+inline constexpr wchar_t kWindowName[] = L"Lexivar Setup";
 inline constexpr wchar_t kMutexBaseName[] = L"Installer_Lexivar";
 
 // Replaces every "${ROUTE}" by the route for the running system:

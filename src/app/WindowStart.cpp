@@ -25,7 +25,10 @@ bool g_loopRunning = false;
 void RaiseRunningInstaller() {
     // Leaving with the usual code soon matters more than the raise: a display
     // that does not answer within this bound gets no more of our time.
-    toolkit::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar", std::chrono::seconds(2));
+    // Found by its class alone: its title is in the language it speaks,
+    // which need not be this one's.
+    toolkit::RaiseWindowOfOtherProcess(toolkit::kWindowResName, toolkit::kWindowResClass, "",
+                                       std::chrono::seconds(2));
 }
 
 bool OpenInstallerDisplay() {

@@ -23,7 +23,15 @@ namespace fs = std::filesystem;
 std::mutex g_lastPackageMutex;
 std::wstring g_lastPackagePath;
 
-fs::path NativePath(const std::wstring& path) { return fs::path(Utils::Narrow(path)); }
+// The name as the file system takes it: wide on Windows, where a narrow
+// name would be read in the ANSI page rather than as UTF-8.
+fs::path NativePath(const std::wstring& path) {
+#if defined(_WIN32)
+    return fs::path(path);
+#else
+    return fs::path(Utils::Narrow(path));
+#endif
+}
 
 void DeleteQuietly(const std::wstring& path) {
     std::error_code ec;
@@ -31,7 +39,11 @@ void DeleteQuietly(const std::wstring& path) {
 }
 
 std::wstring FolderPart(const std::wstring& path) {
+#if defined(_WIN32)
+    const size_t slash = path.find_last_of(L"/\\");  // either separates there
+#else
     const size_t slash = path.find_last_of(L'/');
+#endif
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
@@ -56,10 +68,7 @@ CDownloadInstaller::~CDownloadInstaller() {
     m_uninstaller.reset();
     m_installer.reset();
     // Nobody is left to retry with a package kept for that.
-    {
-        std::lock_guard<std::mutex> lock(m_keptMutex);
-        if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
-    }
+    DiscardKeptPackage();
     // Nothing downloaded stays behind; a package installer left to finish
     // on its own may still need what is beside it.
     std::lock_guard<std::mutex> lock(m_stagingMutex);
@@ -346,16 +355,27 @@ bool CDownloadInstaller::TakeKeptPackage() {
     if (m_verifiedPackage->path == m_packagePath && !sizeError && !timeError &&
         size == m_verifiedPackage->size && written == m_verifiedPackage->written)
         return true;
-    DeleteQuietly(m_verifiedPackage->path);
-    m_verifiedPackage.reset();
+    DeleteClosed(m_verifiedPackage->path);
     return false;
 }
 
 void CDownloadInstaller::DiscardKeptPackage() {
     std::lock_guard<std::mutex> lock(m_keptMutex);
-    if (m_packageKept && m_verifiedPackage) DeleteQuietly(m_verifiedPackage->path);
+    if (m_packageKept && m_verifiedPackage)
+        DeleteClosed(m_verifiedPackage->path);
+    else
+        m_verifiedPackage.reset();
     m_packageKept = false;
+}
+
+// Windows deletes no file while a handle that denies deleting is open, so
+// every hold on the verified package goes before its name (here deleting an
+// open file is allowed anyway). Only for a package that no run is using: one
+// kept for a retry, or one whose run has reported.
+void CDownloadInstaller::DeleteClosed(std::wstring path) {
     m_verifiedPackage.reset();
+    if (m_installer) m_installer->ReleasePackageFile();
+    DeleteQuietly(path);
 }
 
 void CDownloadInstaller::DeletePackages() {
@@ -368,6 +388,13 @@ void CDownloadInstaller::DeletePackages() {
     std::lock_guard<std::mutex> lock(g_lastPackageMutex);
     DeleteQuietly(g_lastPackagePath);
     g_lastPackagePath = m_packagePath;
+}
+
+// The package installer has had the package: its hold on the file goes
+// before the file (see DeleteClosed).
+void CDownloadInstaller::ReleaseAndDeletePackages() {
+    if (m_installer) m_installer->ReleasePackageFile();
+    DeletePackages();
 }
 
 void CDownloadInstaller::OnDownloadEvent(int32_t code, double value, const wchar_t* text) {
@@ -452,12 +479,12 @@ void CDownloadInstaller::OnInstallEvent(int32_t code, double value, const wchar_
             // installations; the package's own report is not asked.
             if (const std::string version = GetVerifiedVersion(); !version.empty())
                 WriteInstalledVersion(version);
-            DeletePackages();
+            ReleaseAndDeletePackages();
             break;
         }
         case IST_CODE_FAIL:
             LEXIVAR_LOG(L"IST_CODE_FAIL\r\n");
-            DeletePackages();
+            ReleaseAndDeletePackages();
             break;
         default:
             break;

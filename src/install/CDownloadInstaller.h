@@ -112,6 +112,9 @@ private:
     void OnDownloadEvent(int32_t code, double value, const wchar_t* text);
     void OnUninstallEvent(int32_t code, double value, const wchar_t* text);
     void OnInstallEvent(int32_t code, double value, const wchar_t* text);
+    void ReleaseAndDeletePackages();
+    // Under m_keptMutex.
+    void DeleteClosed(std::wstring path);
     void DeletePackages();
     void RememberVerifiedPackage(std::shared_ptr<VerifiedPackage> package);
     bool TakeKeptPackage();

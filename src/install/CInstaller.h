@@ -53,6 +53,11 @@ public:
         m_packageFileRequired = true;
     }
 
+    // Lets go of the package's file once its run has reported, so that it can
+    // be deleted; a later start again needs SetPackageFile. Called from the
+    // worker's own outcome callback or once no worker runs.
+    void ReleasePackageFile() { m_packageFile.reset(); }
+
     const std::wstring& GetCommandLine() const { return m_commandLine; }
     unsigned int GetOutputCodePage() const { return m_protocol.codePage; }
     const int32_t* GetInstallVersion() const { return m_protocol.version; }

@@ -1,5 +1,6 @@
 #include "install/OutputDecoder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "utils/Text.h"
@@ -13,6 +14,26 @@ size_t NextLine(std::string_view bytes, size_t from) {
     return end == std::string_view::npos ? bytes.size() : end + 1;
 }
 
+// The run of lines decoded at once, with as many line ends as the bytes
+// have. A converter may take a line's "\n" as the second byte of a
+// character cut short at the line's end (Windows' double-byte pages do),
+// which would join that line and the next; such a run is decoded line by
+// line instead, so each line keeps its own end.
+std::wstring DecodeRun(std::string_view run, unsigned int page) {
+    std::wstring wide = Utils::ToWide(run, page);
+    const auto breaks = std::count(run.begin(), run.end(), '\n');
+    if (std::count(wide.begin(), wide.end(), L'\n') == breaks) return wide;
+    wide.clear();
+    for (size_t from = 0; from < run.size();) {
+        const size_t end = NextLine(run, from);
+        const bool ended = run[end - 1] == '\n';
+        wide += Utils::ToWide(run.substr(from, end - from - (ended ? 1 : 0)), page);
+        if (ended) wide += L'\n';
+        from = end;
+    }
+    return wide;
+}
+
 }  // namespace
 
 bool DecodeLines(std::string_view lines, const unsigned int& codePage, const WideLineReader& reader) {
@@ -22,7 +43,7 @@ bool DecodeLines(std::string_view lines, const unsigned int& codePage, const Wid
         const size_t zero = lines.find('\0', pos);
         const size_t chunkEnd = zero == std::string_view::npos ? lines.size() : zero;
         const unsigned int page = codePage;
-        const std::wstring wide = Utils::ToWide(lines.substr(pos, chunkEnd - pos), page);
+        const std::wstring wide = DecodeRun(lines.substr(pos, chunkEnd - pos), page);
         std::wstring_view rest(wide);
         size_t raw = pos;
         bool switched = false;

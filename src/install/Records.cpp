@@ -1,6 +1,7 @@
 #include "install/Records.h"
 
 #include <cwchar>
+#include <cwctype>
 #include <filesystem>
 
 #include "platform/Clock.h"
@@ -20,6 +21,25 @@ using Utils::IsFile;
 using Utils::Narrow;
 
 std::wstring Wide(const std::string& text) { return Utils::ToWide(text, Utils::kCodePageUtf8); }
+
+// Joins a name to a folder with the system's own separator, as the records
+// and the programs that read them (the uninstaller, the product) expect.
+std::wstring Join(const std::wstring& folder, const wchar_t* name) {
+    return folder + static_cast<wchar_t>(Platform::kPathSeparator) + name;
+}
+
+// A folder as the file system compares it: taken as a folder ("x/" and "x"
+// are the same place), and on Windows without regard to case, as its file
+// systems name one folder by any case of its name.
+std::wstring FolderKey(const std::wstring& folder) {
+#if defined(_WIN32)
+    std::wstring key = (fs::path(folder) / "").lexically_normal().wstring();
+    for (wchar_t& c : key) c = static_cast<wchar_t>(std::towupper(c));
+    return key;
+#else
+    return Wide((fs::path(Narrow(folder)) / "").lexically_normal().string());
+#endif
+}
 
 std::wstring AppDataFolder() { return Wide(Platform::GetKnownFolder(Platform::KnownFolder::AppData)); }
 
@@ -46,7 +66,7 @@ uint32_t FindProcessByName(const std::wstring& imageName) {
 
 std::wstring GetAnalyticsDataDir() {
     const std::wstring base = AppDataFolder();
-    return base.empty() ? std::wstring() : base + L"/ZeRinData/Lexivar";
+    return base.empty() ? std::wstring() : Join(Join(base, L"ZeRinData"), L"Lexivar");
 }
 
 InstallRecords ReadInstallRecords() {
@@ -57,11 +77,13 @@ InstallRecords ReadInstallRecords() {
     if (!Utils::ReadRegString(L"UnInstallEp", type, records.registeredUninstEp))
         records.registeredUninstEp.clear();
     if (records.registeredUninstEp.empty() && !records.registeredInstallPath.empty())
-        records.registeredUninstEp = records.registeredInstallPath + L"/uninst.ep";
+        records.registeredUninstEp = Join(records.registeredInstallPath, L"uninst.ep");
     return records;
 }
 
-bool HoldsProduct(const std::wstring& folder) { return !folder.empty() && IsFile(folder + L"/lexivar.exe"); }
+bool HoldsProduct(const std::wstring& folder) {
+    return !folder.empty() && IsFile(Join(folder, L"lexivar.exe"));
+}
 
 std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUserIsAdmin,
                                   bool processIsAdmin) {
@@ -69,16 +91,15 @@ std::wstring GetDefaultInstallDir(const InstallRecords& records, bool consoleUse
         return records.registeredInstallPath;
     std::wstring base;
     if (consoleUserIsAdmin && processIsAdmin && !AppDataFolder().empty())
-        base = AppDataFolder() + L"/kavro";
+        base = Join(AppDataFolder(), L"kavro");
     else
         base = Wide(Platform::GetKnownFolder(Platform::KnownFolder::ProgramFiles));
-    return base + L"/Lexivar";
+    return Join(base, L"Lexivar");
 }
 
 bool IsSameFolder(const std::wstring& a, const std::wstring& b) {
     if (a.empty() || b.empty()) return false;
-    // Both taken as folders: "x/" and "x" are the same place.
-    return (fs::path(Narrow(a)) / "").lexically_normal() == (fs::path(Narrow(b)) / "").lexically_normal();
+    return FolderKey(a) == FolderKey(b);
 }
 
 bool IsDefaultInstallDir(const std::wstring& folder, const std::wstring& defaultInstallDir) {
@@ -88,13 +109,13 @@ bool IsDefaultInstallDir(const std::wstring& folder, const std::wstring& default
 bool KeepsPreviousVersion(const std::wstring& registeredInstallPath, const std::wstring& installFolder) {
     if (!IsSameFolder(registeredInstallPath, installFolder)) return false;
     const std::wstring value = Platform::GetPrivateProfileStringW(L"Uninstall", L"IsOverride", L"true", 20,
-                                                                  Narrow(installFolder + L"/set.ini"));
+                                                                  Narrow(Join(installFolder, L"set.ini")));
     return value == L"false";
 }
 
 void WriteInstallRegistry(const std::wstring& installDir, std::wstring& uninstallerEpPath) {
     Utils::WriteRegString(L"InstallPath", installDir);
-    if (uninstallerEpPath.empty()) uninstallerEpPath = installDir + L"/uninst.ep";
+    if (uninstallerEpPath.empty()) uninstallerEpPath = Join(installDir, L"uninst.ep");
     if (IsFile(uninstallerEpPath)) Utils::WriteRegString(L"UnInstallEp", uninstallerEpPath);
 }
 
@@ -110,14 +131,14 @@ bool WriteInstalledVersion(const std::string& version) {
 }
 
 void WriteSetIni(const std::wstring& installDir, const std::wstring& appStore, bool usageStatistics) {
-    const std::wstring setIni = installDir + L"/set.ini";
+    const std::wstring setIni = Join(installDir, L"set.ini");
     WriteIni(L"Install", L"APPStore", appStore, setIni);
     WriteIni(L"Install", L"AppName", L"Lexivar", setIni);
     WriteIni(L"Install", L"DeviceID", Utils::CreateGuidString(), setIni);
     WriteIni(L"Install", L"IsEnableAppSensors", usageStatistics ? L"true" : L"false", setIni);
     const std::wstring dataDir = GetAnalyticsDataDir();
     if (dataDir.empty() || !Utils::CreateDirectories(dataDir)) return;
-    const std::wstring analyticsIni = dataDir + L"/ZRAnalytics.ini";
+    const std::wstring analyticsIni = Join(dataDir, L"ZRAnalytics.ini");
     WriteIni(L"Install", L"ZRAnalyticsIni", analyticsIni, setIni);
     WriteIni(L"Init", L"UpdateTime", LocalTimeText(), analyticsIni);
 }

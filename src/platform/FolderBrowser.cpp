@@ -10,7 +10,7 @@
 namespace Platform {
 namespace {
 
-constexpr int kPollMs = 100;
+constexpr int kChildPollMs = 100;
 constexpr size_t kMaxOutput = 64 * 1024;
 
 int HexValue(char c) {
@@ -44,7 +44,7 @@ ChooserAnswer AskProgram(const std::vector<std::string>& arguments, std::stop_to
             Terminate(child);
             break;
         }
-        if (!WaitReadable(readEnd, kPollMs)) continue;
+        if (!WaitReadable(readEnd, kChildPollMs)) continue;
         size_t n = 0;
         if (!ReadFile(readEnd, buffer, sizeof buffer, n)) break;
         if (output.size() < kMaxOutput) output.append(buffer, n);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
-constexpr int kPollMs = 100;
+constexpr int kBusPollMs = 100;
 // Starting the portal on first use may take a while; after this the answer
 // counts as "not available".
 constexpr int kCallTimeoutMs = 25000;
@@ -176,7 +176,7 @@ ChooserAnswer Wait(DBusConnection* bus, DBusPendingCall* pending, PendingRequest
             if (replied) CloseRequest(bus, request.path);
             return {true, std::nullopt};
         }
-        if (!dbus_connection_read_write_dispatch(bus, kPollMs)) return {replied, std::nullopt};
+        if (!dbus_connection_read_write_dispatch(bus, kBusPollMs)) return {replied, std::nullopt};
         if (!replied && dbus_pending_call_get_completed(pending)) {
             auto path = ReplyPath(pending);
             if (!path) return {};

@@ -5,7 +5,7 @@
 namespace Platform {
 namespace {
 
-std::string Unquote(std::string_view value) {
+std::string UnquoteShellValue(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     std::string out;
@@ -29,7 +29,7 @@ OsRelease ParseOsRelease(std::string_view content) {
         auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         std::string_view key = line.substr(0, eq);
-        std::string value = Unquote(line.substr(eq + 1));
+        std::string value = UnquoteShellValue(line.substr(eq + 1));
         if (key == "NAME")
             release.name = value;
         else if (key == "VERSION_ID")

@@ -69,21 +69,21 @@ std::optional<std::string_view> SectionName(std::string_view line) {
     return TrimView(line.substr(0, close));
 }
 
-struct Entry {
+struct KeyValue {
     std::string_view key;
     std::string_view value;
 };
 
-std::optional<Entry> KeyLine(std::string_view line) {
+std::optional<KeyValue> KeyLine(std::string_view line) {
     std::string_view trimmed = TrimView(line);
     // A ";" line is no comment for the system: ";key=value" is the key ";key".
     if (trimmed.empty() || SectionName(trimmed)) return std::nullopt;
     auto eq = trimmed.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return Entry{TrimView(trimmed.substr(0, eq)), TrimView(trimmed.substr(eq + 1))};
+    return KeyValue{TrimView(trimmed.substr(0, eq)), TrimView(trimmed.substr(eq + 1))};
 }
 
-std::string_view Unquote(std::string_view value) {
+std::string_view StripQuotes(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
@@ -121,7 +121,7 @@ std::optional<std::string> FindProfileValue(std::string_view content, std::strin
     if (!span) return std::nullopt;
     for (size_t i = span->header + 1; i < span->end; ++i) {
         auto entry = KeyLine(lines[i].text);
-        if (entry && EqualsNoCase(entry->key, key)) return std::string(Unquote(entry->value));
+        if (entry && EqualsNoCase(entry->key, key)) return std::string(StripQuotes(entry->value));
     }
     return std::nullopt;
 }

@@ -8,21 +8,21 @@
 namespace Platform {
 namespace {
 
-struct Entry {
+struct Resource {
     std::string type;
     int id = 0;
     ResourceBytes bytes;
 };
 
-struct Registry {
+struct ResourceTable {
     std::mutex lock;
-    std::vector<Entry> entries;
+    std::vector<Resource> entries;
 };
 
 // Function-local so that registrations from other objects' static initialisers
 // always find a constructed registry, whatever the link order.
-Registry& TheRegistry() {
-    static Registry registry;
+ResourceTable& TheTable() {
+    static ResourceTable registry;
     return registry;
 }
 
@@ -32,8 +32,8 @@ bool SameType(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-const Entry* Find(const Registry& registry, std::string_view type, int id) {
-    for (const Entry& entry : registry.entries) {
+const Resource* Find(const ResourceTable& registry, std::string_view type, int id) {
+    for (const Resource& entry : registry.entries) {
         if (entry.id == id && SameType(entry.type, type)) return &entry;
     }
     return nullptr;
@@ -42,17 +42,17 @@ const Entry* Find(const Registry& registry, std::string_view type, int id) {
 }  // namespace
 
 bool RegisterResource(std::string_view type, int id, ResourceBytes bytes) {
-    Registry& registry = TheRegistry();
+    ResourceTable& registry = TheTable();
     std::lock_guard guard(registry.lock);
     if (Find(registry, type, id) != nullptr) return false;
-    registry.entries.push_back(Entry{std::string(type), id, bytes});
+    registry.entries.push_back(Resource{std::string(type), id, bytes});
     return true;
 }
 
 ResourceBytes FindResourceBytes(std::string_view type, int id) {
-    Registry& registry = TheRegistry();
+    ResourceTable& registry = TheTable();
     std::lock_guard guard(registry.lock);
-    const Entry* entry = Find(registry, type, id);
+    const Resource* entry = Find(registry, type, id);
     return entry != nullptr ? entry->bytes : ResourceBytes{};
 }
 

@@ -31,6 +31,8 @@ public:
     virtual void Minimize() = 0;
     virtual void Raise() = 0;
     virtual void SetIcon(std::span<const uint8_t> png) = 0;
+    // The name the desktop shows for the window (its taskbar entry).
+    virtual void SetTitle(const std::wstring& /*title*/) {}
     virtual bool IsShown() const = 0;
     // The text an input method is composing for the window, with its caret;
     // empty when nothing is being composed.

@@ -22,10 +22,17 @@ void Shutdown();
 // display. Needs no Startup: it can be asked before the first window.
 std::optional<Size> PrimaryScreenSize();
 
-// Brings the main window of another process of this user, whose window has
-// the given class and title, to the front, restoring it when minimised. Needs
-// no Startup. Returns within `bound` whatever the display does; false when
-// there is no display, no such window, or the display did not answer in time.
+// The class every window of the program carries on the desktop: its own,
+// so that docks and taskbars never group it with the product it installs.
+inline constexpr char kWindowResName[] = "lexivar-setup";
+inline constexpr char kWindowResClass[] = "LexivarSetup";
+
+// Brings the window of another process of this user that is in front of its
+// others (a box over its main window, or a box shown on its own), with the
+// given class (and title, unless it is empty, for any title), to the front,
+// restoring it when minimised. Needs no Startup. Returns within `bound`
+// whatever the display does; false when there is no display, no such window,
+// or the display did not answer in time.
 bool RaiseWindowOfOtherProcess(const char* resName, const char* resClass, const char* title,
                                std::chrono::milliseconds bound);
 

@@ -82,7 +82,11 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
                           Shadow::FromWindow(info)};
         m_native = Loop().GetBackend().CreateNativeWindow(m_handle, name, shape);
         if (Window* owner = Loop().Find(parent); owner && owner->m_native) {
-            m_native->SetOwner(owner->m_native.get());
+            // A dialog of a window the desktop does not show yet would be
+            // nowhere to find once covered (no taskbar entry of its own, kept
+            // with an owner that is not there): it stands on its own until
+            // the owner shows.
+            if (owner->m_native->IsShown()) m_native->SetOwner(owner->m_native.get());
             if (owner->m_iconResource != 0) SetIcon(owner->m_iconResource);
         }
         if (x != kUseDefault && y != kUseDefault)
@@ -194,6 +198,11 @@ void Window::SetIcon(int resourceId) {
     m_iconResource = resourceId;
     auto png = Platform::FindResourceBytes(Platform::kIconResourceType, resourceId);
     if (m_native && !png.empty()) m_native->SetIcon(png);
+}
+
+void Window::SetTitle(const std::wstring& title) {
+    m_title = title;
+    if (m_native) m_native->SetTitle(title);
 }
 
 void Window::SetForeground() {

@@ -57,6 +57,7 @@ public:
     void SetEnabled(bool enabled);
     // The title the desktop shows, and the owner of a dialog (0 for none).
     const std::wstring& GetTitle() const { return m_title; }
+    void SetTitle(const std::wstring& title);
     WindowHandle GetParentHandle() const { return m_parent; }
     PaintManager& GetPaintManager() { return m_manager; }
     NativeWindow* GetNative() const { return m_native.get(); }

@@ -27,6 +27,7 @@
 #include "toolkit/desktop_scale.h"
 #include "toolkit/event.h"
 #include "toolkit/message_loop.h"
+#include "toolkit/startup.h"
 #include "toolkit/window.h"
 #include "toolkit/x11_window.h"
 
@@ -344,9 +345,9 @@ std::unique_ptr<NativeWindow> X11Backend::CreateNativeWindow(WindowHandle handle
     wmHints->input = True;
     wmHints->initial_state = NormalState;
     XClassHint* classHint = XAllocClassHint();
-    char resName[] = "lexivar-setup", resClass[] = "Lexivar";
-    classHint->res_name = resName;
-    classHint->res_class = resClass;
+    std::string resName = kWindowResName, resClass = kWindowResClass;
+    classHint->res_name = resName.data();
+    classHint->res_class = resClass.data();
     XSetWMProperties(m_display, window, &name, &name, nullptr, 0, sizeHints, wmHints, classHint);
     XFree(sizeHints);
     XFree(wmHints);

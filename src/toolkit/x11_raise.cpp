@@ -49,8 +49,10 @@ std::string TextProperty(Display* d, ::Window w, ::Atom name, ::Atom type) {
     return text;
 }
 
-// Another process's window, found by class, title and owner, is mapped and
-// activated. Every request here waits for the server's answer.
+// Another process's window, found by class, title (when given) and owner,
+// is mapped and activated: of several (a box over its main window, a box
+// shown before the main window), the one in front of the others. Every
+// request here waits for the server's answer.
 bool RaiseWindowNow(const std::string& resName, const std::string& resClass, const std::string& title) {
     TolerateVanishedWindows();  // a window may close while it is looked at
     Display* d = XOpenDisplay(nullptr);
@@ -62,10 +64,16 @@ bool RaiseWindowNow(const std::string& resName, const std::string& resClass, con
     const ::Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
     const ::Atom nameAtom = XInternAtom(d, "_NET_WM_NAME", False);
     const ::Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    // The window manager's list of managed windows, or the root's children without one.
+    // The window manager's managed windows from the bottom of the stack to
+    // its top, or, without one, the root's children in the same order, of
+    // which only those on the screen count (a main window that waits for its
+    // first box to be answered is not shown yet).
     std::vector<unsigned long> windows =
-        LongProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW);
-    if (windows.empty()) {
+        LongProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW);
+    if (windows.empty())
+        windows = LongProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), XA_WINDOW);
+    const bool managed = !windows.empty();
+    if (!managed) {
         ::Window rootReturn = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         if (XQueryTree(d, root, &rootReturn, &parent, &children, &count) && children)
@@ -73,14 +81,19 @@ bool RaiseWindowNow(const std::string& resName, const std::string& resClass, con
         if (children) XFree(children);
     }
     ::Window found = 0;
-    for (unsigned long w : windows) {
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const ::Window w = *it;
         XClassHint hint{};
         if (!XGetClassHint(d, w, &hint)) continue;
         const bool ours =
             hint.res_name && hint.res_class && resName == hint.res_name && resClass == hint.res_class;
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);
-        if (!ours || TextProperty(d, w, nameAtom, utf8) != title) continue;
+        if (!ours || (!title.empty() && TextProperty(d, w, nameAtom, utf8) != title)) continue;
+        if (!managed) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable) continue;
+        }
         // Another installer of this very user: another user's window is not ours to raise.
         const std::vector<unsigned long> pid = LongProperty(d, w, pidAtom, XA_CARDINAL);
         struct stat st {};

@@ -172,6 +172,22 @@ void X11Window::SetIcon(std::span<const uint8_t> png) {
     XFlush(m_display);
 }
 
+void X11Window::SetTitle(const std::wstring& title) {
+    // Both names, as at creation: the old one for tools that read only it.
+    std::string utf8 = Platform::WideToUtf8(title);
+    char* list[] = {utf8.data()};
+    XTextProperty name{};
+    if (Xutf8TextListToTextProperty(m_display, list, 1, XStdICCTextStyle, &name) >= Success && name.value) {
+        XSetWMName(m_display, m_window, &name);
+        XSetWMIconName(m_display, m_window, &name);
+        XFree(name.value);
+    }
+    XChangeProperty(m_display, m_window, m_backend.Intern("_NET_WM_NAME"), m_backend.Intern("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    XFlush(m_display);
+}
+
 std::wstring X11Window::GetComposition(size_t& caret) const {
     caret = std::min(m_preeditCaret, m_preedit.size());
     return m_preedit;

@@ -48,6 +48,7 @@ public:
     void Minimize() override;
     void Raise() override;
     void SetIcon(std::span<const uint8_t> png) override;
+    void SetTitle(const std::wstring& title) override;
     bool IsShown() const override { return m_shown; }
     unsigned long SystemId() const override { return m_window; }
     std::wstring GetComposition(size_t& caret) const override;

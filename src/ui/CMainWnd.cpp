@@ -175,6 +175,7 @@ void CMainWnd::FindControls() {
     m_installPrg = Find<Progress>(m, L"installPrg", L"Progress");
     m_openProduceBtn = Find<Button>(m, L"openProduceBtn", L"Button");
     m_installedInLbl = Find<Label>(m, L"installedInLbl", L"Label");
+    m_productInfoLbl = Find<Label>(m, L"productInfoLbl", L"Label");
     m_serviceCb = Find<CheckBox>(m, L"serviceCb", L"CheckBox");
     m_softNameLbl = Find<Label>(m, L"softNameLbl", L"Label");
     m_bTitleLbl[0] = Find<Label>(m, L"bTitleLbl1", L"Label");
@@ -210,8 +211,9 @@ void CMainWnd::PromptForInstalledCopy() {
         StartInstall(m_registeredInstallPath, true, true);
         return;
     }
-    if (IsRunning(kProductExe)) {
-        ShowRunningProductBox();
+    // The product in use is waited for; the user who gives up ends the
+    // installer, which has shown nothing else yet.
+    if (!WaitForProgramToEnd(kProductExe)) {
         Close(1);
         return;
     }
@@ -257,6 +259,8 @@ void CMainWnd::Notify(Notification& msg) {
         BeginInstall(msg.wParam != 0);
     else if (msg.type == L"folderchosen")
         OnFolderChosen();
+    else if (msg.type == L"chooseanotherfolder")
+        ChooseAnotherFolder();
     else if (msg.type == L"textchanged" && msg.sender && msg.sender == m_installDirEdit)
         UpdateFolderHint();
     else if (msg.type == L"itemselect" && msg.sender && msg.sender == m_languageCombo)
@@ -405,6 +409,66 @@ void CMainWnd::StartFolderBrowse() {
     });
 }
 
+void CMainWnd::ShowFolderNotWritable(const std::wstring& folder) {
+    BoxChoices choices;
+    choices.okText = LocalText(ui_text::kChooseAnotherButton);
+    choices.cancelText = LocalText(ui_text::kCloseButton);
+    const std::wstring text = FillFields(LocalText(ui_text::kFolderNotWritable), {{L"{folder}", folder}});
+    const std::wstring caption = LocalText(ui_text::kTipCaption);
+    const int answer = ShowBox(L"InstalledPathTipWnd.xml", text.c_str(), caption.c_str(), choices);
+    SendInstall(false);
+    // Once whoever asked for the installation has finished with its refusal
+    // (a retry goes back to its own page): the choice comes last.
+    if (answer == 0) {
+        PaintManager& m = GetPaintManager();
+        m.SendNotify(m.GetRoot(), L"chooseanotherfolder", 0, 0, true);
+    }
+}
+
+void CMainWnd::ChooseAnotherFolder() {
+    if (m_phase != RunPhase::Idle) return;
+    SelectMainPage(1);
+    if (m_installDirEdit) GetPaintManager().SetFocus(m_installDirEdit);
+    StartFolderBrowse();
+}
+
+bool CMainWnd::WaitForProgramToEnd(const wchar_t* imageName) {
+    // Each round is a box the user sees: it ends when the program does, or
+    // when the user answers; only "Retry" with the program still there
+    // asks again.
+    while (IsRunning(imageName)) {
+        BoxChoices choices = RetryOrClose();
+        choices.settled = [this, imageName] { return !IsRunning(imageName); };
+        if (ShowBox(L"InstalledPathTipWnd.xml", ui_text::kProductRunningWait, choices) != 0) return false;
+    }
+    return true;
+}
+
+BoxChoices CMainWnd::RetryOrClose() {
+    BoxChoices choices;
+    choices.okText = LocalText(ui_text::kRetryButton);
+    choices.cancelText = LocalText(ui_text::kCloseButton);
+    return choices;
+}
+
+bool CMainWnd::RetryFromStartPage() {
+    if (m_startPage == 0) return StartInstall(DefaultInstallDir(), true, true);
+    if (m_startPage == 1)
+        return StartInstall(GetCustomInstallDir(), IsChecked(m_createDSCb), IsChecked(m_createQSCb));
+    return false;
+}
+
+void CMainWnd::UpdateProductInfo() {
+    if (!m_productInfoLbl) return;
+    // Before the download only the version asked for is known; without one
+    // the server's current release is what comes.
+    const std::wstring text =
+        m_settings.DlAppVersion.empty()
+            ? LocalText(ui_text::kLatestVersion)
+            : FillFields(LocalText(ui_text::kProductVersion), {{L"{version}", m_settings.DlAppVersion}});
+    m_productInfoLbl->SetText(text);
+}
+
 void CMainWnd::OnFolderChosen() {
     if (!m_folderBrowse) return;
     const FolderBrowse::Answer answer = m_folderBrowse->TakeAnswer();
@@ -476,15 +540,13 @@ intptr_t CMainWnd::OnTimerMessage(uintptr_t /*wParam*/, intptr_t /*lParam*/) { r
 bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortcut, bool quickLaunch) {
     if (m_phase != RunPhase::Idle) return false;
     // An update forced from the command line skips both lookups: each one walks
-    // every process on the machine.
-    if (!m_settings.InsNew && IsRunning(kUninstallerCopyExe)) {
-        ShowRunningProductBox();
-        if (m_hasInstalledCopy) Close(1);
-        return false;
-    }
-    if (!m_settings.InsNew && IsRunning(kProductExe)) {
-        ShowRunningProductBox();
-        Close(1);
+    // every process on the machine. Otherwise the installer waits for the
+    // product (and the previous version's uninstaller) to end; the user who
+    // gives up stays where they were, or, when nothing but the box was on
+    // the screen, ends the installer.
+    if (!m_settings.InsNew &&
+        (!WaitForProgramToEnd(kUninstallerCopyExe) || !WaitForProgramToEnd(kProductExe))) {
+        if (!ShownYet()) Close(1);
         return false;
     }
     if (m_customeInstallBtn) m_customeInstallBtn->SetEnabled(false);
@@ -504,7 +566,14 @@ bool CMainWnd::StartInstall(const std::wstring& chosenFolder, bool desktopShortc
         SendInstall(false);
         return false;
     }
-    if (!m_installController->CreateInstallFolder(folder)) {
+    const bool made = m_installController->CreateInstallFolder(folder);
+    // A folder this user may not write into is no invalid folder: the user
+    // is told so, and offered another.
+    if (!m_env.canWriteInto(folder)) {
+        ShowFolderNotWritable(folder);
+        return false;
+    }
+    if (!made) {
         ShowBox(L"MessageBox2Wnd.xml", ui_text::kInvalidFolder);
         SendInstall(false);
         return false;
@@ -558,8 +627,15 @@ void CMainWnd::StartNetworkCheck() {
 void CMainWnd::OnCheckNet(uintptr_t result) {
     m_phase = RunPhase::Idle;
     const bool bad = ((result >> 16) & 0xFFFF) != 0;
-    if (bad) ShowBox(L"MessageBox2Wnd.xml", ui_text::kPoorNetwork);
-    SendInstall(!bad);
+    if (!bad) {
+        SendInstall(true);
+        return;
+    }
+    // Offline: the box offers to try again once the user has seen to the
+    // connection; the check then runs afresh.
+    const int answer = ShowBox(L"NetworkTipWnd.xml", ui_text::kPoorNetwork);
+    SendInstall(false);
+    if (answer == 0) StartInstall(m_installDir, m_desktopShortcut, m_quickLaunch);
 }
 
 void CMainWnd::SendInstall(bool proceed) {
@@ -606,7 +682,11 @@ void CMainWnd::ApplyLanguage(int index) {
     m_languageIndex = Utils::LocaleTable().count(index) ? index : 0;
     Utils::LoadLanguage(m_languageIndex, L"");
     RefreshLanguageLayout();
+    // The installer's own name, in its language: never the product's, so
+    // that the desktop tells the two apart.
+    SetTitle(LocalText(ui_text::kSetupTitle));
     UpdateFolderHint();
+    UpdateProductInfo();
     PaintManager& m = GetPaintManager();
     for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"}) {
         auto* label = Find<Label>(m, name, L"Label");
@@ -634,18 +714,18 @@ void CMainWnd::SelectMainPage(int page) {
     if (m_mainTabLt) m_mainTabLt->SelectItem(page, true);
 }
 
-int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption) {
+int CMainWnd::ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption,
+                      const BoxChoices& choices) {
     // What the user is told, for the log and the scripts that read it.
     LEXIVAR_LOG(L"box %s: %s\r\n", layout, text ? text : L"(its own text)");
-    return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption);
+    return CMessageBoxWnd::ShowModalBox(Descriptor(layout, m_env.skinResourceId), GetHWND(), text, caption,
+                                        choices);
 }
 
-int CMainWnd::ShowBox(const wchar_t* layout, const UiText& text) {
+int CMainWnd::ShowBox(const wchar_t* layout, const UiText& text, const BoxChoices& choices) {
     const std::wstring shown = LocalText(text), caption = LocalText(ui_text::kTipCaption);
-    return ShowBox(layout, shown.c_str(), caption.c_str());
+    return ShowBox(layout, shown.c_str(), caption.c_str(), choices);
 }
-
-void CMainWnd::ShowRunningProductBox() { ShowBox(L"MessageBox1Wnd.xml", ui_text::kRunningProduct); }
 
 bool CMainWnd::IsRunning(const wchar_t* imageName) const { return m_env.findProcess(imageName) != 0; }
 

@@ -16,6 +16,7 @@
 #include "toolkit/label.h"
 #include "toolkit/option.h"
 #include "toolkit/progress.h"
+#include "ui/CMessageBoxWnd.h"
 #include "ui/CSkinFrame.h"
 #include "ui/DownloadLine.h"
 #include "ui/FolderBrowse.h"
@@ -47,6 +48,9 @@ struct MainWndSettings {
 struct MainWndEnvironment {
     std::function<uint32_t(const std::wstring& imageName)> findProcess;  // process id or 0
     std::function<uint64_t(const std::wstring& folder)> freeBytes;       // 0 when unknown
+    // Whether files can be made in the folder (or, while it is missing, in
+    // its nearest existing parent).
+    std::function<bool(const std::wstring& folder)> canWriteInto;
     std::function<uint32_t()> checkNetwork;
     std::function<bool()> consoleUserIsAdmin;
     std::function<bool()> processIsAdmin;
@@ -125,6 +129,20 @@ private:
     void UpdateCloseButton();
     void SetDownloading(bool downloading);
     void StartFolderBrowse();
+    // The box of a folder that cannot be written; its next step takes the
+    // user to the folder choice.
+    void ShowFolderNotWritable(const std::wstring& folder);
+    void ChooseAnotherFolder();
+    // True once no process of `imageName` runs. While one does, a box asks
+    // the user to close it and goes on by itself when it has ended; Retry
+    // looks again at once, Close gives up (false).
+    bool WaitForProgramToEnd(const wchar_t* imageName);
+    // The installation again, with the choices of where the user began.
+    bool RetryFromStartPage();
+    // The main window is not on the screen yet: a box is all the user sees.
+    bool ShownYet() const { return GetNative() && GetNative()->IsShown(); }
+    // The first page's line about the product: its version and publisher.
+    void UpdateProductInfo();
     // The line under the folder field: where the product goes.
     void UpdateFolderHint();
     void OnFolderChosen();
@@ -148,10 +166,12 @@ private:
     void OnWaitingForProduct();
     void WriteSetIni();
     std::wstring DefaultInstallDir();
-    int ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption);
+    int ShowBox(const wchar_t* layout, const wchar_t* text, const wchar_t* caption,
+                const BoxChoices& choices = {});
     // A box with a text of the interface language under the usual caption.
-    int ShowBox(const wchar_t* layout, const UiText& text);
-    void ShowRunningProductBox();
+    int ShowBox(const wchar_t* layout, const UiText& text, const BoxChoices& choices = {});
+    // "Retry" and "Close" on a box's two buttons.
+    static BoxChoices RetryOrClose();
     bool IsRunning(const wchar_t* imageName) const;
     void ReportTask(const wchar_t* name, float elapsed = 0.0f);
     void ReportClick(const wchar_t* name);
@@ -183,6 +203,7 @@ private:
     toolkit::Progress* m_installPrg = nullptr;
     toolkit::Button* m_openProduceBtn = nullptr;
     toolkit::Label* m_installedInLbl = nullptr;  // the finished page's line
+    toolkit::Label* m_productInfoLbl = nullptr;  // the first page's version and publisher
     // Optional: the shipped layout has none of these.
     toolkit::CheckBox* m_serviceCb = nullptr;
     toolkit::Label* m_softNameLbl = nullptr;

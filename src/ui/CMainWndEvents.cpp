@@ -188,17 +188,24 @@ void CMainWnd::DiscardFailedInstallation() {
 void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase refusedAs) {
     if (auto& report = m_env.reports.reportDownloadFailure)
         report(record, m_installController->GetPackagePath(), {{L"AB", m_abValue}});
-    // A package its publisher did not sign is no matter of the network, and
-    // trying again at once would fetch the same one: the user is told, and
+    // An older release is signed, so "failed its signature check" would
+    // mislead: the user is told that the server is behind this machine, and
     // may start again from the page they began on.
-    if (refusedAs == RunPhase::SignatureRefused || refusedAs == RunPhase::OlderPackageRefused) {
-        // An older release is signed, so "failed its signature check" would
-        // mislead: the user is told that the server is behind this machine.
-        const UiText& text =
-            refusedAs == RunPhase::OlderPackageRefused ? ui_text::kOlderPackage : ui_text::kSignatureFailed;
-        ShowBox(L"MessageBox2Wnd.xml", LocalText(text).c_str(), LocalText(ui_text::kTipCaption).c_str());
+    if (refusedAs == RunPhase::OlderPackageRefused) {
+        ShowBox(L"MessageBox2Wnd.xml", ui_text::kOlderPackage);
         DiscardFailedInstallation();
         SelectMainPage(m_startPage);
+        return;
+    }
+    // A package its publisher did not sign is no matter of the network: the
+    // refused file goes, and a retry fetches the package afresh (what was
+    // altered on the way may come through whole the next time).
+    if (refusedAs == RunPhase::SignatureRefused) {
+        const int answer =
+            ShowBox(L"InstalledPathTipWnd.xml", ui_text::kSignatureFailedRetry, RetryOrClose());
+        DiscardFailedInstallation();
+        const bool restarted = answer == 0 && RetryFromStartPage();
+        if (!restarted || CurrentPage() != 2) SelectMainPage(m_startPage);
         return;
     }
     // The server refused the package for good: trying again at once would
@@ -218,14 +225,8 @@ void CMainWnd::OnDownloadFailed(const InstallerEventRecord& record, RunPhase ref
     const std::wstring caption = LocalText(ui_text::kTipCaption);
     const int answer = text.empty() ? ShowBox(L"NetworkTipWnd.xml", nullptr, nullptr)
                                     : ShowBox(L"NetworkTipWnd.xml", text.c_str(), caption.c_str());
-    bool restarted = false;
-    if (answer == 0) {
-        // The retry goes back to the choices the user made where they began.
-        if (m_startPage == 0)
-            restarted = StartInstall(DefaultInstallDir(), true, true);
-        else if (m_startPage == 1)
-            restarted = StartInstall(GetCustomInstallDir(), IsChecked(m_createDSCb), IsChecked(m_createQSCb));
-    }
+    // The retry goes back to the choices the user made where they began.
+    const bool restarted = answer == 0 && RetryFromStartPage();
     // What a retry would have resumed from is of no use to anybody else.
     if (!restarted) DiscardFailedInstallation();
     if (answer == 1 && m_hasInstalledCopy) Close(1);

@@ -1,6 +1,12 @@
 #include "ui/MainWndSystem.h"
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include "install/Records.h"
+#include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
@@ -32,6 +38,30 @@ FolderBrowse::Answer BrowseFolder(const FolderBrowse::Question& question, std::s
     return result;
 }
 
+// Whether this process may make files in `folder`, or, while it does not
+// exist yet, in its nearest existing parent: tried with a file of its own
+// that goes again at once, since rights, read-only disks and access lists
+// all have their say and only the attempt hears every one of them.
+bool CanWriteInto(const std::wstring& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path level = fs::path(Utils::ToNarrow(folder, Utils::kCodePageUtf8));
+    while (!level.empty() && !fs::is_directory(level, ec)) {
+        if (level == level.parent_path()) return false;
+        level = level.parent_path();
+    }
+    if (level.empty()) return false;
+    static std::atomic<unsigned> counter{0};
+    const fs::path probe = level / (".lexivar-setup-probe-" + std::to_string(Platform::CurrentProcessId()) +
+                                    "-" + std::to_string(counter++));
+    // "x": never an existing file, nor one a link points to.
+    std::FILE* file = std::fopen(probe.string().c_str(), "wx");
+    if (!file) return false;
+    std::fclose(file);
+    fs::remove(probe, ec);
+    return true;
+}
+
 bool ConsoleUserIsAdmin() {
     std::wstring user;
     return Utils::GetConsoleUserName(user) && Utils::IsAdminAccount(user);
@@ -42,6 +72,7 @@ bool ConsoleUserIsAdmin() {
 void FillSystemDefaults(MainWndEnvironment& env) {
     if (!env.findProcess) env.findProcess = [](const std::wstring& name) { return FindProcessByName(name); };
     if (!env.freeBytes) env.freeBytes = &FreeBytes;
+    if (!env.canWriteInto) env.canWriteInto = &CanWriteInto;
     if (!env.checkNetwork) env.checkNetwork = [] { return Utils::CheckNetwork(); };
     if (!env.consoleUserIsAdmin) env.consoleUserIsAdmin = &ConsoleUserIsAdmin;
     if (!env.processIsAdmin) env.processIsAdmin = [] { return Utils::IsProcessAdmin(); };

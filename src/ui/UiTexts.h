@@ -76,6 +76,21 @@ inline constexpr UiText kUnknownFigure{333, L"—"};
 // finished page.
 inline constexpr UiText kFinalFolder{334, L"将安装到：{folder}"};
 inline constexpr UiText kInstalledIn{335, L"Lexivar 已安装到：{folder}"};
+// The installer's own name: the title of its windows.
+inline constexpr UiText kSetupTitle{360, L"Lexivar 安装程序"};
+// The first page's line about the product: its version ({version}), or the
+// server's current one when none is asked for, and its publisher.
+inline constexpr UiText kProductVersion{361, L"版本 {version} · 发行商：ZeRinSoft"};
+inline constexpr UiText kLatestVersion{362, L"最新版本 · 发行商：ZeRinSoft"};
+// The boxes' next steps.
+inline constexpr UiText kRetryButton{363, L"重试"};
+inline constexpr UiText kCloseButton{364, L"关闭"};
+inline constexpr UiText kChooseAnotherButton{365, L"选择其他文件夹"};
+inline constexpr UiText kFolderNotWritable{366, L"没有权限写入 {folder}，请选择其他文件夹。"};
+inline constexpr UiText kProductRunningWait{367,
+                                            L"Lexivar 正在运行，请先退出 Lexivar，退出后安装将自动继续。"};
+inline constexpr UiText kSignatureFailedRetry{
+    368, L"安装包签名校验失败，请重试；如果反复出现，说明下载内容在传输途中被篡改。"};
 
 // Every text above, for the checks that the language file has them all.
 inline constexpr UiText kAll[] = {
@@ -88,7 +103,9 @@ inline constexpr UiText kAll[] = {
     kPackageNotWritable,   kServerUnreachable,    kNoNetwork,           kPackageDamaged,
     kPackageExitCode,      kPackageSignal,        kPackageFailed,       kBoxWindowName,
     kStopDownloadQuestion, kDownloadLine,         kDownloadPercentOnly, kUnknownFigure,
-    kFinalFolder,          kInstalledIn};
+    kFinalFolder,          kInstalledIn,          kSetupTitle,          kProductVersion,
+    kLatestVersion,        kRetryButton,          kCloseButton,         kChooseAnotherButton,
+    kFolderNotWritable,    kProductRunningWait,   kSignatureFailedRetry};
 }  // namespace ui_text
 
 // The text in the interface language, or the built-in wording when the

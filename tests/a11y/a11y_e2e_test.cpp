@@ -216,7 +216,7 @@ TEST_F(AccessibilityE2E, WithoutAnAccessibilityBusTheWindowOpensAsAlways) {
                                  "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")});
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
-        const std::string window = WaitForWindow("^Lexivar$", pid);
+        const std::string window = WaitForMainWindow(pid);
         EXPECT_FALSE(window.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - started,
                   std::chrono::seconds(5 * lexivar::test::kSlowdown));

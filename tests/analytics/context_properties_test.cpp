@@ -89,7 +89,11 @@ TEST(ZrContextProperties, TimeInSecondsAndMillisecondsGiveTheSameText) {
 
     std::time_t t = seconds;
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     char expected[32];
     std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", &local);
     EXPECT_EQ(fromSeconds, std::string(expected) + ".000");

@@ -11,14 +11,14 @@ namespace {
 
 TEST(NativeTrackLogger, OpenCreatesAnEmptyFileOnce) {
     test::TempDir dir;
-    const std::string path = dir.path() / "app_ZRSLog.txt";
+    const std::string path = (dir.path() / "app_ZRSLog.txt").string();
     NativeTrackLogger logger;
     logger.open(path);
     ASSERT_TRUE(logger.isOpen());
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 
-    std::ofstream(path, std::ios::app) << "a\tb\n";
+    std::ofstream(path, std::ios::app | std::ios::binary) << "a\tb\n";
     logger.open(path);  // same path: nothing changes, the content stays
     std::vector<TrackLogger::Line> lines;
     logger.read(lines, 0, -1);

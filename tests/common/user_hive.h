@@ -15,6 +15,9 @@ public:
 
     // A text value as the system itself reads it; "<none>" when there is none.
     std::wstring Read(const std::wstring& key, const std::wstring& name) const;
+    // Makes the shell name `folder` as the user's folder `name` ("AppData":
+    // the roaming application data), as a user's redirected folder is named.
+    void RedirectShellFolder(const std::wstring& name, const std::wstring& folder);
 
 private:
     void* m_key = nullptr;

@@ -12,7 +12,7 @@ namespace event_sdk::test {
 namespace {
 
 // 2022-03-01 12:00:00 UTC
-constexpr int64_t kMarchFirst = 1646136000;
+constexpr int64_t kMarchFirst2022 = 1646136000;
 
 // The local time zone for one scope; the C library reads TZ again on each change.
 class ScopedTimeZone final {
@@ -74,10 +74,10 @@ TEST(PropertyJson, KeysFollowByteOrderAndUnsetValuesAreSkipped) {
 TEST(PropertyJson, DateTimeIsLocalTimeWithMilliseconds) {
     ScopedTimeZone zone("CST-8");  // eight hours east of UTC, no daylight saving
     std::string out;
-    AppendJsonDateTime(out, {kMarchFirst, 7});
+    AppendJsonDateTime(out, {kMarchFirst2022, 7});
     EXPECT_EQ(out, "\"2022-03-01 20:00:00.007\"");
     PropertiesNode node;
-    node.SetDateTime("t", kMarchFirst, 1250);  // whole seconds carried out of the milliseconds
+    node.SetDateTime("t", kMarchFirst2022, 1250);  // whole seconds carried out of the milliseconds
     EXPECT_EQ(node.ToJson(), "{\"t\":\"2022-03-01 20:00:01.250\"}");
 }
 
@@ -100,7 +100,7 @@ TEST(BuildRecord, MergesItsSourcesAndMovesTimeAndProjectOut) {
     PropertiesNode given;
     given.SetInt("level", 2);
     given.SetNumber("price", 1234567.0);
-    given.SetDateTime("$time", kMarchFirst, 5);
+    given.SetDateTime("$time", kMarchFirst2022, 5);
     given.SetString("$project", "pc");
     RecordContext context;
     context.type = "track";

@@ -9,3 +9,7 @@
 void PlaceScriptedChild(const std::filesystem::path& path, const std::vector<std::string>& script);
 // The arguments the stand-in at `path` received in its last run.
 std::vector<std::string> RecordedArguments(const std::filesystem::path& path);
+// Text as a child writes it without an "Encode=" line, in the system's ANSI
+// page, as escapes of the script: UTF-8 here, the system's own page on
+// Windows (936 under the tests' Wine).
+std::string InAnsiPage(const std::wstring& text);

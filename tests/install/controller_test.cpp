@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "child_fixture.h"
+#if !defined(_WIN32)
 #include "common/child_process.h"
+#endif
 #include "common/test_files.h"
 #include "common/wait.h"
 #include "event_log.h"
@@ -16,6 +18,7 @@
 #include "install/CInstaller.h"
 #include "install/Records.h"
 #include "platform/Process.h"
+#include "platform/ProcessList.h"
 #include "scripted_downloader.h"
 #include "utils/Process.h"
 
@@ -78,12 +81,14 @@ protected:
     }
 
     fs::path PlacePreviousVersion(const std::vector<std::string>& script) {
-        const fs::path uninst = m_dir / "old version/uninst.ep";
+        // In the system's own form: on Windows with "\\" only, as a record there names it.
+        const fs::path uninst = (m_dir / "old version/uninst.ep").make_preferred();
         PlaceScriptedChild(uninst, script);
         fs::create_directories(m_dir / "temp");
         // The runner starts the copy, which reads its script beside itself.
-        fs::copy_file(uninst.string() + ".script", m_dir / "temp/Lexivar_un_asa.exe.script",
-                      fs::copy_options::overwrite_existing);
+        // (Removed first: the C++ library of the Windows build will not copy over a file.)
+        fs::remove(m_dir / "temp/Lexivar_un_asa.exe.script");
+        fs::copy_file(uninst.string() + ".script", m_dir / "temp/Lexivar_un_asa.exe.script");
         return uninst;
     }
 
@@ -116,11 +121,17 @@ private:
 // Whether a process runs the program at `program` (other tests on the
 // machine may run programs of the same name).
 bool Runs(const fs::path& program) {
+#if defined(_WIN32)
+    // No link names a process's program there: by its image name, which no
+    // other test of this lock runs at the same time.
+    return !Platform::FindProcessesByImageName(program.filename().string()).empty();
+#else
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::error_code ec;
         if (fs::read_symlink(entry.path() / "exe", ec) == program) return true;
     }
     return false;
+#endif
 }
 
 bool HasUninstallEvents(const std::vector<int32_t>& codes) {
@@ -162,7 +173,7 @@ TEST_F(ControllerTest, PreviousVersionIsUninstalledAfterTheDownload) {
               (std::vector<int32_t>{1001, 1002, 1003, 5002, 5002, 5003, 2001, 2002, 2002, 2003}));
     const auto args = RecordedArguments(m_dir / "temp/Lexivar_un_asa.exe");
     ASSERT_FALSE(args.empty());
-    EXPECT_EQ(args.back(), "_?=" + (m_dir / "old version").string());
+    EXPECT_EQ(args.back(), "_?=" + (m_dir / "old version").make_preferred().string());
 }
 
 // A download that fails never reaches the installed version: its uninstaller
@@ -260,6 +271,7 @@ TEST_F(ControllerTest, InsNewWaitsForTheRunningProductToEnd) {
     running.CloseAll();
 }
 
+#if !defined(_WIN32)  // threads are held back through the process's limits, which Windows lacks
 // A job that cannot get a thread of its own ends at once with its one
 // failure, so that nobody waits for a run that never began.
 TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
@@ -327,6 +339,7 @@ TEST_F(ControllerTest, JobsWithoutAThreadEndAtOnceWithTheirFailure) {
         EXPECT_EQ(result, 0);
     }
 }
+#endif
 
 // Destroying the controller (the window closing) ends a wait that may never end by itself.
 TEST_F(ControllerTest, InsNewWaitEndsWithTheController) {
@@ -391,7 +404,7 @@ TEST_F(ControllerTest, RetryRequestRestartsFromTheDownloadersOwnThread) {
 }
 
 TEST_F(ControllerTest, InstallFailureDeletesThePackage) {
-    auto c = Make({kDownloadOk}, {"out Error=磁盘已满\\n"});
+    auto c = Make({kDownloadOk}, {"out Error=" + InAnsiPage(L"磁盘已满") + "\\n"});
     Init(*c);
     c->Start();
     ASSERT_TRUE(m_log.WaitFor({2004}));

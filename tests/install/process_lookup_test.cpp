@@ -1,54 +1,26 @@
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "child_fixture.h"
-#include "common/child_process.h"
 #include "common/test_files.h"
 #include "common/wait.h"
 #include "install/Records.h"
 #include "platform/ProcessList.h"
 #include "utils/Process.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "common/child_process.h"
+#endif
+
 namespace fs = std::filesystem;
-
-namespace {
-
-// A program of another user under the image name `imageName`, as anyone may
-// name what they start: started by this test as root, then given a user id
-// of its own (no account needs to exist for that). -1 when it cannot be made.
-pid_t StartForeignProgram(uid_t user, const char* imageName) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        // The pipe closes with a successful start of the program.
-        if (setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0)
-            execl("/bin/sleep", imageName, "60", static_cast<char*>(nullptr));
-        static_cast<void>(!write(ready[1], "x", 1));
-        _exit(1);
-    }
-    close(ready[1]);
-    pollfd wait{ready[0], POLLIN, 0};
-    char failed = 0;
-    const bool ended =
-        poll(&wait, 1, 20000 * lexivar::test::kSlowdown) == 1 && read(ready[0], &failed, 1) == 0;
-    close(ready[0]);
-    if (pid > 0 && !ended) {
-        lexivar::test::ChildGuard cleanup{pid};
-        return -1;
-    }
-    return pid;
-}
-
-}  // namespace
 
 TEST(FindProcessByName, FindsRunningProgramsByTheirFullImageName) {
     const fs::path dir = lexivar::test::ScratchDir("process lookup");
@@ -82,6 +54,41 @@ TEST(FindProcessByName, FindsRunningProgramsByTheirFullImageName) {
     }
 }
 
+// Another user's process cannot be made here on Windows (that needs a second
+// account's logon); the platform layer's own test covers the same-user rule there.
+#if !defined(_WIN32)
+namespace {
+
+// A program of another user under the image name `imageName`, as anyone may
+// name what they start: started by this test as root, then given a user id
+// of its own (no account needs to exist for that). -1 when it cannot be made.
+pid_t StartForeignProgram(uid_t user, const char* imageName) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        // The pipe closes with a successful start of the program.
+        if (setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0)
+            execl("/bin/sleep", imageName, "60", static_cast<char*>(nullptr));
+        static_cast<void>(!write(ready[1], "x", 1));
+        _exit(1);
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char failed = 0;
+    const bool ended =
+        poll(&wait, 1, 20000 * lexivar::test::kSlowdown) == 1 && read(ready[0], &failed, 1) == 0;
+    close(ready[0]);
+    if (pid > 0 && !ended) {
+        lexivar::test::ChildGuard cleanup{pid};
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
 // Any user can start a program named like the product; it may not keep this
 // user from installing or updating.
 TEST(FindProcessByName, CountsOnlyThisUsersProcesses) {
@@ -99,3 +106,4 @@ TEST(FindProcessByName, CountsOnlyThisUsersProcesses) {
     EXPECT_FALSE(listed(true));
     EXPECT_NE(FindProcessByName(L"lexivar.exe"), static_cast<uint32_t>(pid));
 }
+#endif

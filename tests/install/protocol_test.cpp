@@ -6,6 +6,7 @@
 #include "install/InstallCodes.h"
 #include "install/LineCarrier.h"
 #include "install/OutputDecoder.h"
+#include "utils/Text.h"
 
 using Install::Dialect;
 using namespace std::string_view_literals;
@@ -145,4 +146,21 @@ TEST(OutputDecoder, CodePageSwitchAppliesToTheNextLineOfTheSameRead) {
         return l == L"y";
     }));
     EXPECT_EQ(lines.size(), 2u);
+}
+
+// A line cut short in the middle of a double-byte character (here a lead
+// byte of 936 right before the line's end) keeps its end: Windows' converter
+// would take the "\n" as the character's second byte and join the next line,
+// a failure line swallowing the progress after it.
+TEST(OutputDecoder, ACharacterCutShortAtTheLineEndDoesNotJoinTheNextLine) {
+    const unsigned int page = 936;
+    std::vector<std::wstring> lines;
+    Install::DecodeLines("Error=\xC4\xE3\xA8\nProgress=0.7\nState=Fail"sv, page, [&](std::wstring_view l) {
+        lines.emplace_back(l);
+        return false;
+    });
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with(L"Error=你")) << Utils::Narrow(lines[0]);
+    EXPECT_EQ(lines[1], L"Progress=0.7");
+    EXPECT_EQ(lines[2], L"State=Fail");
 }

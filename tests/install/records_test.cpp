@@ -4,27 +4,53 @@
 
 #include "common/test_files.h"
 #include "install/Records.h"
+#include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
+#include "utils/Text.h"
+
+#if defined(_WIN32)
+#include "common/user_hive.h"
+#else
 #include "utils/scoped_env.h"
+#endif
 
 namespace fs = std::filesystem;
-using lexivar::test::ScopedEnv;
 
 namespace {
 
-// Points the registry store and the known folders at a scratch folder.
+// The records join names to folders with the system's own separator: a
+// backslash on Windows, where the uninstaller and the product read them.
+const std::wstring kSep(1, static_cast<wchar_t>(Platform::kPathSeparator));
+
+// Points the registry and the application data folder at a scratch folder:
+// the records file and the XDG folders here; on Windows a private key for
+// the current user's hive, in which the shell's "AppData" folder is
+// redirected as a user's own can be.
 class RecordsTest : public testing::Test {
 protected:
-    std::wstring Path(const std::string& relative) const { return (m_root / relative).wstring(); }
+    RecordsTest() {
+#if defined(_WIN32)
+        // A user's application data folder exists; the shell names no folder that does not.
+        fs::create_directories(m_root / "data");
+        m_hive.RedirectShellFolder(L"AppData", Path("data"));
+#endif
+    }
+    std::wstring Path(const std::string& relative) const {
+        return (m_root / relative).make_preferred().wstring();
+    }
     std::string Ini(const std::string& file, const char* section, const char* key) const {
         return Platform::GetPrivateProfileStringA(section, key, "<none>", 300, (m_root / file).string());
     }
 
     fs::path m_root = lexivar::test::ScratchDir(
         "records " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    ScopedEnv m_config{"XDG_CONFIG_HOME", (m_root / "config").string()};
-    ScopedEnv m_data{"XDG_DATA_HOME", (m_root / "data").string()};
-    ScopedEnv m_home{"HOME", (m_root / "home").string()};
+#if defined(_WIN32)
+    lexivar::test::ScopedUserHive m_hive;
+#else
+    lexivar::test::ScopedEnv m_config{"XDG_CONFIG_HOME", (m_root / "config").string()};
+    lexivar::test::ScopedEnv m_data{"XDG_DATA_HOME", (m_root / "data").string()};
+    lexivar::test::ScopedEnv m_home{"HOME", (m_root / "home").string()};
+#endif
 };
 
 }  // namespace
@@ -36,35 +62,57 @@ TEST_F(RecordsTest, NoRecordsMeansDefaultFolderFromTheAdminFlags) {
     EXPECT_EQ(GetDefaultInstallDir(none, true, true), Path("data/kavro/Lexivar"));
     const std::wstring programFiles = GetDefaultInstallDir(none, true, false);
     EXPECT_EQ(programFiles, GetDefaultInstallDir(none, false, true));
-    EXPECT_TRUE(programFiles.ends_with(L"opt/Lexivar"))
-        << std::string(programFiles.begin(), programFiles.end());
+    const std::wstring base =
+        Utils::ToWide(Platform::GetKnownFolder(Platform::KnownFolder::ProgramFiles), Utils::kCodePageUtf8);
+#if defined(_WIN32)
+    EXPECT_FALSE(base.empty());
+#else
+    EXPECT_TRUE(base.ends_with(L"opt")) << Utils::Narrow(base);
+#endif
+    EXPECT_EQ(programFiles, base + kSep + L"Lexivar") << Utils::Narrow(programFiles);
 }
 
 TEST_F(RecordsTest, RegistryRoundTripAndUninstallerFallback) {
     const std::wstring folder = Path("my apps/Lexivar");
     std::wstring uninst;
     WriteInstallRegistry(folder, uninst);  // no uninstaller there yet: only the folder is recorded
-    EXPECT_EQ(uninst, folder + L"/uninst.ep");
+    EXPECT_EQ(uninst, folder + kSep + L"uninst.ep");
     InstallRecords r = ReadInstallRecords();
     EXPECT_EQ(r.registeredInstallPath, folder);
-    EXPECT_EQ(r.registeredUninstEp, folder + L"/uninst.ep");
+    EXPECT_EQ(r.registeredUninstEp, folder + kSep + L"uninst.ep");
+#if defined(_WIN32)
+    // In the registry itself, where the uninstaller and the product read them.
+    const wchar_t* key = L"Software\\ZeRinSoft\\Lexivar";
+    EXPECT_EQ(m_hive.Read(key, L"InstallPath"), folder);
+    EXPECT_EQ(m_hive.Read(key, L"UnInstallEp"), L"<none>");
+#endif
     // The recorded folder is the default only while its uninstaller exists.
     EXPECT_EQ(GetDefaultInstallDir(r, true, true), Path("data/kavro/Lexivar"));
     fs::create_directories(m_root / "my apps/Lexivar/bin");
     lexivar::test::WriteFile(m_root / "my apps/Lexivar/uninst.ep", "x");
     EXPECT_EQ(GetDefaultInstallDir(r, true, true), folder);
 
-    std::wstring reported = folder + L"/bin/remove";
+    std::wstring reported = Path("my apps/Lexivar/bin/remove");
     lexivar::test::WriteFile(m_root / "my apps/Lexivar/bin/remove", "x");
     WriteInstallRegistry(folder, reported);
     EXPECT_EQ(ReadInstallRecords().registeredUninstEp, reported);
+#if defined(_WIN32)
+    EXPECT_EQ(m_hive.Read(key, L"UnInstallEp"), reported);
+#endif
 }
 
 TEST_F(RecordsTest, FolderComparisonsAndKeepingThePreviousVersion) {
     EXPECT_TRUE(IsDefaultInstallDir(L"/opt/Lexivar/", L"/opt/Lexivar"));
     EXPECT_TRUE(IsDefaultInstallDir(L"/opt/./Lexivar", L"/opt/Lexivar"));
     EXPECT_FALSE(IsDefaultInstallDir(L"/opt/Lexivar/sub", L"/opt/Lexivar"));
+#if defined(_WIN32)
+    // Its file systems name a folder by any case of its name, and by either separator.
+    EXPECT_TRUE(IsDefaultInstallDir(L"/opt/lexivar", L"/opt/Lexivar"));
+    EXPECT_TRUE(IsDefaultInstallDir(L"c:/program files/lexivar/", L"C:\\Program Files\\Lexivar"));
+    EXPECT_FALSE(IsDefaultInstallDir(L"D:\\Program Files\\Lexivar", L"C:\\Program Files\\Lexivar"));
+#else
     EXPECT_FALSE(IsDefaultInstallDir(L"/opt/lexivar", L"/opt/Lexivar"));
+#endif
 
     const std::wstring folder = Path("inst");
     fs::create_directories(m_root / "inst");
@@ -101,7 +149,7 @@ TEST_F(RecordsTest, SetIniAndAnalyticsTimestamp) {
     const std::wstring analytics = GetAnalyticsDataDir();
     EXPECT_EQ(analytics, Path("data/ZeRinData/Lexivar"));
     EXPECT_EQ(Ini("inst/set.ini", "Install", "ZRAnalyticsIni"),
-              (m_root / "data/ZeRinData/Lexivar/ZRAnalytics.ini").string());
+              Utils::Narrow(Path("data/ZeRinData/Lexivar/ZRAnalytics.ini")));
     EXPECT_TRUE(std::regex_match(Ini("data/ZeRinData/Lexivar/ZRAnalytics.ini", "Init", "UpdateTime"),
                                  std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
     // The user's say about usage statistics reaches the product, and a later write changes it.
@@ -111,6 +159,7 @@ TEST_F(RecordsTest, SetIniAndAnalyticsTimestamp) {
 }
 
 TEST_F(RecordsTest, AnalyticsEntriesSkippedWhenTheFolderCannotBeMade) {
+    fs::remove(m_root / "data");
     lexivar::test::WriteFile(m_root / "data", "a file where the folder should be");
     fs::create_directories(m_root / "inst");
     WriteSetIni(Path("inst"), L"setup");

@@ -50,6 +50,18 @@ protected:
 const Event kStart{2001, 0.0, L""};
 const Event kFirstProgress{2002, 0.0, L""};
 
+// How a child that crashes ("signal 11" in its script) is reported, naming
+// the program as `who`. Windows has no signals: a crash ends the program with
+// its exception's code as the exit code (an access violation's 0xC0000005),
+// which is reported as any other failed exit.
+Event Crashed(int32_t code, const std::wstring& who) {
+#if defined(_WIN32)
+    return {code, 3221225477.0, who + L"异常退出，退出码 3221225477"};
+#else
+    return {code, 139.0, who + L"被信号 SIGSEGV 终止"};
+#endif
+}
+
 }  // namespace
 
 // Without a final line the child's own end decides: only a clean exit is an installation.
@@ -61,7 +73,7 @@ TEST_F(InstallerRunnerTest, ChildWithoutFinalLineIsJudgedByItsExit) {
     const Case cases[] = {
         {{}, {2003, 1.0, L""}},
         {{"out Progress=0.5\\n", "exit 3"}, {2004, 3.0, L"安装包异常退出，退出码 3"}},
-        {{"out Progress=0.5\\n", "signal 11"}, {2004, 139.0, L"安装包被信号 SIGSEGV 终止"}},
+        {{"out Progress=0.5\\n", "signal 11"}, Crashed(2004, L"安装包")},
     };
     for (const Case& c : cases) {
         const auto events = Run(c.script);
@@ -112,7 +124,8 @@ TEST_F(InstallerRunnerTest, NumberedCodePageDecodesLaterLines) {
 }
 
 TEST_F(InstallerRunnerTest, ErrorLineEndsTheRunWithOneFailure) {
-    const auto events = Run({"out Progress=0.3\\nError=磁盘空间不足\\n", "out State=Fail\\nProgress=0.9\\n"});
+    const auto events = Run({"out Progress=0.3\\nError=" + InAnsiPage(L"磁盘空间不足") + "\\n",
+                             "out State=Fail\\nProgress=0.9\\n"});
     EXPECT_EQ(events, (std::vector<Event>{
                           kStart, kFirstProgress, {2002, 0.3, L""}, {2004, 1000.0, L"磁盘空间不足"}}));
 }
@@ -197,6 +210,7 @@ TEST_F(InstallerRunnerTest, HostileFolderArrivesWholeOrStartsNothing) {
     }
 }
 
+#if !defined(_WIN32)  // the demo package is not built for Windows
 // The demo package installs into exactly the folder it was given, and its
 // uninstaller removes it from there.
 TEST_F(InstallerRunnerTest, DemoPackageUsesExactlyTheFolderGiven) {
@@ -231,6 +245,7 @@ TEST_F(InstallerRunnerTest, DemoPackageUsesExactlyTheFolderGiven) {
     // Whatever was split away or joined up would have been made beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1) << "only temp/";
 }
+#endif
 
 TEST_F(InstallerRunnerTest, EncodingStaysForLaterRunsOfTheSameRunner) {
     PlaceScriptedChild(m_package, {"out Encode=936\\n"});
@@ -274,11 +289,11 @@ TEST_F(UninstallerRunnerTest, OutcomesAsTheChildReportsThem) {
     const Case cases[] = {
         {{}, {{5002, 0.0, L""}, {5003, 1.0, L""}}},
         {{"exit 3"}, {{5002, 0.0, L""}, {5004, 3.0, L"卸载程序异常退出，退出码 3"}}},
-        {{"signal 11"}, {{5002, 0.0, L""}, {5004, 139.0, L"卸载程序被信号 SIGSEGV 终止"}}},
+        {{"signal 11"}, {{5002, 0.0, L""}, Crashed(5004, L"卸载程序")}},
         {{"out State=Success\\n", "exit 3"}, {{5002, 0.0, L""}, {5003, 0.0, L""}}},
         {{"out Encode=UTF8\\nProgress=0.5\\nState=Success\\r\\n"},
          {{5002, 0.0, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
-        {{"out Error=文件被占用\\n", "out Progress=0.7\\nState=Fail\\n"},
+        {{"out Error=" + InAnsiPage(L"文件被占用") + "\\n", "out Progress=0.7\\nState=Fail\\n"},
          {{5002, 0.0, L""}, {5005, 0.0, L"文件被占用"}, {5002, 0.7, L""}}},
         {{"out State=Fail\\n"}, {{5002, 0.0, L""}, {5005, 0.0, L"安装包卸载失败"}}},
         {{"out State=Success\\n", "sleep 2000"}, {{5002, 0.0, L""}, {5003, 0.0, L""}}},
@@ -324,7 +339,12 @@ TEST(ChildSessionExitText, ReadsBackWhatItWrote) {
             EXPECT_EQ(words->code, exit.code);
         }
     }
-    EXPECT_EQ(ChildSession::ReadExitText(who, ChildSession::ExitText(who, {139, 11}))->signal, L"SIGSEGV");
+#if defined(_WIN32)
+    const wchar_t* segv = L"11";  // Windows knows no signal names (nor signals)
+#else
+    const wchar_t* segv = L"SIGSEGV";
+#endif
+    EXPECT_EQ(ChildSession::ReadExitText(who, ChildSession::ExitText(who, {139, 11}))->signal, segv);
     for (const wchar_t* other :
          {L"磁盘已满", L"安装包异常退出，退出码 ", L"安装包异常退出，退出码 3 ", L"安装包异常退出，退出码 03",
           L"安装包异常退出，退出码 99999999999", L"安装包被信号  终止", L"安装包被信号 请联系客服 终止",

@@ -119,6 +119,14 @@ inline std::string WaitForWindow(const char* name, pid_t pid) {
     return found;
 }
 
+// The installer's main window as xdotool finds it by name: its title is the
+// installer's name in the interface language (a box shown before the main
+// window, the only one then, carries it too). Every test finds the window
+// through this, so that a new name is one change here.
+inline constexpr const char* kMainWindowName = "^Lexivar (Setup|安装程序|安裝程式)$";
+
+inline std::string WaitForMainWindow(pid_t pid) { return WaitForWindow(kMainWindowName, pid); }
+
 // A visible installer window not in `except`: the box the main window opened;
 // empty when none shows within `seconds`.
 inline std::string WaitForOtherWindow(const std::set<std::string>& except, pid_t pid, int seconds = 10) {

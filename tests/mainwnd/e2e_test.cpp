@@ -122,7 +122,7 @@ pid_t StartInstallingInEnglish(const std::string& url, const std::vector<std::st
                        {kSetup, "-isenableappsensors=false", "-ischecknet=false", "-downloadurl=" + url}),
         log);
     if (pid <= 0) return pid;
-    window = WaitForWindow("^Lexivar$", pid);
+    window = WaitForMainWindow(pid);
     for (int attempt = 0; attempt < 4 && !window.empty(); ++attempt) {
         ClickAt(window, kDefaultInstallBtn);
         if (WaitForLogLine(log, "DL_TYPE=", 5)) break;
@@ -161,7 +161,7 @@ TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock) {
     const pid_t first = Start(argv);
     ASSERT_GT(first, 0);
     ChildGuard firstGuard{first};
-    const std::string window = WaitForWindow("^Lexivar$", first);
+    const std::string window = WaitForMainWindow(first);
     ASSERT_FALSE(window.empty()) << "no window";
 
     EXPECT_EQ(RunProcess(argv).exitCode, 255);  // -1
@@ -178,7 +178,7 @@ TEST(MainWndE2E, SecondInstanceLeavesAtOnceAndClosingFreesTheLock) {
     const pid_t again = Start(argv);
     ASSERT_GT(again, 0);
     ChildGuard againGuard{again};
-    EXPECT_FALSE(WaitForWindow("^Lexivar$", again).empty());
+    EXPECT_FALSE(WaitForMainWindow(again).empty());
 }
 
 // Started from where a download may land, or with a home it cannot write:
@@ -236,7 +236,7 @@ TEST(MainWndE2E, StartsFromAwkwardPlaces) {
         const pid_t pid = StartInstallerLogged(argv, log);
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
-        const std::string window = WaitForWindow("^Lexivar$", pid);
+        const std::string window = WaitForMainWindow(pid);
         ASSERT_FALSE(window.empty()) << "no window\n" << ReadFile(log);
 
         ClickAt(window, kDefaultInstallBtn);
@@ -268,7 +268,7 @@ TEST(MainWndE2E, WindowSpeaksTheDesktopsLanguage) {
         const pid_t pid = Start({kSetup, "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")});
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
-        const std::string window = WaitForWindow("^Lexivar$", pid);
+        const std::string window = WaitForMainWindow(pid);
         ASSERT_FALSE(window.empty()) << "no window";
         const fs::path expected = Render("mainWnd.xml", c.language, dir / (std::string(c.language) + ".png"));
         EXPECT_LT(ScreenDifference(window, expected), 0.01);
@@ -290,7 +290,7 @@ TEST(MainWndE2E, EnterRightAfterStartInstalls) {
         StartInstallerLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    const std::string window = WaitForWindow("^Lexivar$", pid);
+    const std::string window = WaitForMainWindow(pid);
     ASSERT_FALSE(window.empty()) << "no window";
     // A busy machine can lose a key pressed on a window that has only just
     // appeared: pressed again until the installation has started.
@@ -334,7 +334,7 @@ TEST(MainWndE2E, UpdateWaitsForTheRunningProductWithItsWindowShown) {
     ASSERT_GT(setup, 0);
     ChildGuard setupGuard{setup};
     ASSERT_TRUE(WaitForLogLine(log, "waiting for lexivar.exe to end", 20)) << ReadFile(log);
-    const std::string window = WaitForWindow("^Lexivar$", setup);
+    const std::string window = WaitForMainWindow(setup);
     ASSERT_FALSE(window.empty()) << "no installer window while the product runs\n" << ReadFile(log);
     EXPECT_TRUE(fs::exists(folder / "uninst.ep")) << "the old version went while the product ran";
 
@@ -406,7 +406,7 @@ TEST(MainWndE2E, OpenProductStartsItOnceAtOnce) {
                                              log);
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
-    const std::string window = WaitForWindow("^Lexivar$", setup);
+    const std::string window = WaitForMainWindow(setup);
     ASSERT_FALSE(window.empty()) << "no window";
     PressKeys(window, {"Return"});
     ASSERT_TRUE(WaitForLogLine(log, "FINISHED_PAGE", 60)) << ReadFile(log);
@@ -493,7 +493,7 @@ TEST(MainWndE2E, FolderFieldWorksWithTheClipboard) {
         StartInstallerLogged({kSetup, "-downloadurl=" + nginx->Url(lexivar::test::kPackageRoute)}, log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    const std::string window = WaitForWindow("^Lexivar$", pid);
+    const std::string window = WaitForMainWindow(pid);
     ASSERT_FALSE(window.empty()) << "no window";
     ClickAt(window, kCustomeBtn);
     ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
@@ -565,7 +565,7 @@ TEST(MainWndE2E, FolderDialogBelongsToTheWindowAndOpensAtTheField) {
         log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    const std::string window = WaitForWindow("^Lexivar$", pid);
+    const std::string window = WaitForMainWindow(pid);
     ASSERT_FALSE(window.empty()) << "no window";
     ClickAt(window, kCustomeBtn);
     ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
@@ -596,7 +596,7 @@ TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
         {kSetup, "-isenableappsensors=false", "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")});
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
-    const std::string window = WaitForWindow("^Lexivar$", setup);
+    const std::string window = WaitForMainWindow(setup);
     ASSERT_FALSE(window.empty()) << "no window";
 
     RunProcess({"/usr/bin/timeout", std::to_string(10 * lexivar::test::kSlowdown), "/usr/bin/xdotool",
@@ -620,6 +620,109 @@ TEST(MainWndE2E, BoxesAreDialogsOfTheMainWindowOnAManagedDesktop) {
     guard.pid = -1;
 }
 
+// An earlier installation of this user's, recorded as the installer records
+// one, whose product is a program that sleeps (so that it can be "running").
+fs::path RecordSleepingProduct(const fs::path& scratch) {
+    const fs::path folder = scratch / "installed";
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", folder / "lexivar.exe", fs::copy_options::overwrite_existing);
+    const fs::path home = std::getenv("HOME");
+    fs::create_directories(home / ".config" / "ZeRinSoft");
+    lexivar::test::WriteFile(
+        home / ".config" / "ZeRinSoft" / "Lexivar.reg",
+        "# HKEY_CURRENT_USER\\Software\\ZeRinSoft\\Lexivar\nInstallPath\tREG_SZ\t" + folder.string() + "\n");
+    return folder;
+}
+
+// With a product installed, the update question is the installer's only
+// window: the taskbar lists it under the installer's name, and a second start
+// brings it back in front of the window that covered it.
+TEST(MainWndE2E, UpdateBoxStandsAloneAndASecondStartRaisesIt) {
+    if (!HaveDisplay() || !fs::exists("/usr/bin/openbox")) GTEST_SKIP() << "no display or window manager";
+    ManagedDesktop desktop;
+    ASSERT_TRUE(desktop.Ready()) << "no window manager on a display of our own";
+    UseScratchHome("e2e-update-box");
+    UsePrivateRuntimeDir("e2e-update-box-run");
+    RecordSleepingProduct(ScratchDir("e2e-update-box-product"));
+    UseLocale("en_US.UTF-8");
+    const std::vector<std::string> argv{kSetup, "-isenableappsensors=false", "-ischecknet=false",
+                                        "-downloadurl=" + lexivar::test::RefusingUrl("/software/364")};
+    const pid_t first = Start(argv);
+    ASSERT_GT(first, 0);
+    ChildGuard guard{first};
+    const std::string box = WaitForMainWindow(first);
+    ASSERT_FALSE(box.empty()) << "no update question";
+    const std::string name = RunProcess({"/usr/bin/xdotool", "getwindowname", box}).out;
+    EXPECT_EQ(name, "Lexivar Setup\n");
+    EXPECT_EQ(Property(box, "_NET_WM_STATE").find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos);
+    EXPECT_EQ(Property(box, "WM_TRANSIENT_FOR").find("window id"), std::string::npos);
+    EXPECT_NE(Property(box, "WM_CLASS").find("\"LexivarSetup\""), std::string::npos)
+        << Property(box, "WM_CLASS");
+
+    // Another program's window over the whole screen takes the front.
+    auto active = [] { return RunProcess({"/usr/bin/xdotool", "getactivewindow"}).out; };
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] { return active() == box + "\n"; }))
+        << "the box never had the front";
+    const pid_t cover = Start({"/usr/bin/xmessage", "-geometry", "1280x1024+0+0", "a window in front"});
+    ASSERT_GT(cover, 0);
+    ChildGuard coverGuard{cover};
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] {
+        const std::string now = active();
+        return !now.empty() && now != box + "\n";
+    })) << "the box was never covered";
+
+    EXPECT_EQ(RunProcess(argv).exitCode, 255);
+    EXPECT_TRUE(lexivar::test::WaitUntil([&] { return active() == box + "\n"; }))
+        << "the second start left the box behind the other window";
+    PressKeys(box, {"Escape"});
+    const int code = WaitExit(first, 10);
+    if (code != -2) guard.pid = -1;
+    EXPECT_EQ(code, 0);
+}
+
+// "Lexivar is running" waits instead of ending the installer: Retry with the
+// product still there asks again, and once it has ended the installer goes
+// on by itself to the update question.
+TEST(MainWndE2E, RunningProductBoxRetriesAndGoesOnOnceItEnds) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    UseScratchHome("e2e-running-box");
+    UsePrivateRuntimeDir("e2e-running-box-run");
+    const fs::path scratch = ScratchDir("e2e-running-box");
+    const fs::path folder = RecordSleepingProduct(scratch);
+    const pid_t product = Start({(folder / "lexivar.exe").string(), "60"});
+    ASSERT_GT(product, 0);
+    ChildGuard productGuard{product};
+    UseLocale("en_US.UTF-8");
+    const fs::path log = scratch / "stderr.txt";
+    const pid_t pid = StartInstallerLogged({kSetup, "-isenableappsensors=false", "-ischecknet=false"}, log);
+    ASSERT_GT(pid, 0);
+    ChildGuard guard{pid};
+    const std::string running = "box InstalledPathTipWnd.xml: Lexivar is running";
+    auto times = [&](const std::string& line) {
+        const std::string text = ReadFile(log);
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitForLogLine(log, running, 30)) << ReadFile(log);
+    const std::string box = WaitForOtherWindow({}, pid);
+    ASSERT_FALSE(box.empty()) << ReadFile(log);
+    PressKeys(box, {"Return"});  // "Retry", the box's default
+    ASSERT_TRUE(lexivar::test::WaitUntil([&] { return times(running) == 2; })) << ReadFile(log);
+
+    kill(product, SIGKILL);
+    waitpid(product, nullptr, 0);
+    productGuard.pid = -1;
+    ASSERT_TRUE(WaitForLogLine(log, "box InstalledPathTipWnd.xml: (its own text)", 20)) << ReadFile(log);
+    EXPECT_EQ(times(running), 2u);
+    const std::string question = WaitForOtherWindow({}, pid);
+    ASSERT_FALSE(question.empty());
+    PressKeys(question, {"Escape"});
+    const int code = WaitExit(pid, 10);
+    if (code != -2) guard.pid = -1;
+    EXPECT_EQ(code, 0);
+}
+
 // A second installer started while the first one's window is minimised
 // brings that window back to the front, then leaves with its usual code.
 TEST(MainWndE2E, SecondInstallerRaisesTheFirst) {
@@ -633,7 +736,7 @@ TEST(MainWndE2E, SecondInstallerRaisesTheFirst) {
     const pid_t first = Start(argv);
     ASSERT_GT(first, 0);
     ChildGuard guard{first};
-    const std::string window = WaitForWindow("^Lexivar$", first);
+    const std::string window = WaitForMainWindow(first);
     ASSERT_FALSE(window.empty()) << "no window";
     RunProcess({"/usr/bin/xdotool", "windowminimize", "--sync", window});
     ASSERT_NE(Property(window, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN"), std::string::npos);
@@ -842,7 +945,7 @@ TEST(MainWndE2E, EscapeAnswersNoInEveryBox) {
         {"refused connection", lexivar::test::RefusingUrl("/software/364"), false, false,
          "box NetworkTipWnd.xml: ", false},
         {"installed copy", "", true, false, "box InstalledPathTipWnd.xml: ", true},
-        {"running product", "", true, true, "box MessageBox1Wnd.xml: ", true},
+        {"running product", "", true, true, "box InstalledPathTipWnd.xml: Lexivar is running", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -876,7 +979,7 @@ TEST(MainWndE2E, EscapeAnswersNoInEveryBox) {
         ASSERT_GT(pid, 0);
         ChildGuard guard{pid};
         if (c.what == std::string("exit question")) {
-            window = WaitForWindow("^Lexivar$", pid);
+            window = WaitForMainWindow(pid);
             ASSERT_FALSE(window.empty()) << ReadFile(log);
             ClickAt(window, kMainCloseBtn);
         }
@@ -891,7 +994,7 @@ TEST(MainWndE2E, EscapeAnswersNoInEveryBox) {
             EXPECT_EQ(code, 0) << ReadFile(log);
         } else {
             EXPECT_TRUE(WaitGone(box, pid)) << ReadFile(log);
-            EXPECT_FALSE(WaitForWindow("^Lexivar$", pid).empty()) << "the window went with the box";
+            EXPECT_FALSE(WaitForMainWindow(pid).empty()) << "the window went with the box";
         }
         // Nothing the box offers was done: no installation started.
         if (c.url.empty()) {

@@ -97,7 +97,7 @@ TEST(FocusE2E, RingShowsFromTheStartAndFollowsTabInReadingOrder) {
     const pid_t pid = StartPlain("e2e-focus", log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    const std::string window = WaitForWindow("^Lexivar$", pid);
+    const std::string window = WaitForMainWindow(pid);
     ASSERT_FALSE(window.empty()) << ReadFile(log);
     const fs::path shots = ScratchDir("e2e-focus-shots");
     EXPECT_TRUE(WaitForRing(window, kInstallPage0, nullptr, shots / "start.png"));
@@ -125,14 +125,14 @@ TEST(FocusE2E, BoxKeepsTheKeyboardWhileItIsUp) {
     const pid_t pid = StartPlain("e2e-box-keys", log);
     ASSERT_GT(pid, 0);
     ChildGuard guard{pid};
-    const std::string window = WaitForWindow("^Lexivar$", pid);
+    const std::string window = WaitForMainWindow(pid);
     ASSERT_FALSE(window.empty()) << ReadFile(log);
     ClickAt(window, kMainCloseBtn);
     const std::string box = WaitForOtherWindow({window}, pid);
     ASSERT_FALSE(box.empty()) << ReadFile(log);
     PressKeys(window, {"Tab", "Escape"});
     EXPECT_TRUE(WaitGone(box, pid)) << "the keys went to the window behind the box";
-    EXPECT_FALSE(WaitForWindow("^Lexivar$", pid).empty()) << "the window went with the box";
+    EXPECT_FALSE(WaitForMainWindow(pid).empty()) << "the window went with the box";
     kill(pid, SIGTERM);
     const int code = WaitExit(pid, 10);
     if (code != -2) guard.pid = -1;

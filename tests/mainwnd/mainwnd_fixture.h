@@ -97,6 +97,12 @@ public:
         m_steps.push_back({std::move(condition), std::move(action), false});
         return *this;
     }
+    // As When, with the clock jumping to the next timer while the condition
+    // does not hold (for what a timer brings about).
+    Driver& WhenTimeRuns(Condition condition, std::function<void()> action) {
+        m_steps.push_back({std::move(condition), std::move(action), false, true});
+        return *this;
+    }
     Driver& Then(std::function<void()> action) {
         return When([] { return true; }, std::move(action));
     }
@@ -117,6 +123,7 @@ private:
         Condition condition;
         std::function<void()> action;
         bool letTimeRun;
+        bool timeRunsMeanwhile = false;
     };
 
     bool Idle() {
@@ -132,6 +139,7 @@ private:
             return false;
         }
         if (!m_steps.front().condition()) {
+            if (m_steps.front().timeRunsMeanwhile) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return true;
         }

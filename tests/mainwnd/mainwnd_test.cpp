@@ -390,9 +390,9 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp) {
             driver.OnBox(L"InstalledPathTipWnd", [button](toolkit::Window& box) { Click(box, button); });
         }
         if (*c.running)
-            driver.OnBox(L"MessageBox1Wnd", [&](toolkit::Window& box) {
+            driver.OnBox(L"InstalledPathTipWnd", [&](toolkit::Window& box) {
                 runningText = TextOf(box, L"textLbl");
-                Click(box, L"closebtn");
+                Click(box, L"cancelBtn");  // "关闭"
             });
         if (c.installs)
             driver.When([&] { return NewestWindow() == &wnd && Page(wnd) == 2; },
@@ -413,7 +413,7 @@ TEST_F(MainWndTest, InstalledCopyAtStartUp) {
             EXPECT_EQ(m_started[0], W(installed / "lexivar.exe"));
         }
         if (*c.running) {
-            EXPECT_EQ(runningText, L"安装程序检测到Lexivar\r\n正在运行，请退出程序后再安装");
+            EXPECT_EQ(runningText, ui_text::kProductRunningWait.builtIn);
         }
     }
 }
@@ -453,7 +453,10 @@ TEST_F(MainWndTest, PackageWithAForeignSignatureOrAnOlderReleaseIsRefused) {
          [](const std::string& package) {
              return lexivar::test::SignatureFor(package, lexivar::test::NewSigningKey());
          },
-         "", L"The installation package failed its signature check.", false},
+         "",
+         L"The package failed its signature check. Please try again; if this keeps happening, something on "
+         L"the way is altering the download.",
+         false},
         {"older",
          [](const std::string& package) { return lexivar::test::StatementFor(package, "Lexivar", "1.7.9"); },
          "1.8.0",
@@ -490,11 +493,26 @@ TEST_F(MainWndTest, PackageWithAForeignSignatureOrAnOlderReleaseIsRefused) {
 
         CMainWnd wnd(m_settings, m_env);
         std::wstring shown = L"<no box>";
+        // A foreign signature offers to fetch the package again, which the
+        // second box shows was done; an older release offers nothing.
+        const wchar_t* layout = c.older ? L"MessageBox2Wnd" : L"InstalledPathTipWnd";
         Driver driver;
-        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
-            .OnBox(L"MessageBox2Wnd",
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); });
+        if (!c.older)
+            driver
+                .OnBox(layout,
+                       [&](toolkit::Window& box) {
+                           shown = TextOf(box, L"textLbl");
+                           EXPECT_EQ(TextOf(box, L"okBtn"), L"Retry");
+                           EXPECT_EQ(TextOf(box, L"cancelBtn"), L"Close");
+                           Click(box, L"okBtn");
+                       })
+                .When([&] { return NewestWindow() == &wnd; }, [] {});
+        driver
+            .OnBox(layout,
                    [&](toolkit::Window& box) {
-                       shown = TextOf(box, L"textLbl");
+                       if (c.older) shown = TextOf(box, L"textLbl");
+                       EXPECT_EQ(TextOf(box, L"textLbl"), c.box);
                        Click(box, L"closebtn");
                    })
             .When([&] { return NewestWindow() == &wnd; },
@@ -806,11 +824,11 @@ TEST_F(MainWndTest, RetryThatCannotStartReturnsToTheStartPage) {
     driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
         .When([&] { return Page(wnd) == 2; }, [&] { Send(wnd, DL_CODE_FAIL, 28.0, L"LibCurl"); })
         .OnBox(L"NetworkTipWnd", [](toolkit::Window& box) { Click(box, L"okBtn"); })  // 重新安装
-        .OnBox(L"MessageBox2Wnd",
-               [&](toolkit::Window& box) {
-                   networkText = TextOf(box, L"textLbl");
-                   Click(box, L"closebtn");
-               })
+        .When([&] { return checks == 2 && NewestWindow() != &wnd; },
+              [&] {
+                  networkText = TextOf(*NewestWindow(), L"textLbl");
+                  Click(*NewestWindow(), L"cancelBtn");  // 稍后再试
+              })
         .When([&] { return NewestWindow() == &wnd && Page(wnd) != 2; },
               [&] {
                   EXPECT_EQ(Page(wnd), 0);
@@ -846,7 +864,7 @@ TEST_F(MainWndTest, NetworkCheckWithoutAThread) {
         int page = -1;
         Driver driver(std::chrono::seconds(20));
         driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
-            .OnBox(L"MessageBox2Wnd",
+            .OnBox(L"NetworkTipWnd",
                    [&](toolkit::Window& box) {
                        text = TextOf(box, L"textLbl");
                        Click(box, L"closebtn");
@@ -1430,4 +1448,173 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
     EXPECT_EQ(back, (std::vector<std::wstring>{L"customeInstallBtn", L"usageStatsCb"}));
     EXPECT_NE(static_cast<toolkit::CheckBox*>(Control(wnd, L"createDSCb"))->GetCheck(), dsBefore);
     EXPECT_EQ(m_downloadStarts, 1);
+}
+
+// The product in use is waited for: the box goes on by itself once it has
+// ended, "Retry" looks again, "Close" gives up. Given up at start-up, where
+// the box is all the user sees (and the taskbar names it after the
+// installer), that ends the installer; given up at an install click, the
+// window stays where it was, and a later click installs.
+TEST_F(MainWndTest, ProductInUseIsWaitedForUntilItEndsOrTheUserGivesUp) {
+    UseIdleDownloader();
+    enum class Step { ItEnds, RetryThenClose, CloseAtInstall };
+    const struct {
+        const char* what;
+        Step step;
+        bool installedCopy;
+    } cases[] = {
+        {"it ends while the box is open", Step::ItEnds, true},
+        {"Retry while it runs, then Close", Step::RetryThenClose, true},
+        {"Close at an install click", Step::CloseAtInstall, false},
+    };
+    const std::wstring updateQuestion = L"检测到计算机中已存在此软件，是否为您更新为最新版本？";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(kHome / "config");
+        if (c.installedCopy) RecordInstalledCopy();
+        m_running = L"lexivar.exe";
+        m_downloadStarts = 0;
+        CMainWnd wnd(m_settings, m_env);
+        std::vector<std::wstring> titles;
+        toolkit::WindowHandle first = 0;
+        auto runningBox = [&] {
+            toolkit::Window* w = NewestWindow();
+            return w && w != &wnd && TextOf(*w, L"textLbl") == ui_text::kProductRunningWait.builtIn;
+        };
+        Driver driver;
+        if (c.step == Step::CloseAtInstall) driver.Then([&] { Click(wnd, L"defaultInstallBtn"); });
+        driver.When(runningBox, [&] {
+            toolkit::Window& box = *NewestWindow();
+            first = box.GetHWND();
+            titles.push_back(box.GetTitle());
+            EXPECT_EQ(TextOf(box, L"okBtn"), L"重试");
+            EXPECT_EQ(TextOf(box, L"cancelBtn"), L"关闭");
+            if (c.step == Step::ItEnds) {
+                std::lock_guard lock(m_mutex);
+                m_running.clear();
+            } else {
+                Click(box, c.step == Step::RetryThenClose ? L"okBtn" : L"cancelBtn");
+            }
+        });
+        if (c.step == Step::ItEnds)
+            driver.WhenTimeRuns(
+                [&] {
+                    return NewestWindow() != &wnd && TextOf(*NewestWindow(), L"textLbl") == updateQuestion;
+                },
+                [&] { Click(*NewestWindow(), L"closebtn"); });
+        if (c.step == Step::RetryThenClose)
+            driver.When([&] { return runningBox() && NewestWindow()->GetHWND() != first; },
+                        [&] { Click(*NewestWindow(), L"cancelBtn"); });
+        if (c.step == Step::CloseAtInstall)
+            driver
+                .When([&] { return NewestWindow() == &wnd; },
+                      [&] {
+                          EXPECT_EQ(Page(wnd), 0);
+                          std::lock_guard lock(m_mutex);
+                          m_running.clear();
+                      })
+                .Then([&] { Click(wnd, L"defaultInstallBtn"); })
+                .When([&] { return Page(wnd) == 2; }, [&] { LeavePageTwoAndClose(wnd); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_FALSE(wnd.IsWindow());
+        EXPECT_EQ(m_downloadStarts, c.step == Step::CloseAtInstall ? 1 : 0);
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles[0], c.installedCopy ? L"Lexivar 安装程序" : L"消息框");
+    }
+    m_running.clear();
+    fs::remove_all(kHome / "config");
+}
+
+// A folder this user cannot write into says so, naming it, and offers to
+// choose another: that answer opens the folder choice on the custom page,
+// Close leaves the user where they were; neither leaves a folder behind.
+TEST_F(MainWndTest, FolderThatCannotBeWrittenOffersAnother) {
+    UseIdleDownloader();
+    const fs::path folder = ScratchDir("mainwnd-unwritable") / "Lexivar";
+    m_env.defaultInstallDir = [folder] { return W(folder); };
+    m_env.canWriteInto = [folder](const std::wstring& f) { return f != W(folder); };
+    for (const wchar_t* answer : {L"okBtn", L"cancelBtn"}) {
+        SCOPED_TRACE(Platform::WideToUtf8(answer));
+        ScriptedFolderDialog dialog;
+        m_env.browseFolder = dialog.Browser();
+        const bool chooses = std::wstring(answer) == L"okBtn";
+        CMainWnd wnd(m_settings, m_env);
+        std::wstring text, ok, title;
+        Driver driver;
+        driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+            .OnBox(L"InstalledPathTipWnd",
+                   [&](toolkit::Window& box) {
+                       text = TextOf(box, L"textLbl");
+                       ok = TextOf(box, L"okBtn");
+                       title = box.GetTitle();
+                       Click(box, answer);
+                   })
+            .When([&] { return NewestWindow() == &wnd && Page(wnd) == (chooses ? 1 : 0); },
+                  [&] {
+                      EXPECT_FALSE(fs::exists(folder));
+                      if (!chooses) wnd.Close(1);
+                  });
+        if (chooses) driver.When([&] { return dialog.Opened() == 1; }, [&] { wnd.Close(1); });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(text, L"没有权限写入 " + W(folder) + L"，请选择其他文件夹。");
+        EXPECT_EQ(ok, L"选择其他文件夹");
+        EXPECT_EQ(title, L"消息框");
+        EXPECT_EQ(dialog.Opened(), chooses ? 1 : 0);
+        EXPECT_EQ(m_downloadStarts, 0);
+    }
+}
+
+// Offline at the install click: the box has its icon and a retry, which
+// checks the connection again and, now online, installs.
+TEST_F(MainWndTest, OfflineBoxRetriesTheCheck) {
+    UseIdleDownloader();
+    m_settings.IsCheckNet = true;
+    std::atomic<int> checks{0};
+    m_env.checkNetwork = [&checks]() -> uint32_t { return ++checks == 1 ? 0x10000u : 0u; };  // then online
+    CMainWnd wnd(m_settings, m_env);
+    std::wstring text;
+    Driver driver;
+    driver.Then([&] { Click(wnd, L"defaultInstallBtn"); })
+        .OnBox(L"NetworkTipWnd",
+               [&](toolkit::Window& box) {
+                   text = TextOf(box, L"textLbl");
+                   Click(box, L"okBtn");
+               })
+        .When([&] { return Page(wnd) == 2 && m_downloadStarts == 1; }, [&] { LeavePageTwoAndClose(wnd); });
+    Run(wnd);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(text, ui_text::kPoorNetwork.builtIn);
+    EXPECT_EQ(checks, 2);
+}
+
+// The window is the installer's, named in its language (never the product's
+// bare name), and its first page names the version it installs and who
+// publishes it.
+TEST_F(MainWndTest, WindowIsNamedAfterTheInstallerAndNamesTheVersion) {
+    const struct {
+        const char* locale;
+        const wchar_t* version;
+        const wchar_t* title;
+        const wchar_t* info;
+    } cases[] = {
+        {"en_US.UTF-8", L"2.4.1", L"Lexivar Setup", L"Version 2.4.1 · Publisher: ZeRinSoft"},
+        {"zh_CN.UTF-8", L"", L"Lexivar 安装程序", L"最新版本 · 发行商：ZeRinSoft"},
+        {"zh_TW.UTF-8", L"2.4.1", L"Lexivar 安裝程式", L"版本 2.4.1 · 發行商：ZeRinSoft"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        m_env.desktopLocale = c.locale;
+        m_settings.DlAppVersion = c.version;
+        CMainWnd wnd(m_settings, m_env);
+        Driver driver;
+        driver.Then([&] {
+            EXPECT_EQ(wnd.GetTitle(), c.title);
+            EXPECT_EQ(TextOf(wnd, L"productInfoLbl"), c.info);
+            wnd.Close(1);
+        });
+        Run(wnd);
+        EXPECT_TRUE(driver.Done());
+    }
 }

@@ -92,7 +92,7 @@ protected:
                                    "-statsurl=" + m_collector->Url(), "-isenableappsensors=" + sensors});
         EXPECT_GT(setup, 0);
         ChildGuard guard{setup};
-        const std::string window = WaitForWindow("^Lexivar$", setup);
+        const std::string window = WaitForMainWindow(setup);
         if (window.empty()) return -10;
         ClickAt(window, kDefaultInstallBtn);
         const std::string retryBox = WaitForOtherWindow({window}, setup);
@@ -189,7 +189,7 @@ TEST_F(UsageEventsE2E, EndRequestedFromOutsideKeepsTheRunsEvents) {
              "-statsurl=" + statsUrl});
         ASSERT_GT(setup, 0);
         ChildGuard guard{setup};
-        const std::string window = WaitForWindow("^Lexivar$", setup);
+        const std::string window = WaitForMainWindow(setup);
         ASSERT_FALSE(window.empty());
         ASSERT_TRUE(StartHangingDownload(window, download));  // the click was handled
 
@@ -273,7 +273,7 @@ TEST_F(UsageEventsE2E, CloseDuringTheDownloadAsksAndStopsIt) {
         setenv("TMPDIR", savedTmp.c_str(), 1);
         ASSERT_GT(setup, 0);
         ChildGuard guard{setup};
-        const std::string window = WaitForWindow("^Lexivar$", setup);
+        const std::string window = WaitForMainWindow(setup);
         ASSERT_FALSE(window.empty()) << ReadFile(log);
         ClickAt(window, kCustomeBtn);
         ASSERT_TRUE(WaitForLogLine(log, "page 1", 10)) << ReadFile(log);
@@ -357,7 +357,7 @@ TEST_F(UsageEventsE2E, UntickedStatisticsSendNothingDeleteTheStagedAndStayOff) {
     const pid_t setup = StartInstallerLogged(argv, log);
     ASSERT_GT(setup, 0);
     ChildGuard guard{setup};
-    const std::string window = WaitForWindow("^Lexivar$", setup);
+    const std::string window = WaitForMainWindow(setup);
     ASSERT_FALSE(window.empty()) << ReadFile(log);
     ASSERT_TRUE(WaitForLogLine(log, "USAGE_STATISTICS on", 10)) << ReadFile(log);
     ClickAt(window, kCustomeBtn);  // a click report is queued

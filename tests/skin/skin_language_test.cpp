@@ -159,6 +159,11 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
         {"MessageBox2Wnd.xml", L"textLbl", ui_text::kServerRefused},
         {"MessageBox2Wnd.xml", L"captionLbl", ui_text::kTipCaption},
         {"NetworkTipWnd.xml", L"textLbl", ui_text::kOldVersionNotRemoved},
+        {"NetworkTipWnd.xml", L"textLbl", ui_text::kPoorNetwork},
+        {"InstalledPathTipWnd.xml", L"textLbl", ui_text::kProductRunningWait},
+        {"InstalledPathTipWnd.xml", L"textLbl", ui_text::kFolderNotWritable},
+        {"InstalledPathTipWnd.xml", L"textLbl", ui_text::kSignatureFailedRetry},
+        {"mainWnd.xml", L"productInfoLbl", ui_text::kProductVersion},
         {"mainWnd.xml", L"progressLb", ui_text::kProgressPattern},
         {"mainWnd.xml", L"progressLb", ui_text::kLongProgressPattern},
         {"mainWnd.xml", L"progressLb", ui_text::kServerBusy},
@@ -193,7 +198,8 @@ TEST_F(SkinLanguage, TextsFitTheirControlsInEveryLanguage) {
                                          {L"{total}", L"999.9 MB"},
                                          {L"{speed}", L"999.9 MB/s"},
                                          {L"{left}", L"59:59"},
-                                         {L"{folder}", L"/home/someone/.local/opt/Lexivar"}});
+                                         {L"{folder}", L"/home/someone/.local/opt/Lexivar"},
+                                         {L"{version}", L"10.12.123"}});
                 EXPECT_TRUE(Fits(built, *label, text)) << Platform::WideToUtf8(text);
             }
         }

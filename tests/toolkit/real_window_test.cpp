@@ -20,6 +20,7 @@
 #include "toolkit/layout_builder.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/skin_archive.h"
+#include "toolkit/startup.h"
 #include "toolkit/text.h"
 #include "toolkit/x11_backend.h"
 
@@ -324,8 +325,8 @@ TEST(RealWindow, RaisingAnotherProcessSurvivesAListedWindowThatIsGone) {
     XChangeProperty(d, root, list, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&gone),
                     1);
     XSync(d, False);
-    EXPECT_FALSE(toolkit::X11Backend::RaiseWindowOfOtherProcess("lexivar-setup", "Lexivar", "Lexivar",
-                                                                std::chrono::seconds(5)));
+    EXPECT_FALSE(toolkit::X11Backend::RaiseWindowOfOtherProcess(
+        toolkit::kWindowResName, toolkit::kWindowResClass, "", std::chrono::seconds(5)));
     XDeleteProperty(d, root, list);
     XCloseDisplay(d);
 }
