@@ -1333,11 +1333,7 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
     uint32_t unmarked = 0, marked = 0;
     auto pixel = [&] {
         const auto& r = Control(wnd, L"defaultInstallBtn")->GetPos();
-        cairo_surface_t* s = wnd.GetSurface();
-        cairo_surface_flush(s);
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            cairo_image_surface_get_data(s) + (r.top + r.bottom) / 2 * cairo_image_surface_get_stride(s));
-        return row[r.left + 1];
+        return wnd.GetSurface()->Pixel(r.left + 1, (r.top + r.bottom) / 2);
     };
     bool dsBefore = false;
     Driver driver;
