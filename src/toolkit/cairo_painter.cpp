@@ -362,25 +362,25 @@ public:
     SurfacePtr DecodePng(std::span<const uint8_t> bytes) const override {
         ByteReader reader{bytes};
         cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
-        SurfacePtr out;
         const cairo_format_t format = cairo_image_surface_get_format(decoded);
-        if (cairo_surface_status(decoded) == CAIRO_STATUS_SUCCESS &&
-            (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
-            cairo_surface_flush(decoded);
-            const int w = cairo_image_surface_get_width(decoded), h = cairo_image_surface_get_height(decoded);
-            const int stride = cairo_image_surface_get_stride(decoded);
-            const unsigned char* data = cairo_image_surface_get_data(decoded);
-            out = std::make_unique<Surface>(w, h);
-            for (int y = 0; y < h; ++y) {
-                std::memcpy(out->Row(y), data + static_cast<ptrdiff_t>(y) * stride,
-                            static_cast<size_t>(w) * 4);
-                // A picture without alpha leaves the top byte undefined: it is opaque.
-                if (format == CAIRO_FORMAT_RGB24)
-                    for (int x = 0; x < w; ++x) out->Row(y)[x] |= 0xFF000000u;
-            }
+        const int w = cairo_image_surface_get_width(decoded), h = cairo_image_surface_get_height(decoded);
+        // Cairo's rows of these formats are exactly the surface's, so the
+        // decoded pixels are taken over as they are.
+        if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS ||
+            (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w < 1 || h < 1 ||
+            cairo_image_surface_get_stride(decoded) != w * 4) {
+            cairo_surface_destroy(decoded);
+            return nullptr;
         }
-        cairo_surface_destroy(decoded);
-        return out;
+        cairo_surface_flush(decoded);
+        auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(decoded));
+        // A picture without alpha leaves the top byte undefined: it is opaque.
+        if (format == CAIRO_FORMAT_RGB24)
+            for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+                pixels[i] |= 0xFF000000u;
+        return std::make_unique<Surface>(
+            w, h, pixels, [](void* owner) { cairo_surface_destroy(static_cast<cairo_surface_t*>(owner)); },
+            decoded);
     }
 
     std::string EncodePng(const Surface& surface) const override {

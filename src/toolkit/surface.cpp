@@ -14,4 +14,10 @@ Surface::Surface(int pixelWidth, int pixelHeight, int scale)
     if (!m_pixels) throw std::bad_alloc();
 }
 
+Surface::Surface(int pixelWidth, int pixelHeight, uint32_t* pixels, void (*release)(void*), void* owner)
+    : m_width(pixelWidth),
+      m_height(pixelHeight),
+      m_scale(1),
+      m_pixels(pixels, PixelRelease{release, owner}) {}
+
 }  // namespace toolkit

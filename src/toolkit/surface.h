@@ -8,6 +8,18 @@
 
 namespace toolkit {
 
+// Frees a surface's pixels: its own with free(), a decoder's with its release.
+struct PixelRelease {
+    void (*release)(void*) = nullptr;
+    void* owner = nullptr;
+    void operator()(uint32_t* p) const {
+        if (release)
+            release(owner);
+        else
+            std::free(p);
+    }
+};
+
 // A picture in memory, the one the toolkit paints into, decodes skin pictures
 // into and hands to a window to show: rows of 32-bit pixels 0xAARRGGBB, the
 // colour already multiplied by alpha, packed top to bottom with no gap, and
@@ -18,6 +30,9 @@ class Surface final {
 public:
     // Transparent; a side below 1 is taken as 1.
     Surface(int pixelWidth, int pixelHeight, int scale = 1);
+    // Pixels in this layout that a decoder made: the surface takes them over
+    // without a copy and calls `release(owner)` when it goes.
+    Surface(int pixelWidth, int pixelHeight, uint32_t* pixels, void (*release)(void*), void* owner);
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
@@ -38,13 +53,10 @@ public:
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(m_pixels.get()); }
 
 private:
-    struct Free {
-        void operator()(uint32_t* p) const { std::free(p); }
-    };
     int m_width;
     int m_height;
     int m_scale;
-    std::unique_ptr<uint32_t, Free> m_pixels;
+    std::unique_ptr<uint32_t, PixelRelease> m_pixels;
 };
 
 using SurfacePtr = std::unique_ptr<Surface>;
