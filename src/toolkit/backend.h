@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "toolkit/geometry.h"
 #include "toolkit/message.h"
 #include "toolkit/shadow.h"
+#include "toolkit/surface.h"
 
 namespace toolkit {
 
@@ -25,8 +24,8 @@ public:
     virtual void Move(const Rect& rc) = 0;
     virtual Rect GetRect() const = 0;
     // Shows the dirty part (in layout pixels) of the window's content, drawn
-    // at the backend's scale (the surface's device scale).
-    virtual void Present(cairo_surface_t* surface, const Rect& dirty) = 0;
+    // at the backend's scale (the surface's own).
+    virtual void Present(const Surface& surface, const Rect& dirty) = 0;
     virtual void SetOwner(NativeWindow* owner) = 0;
     virtual void Minimize() = 0;
     virtual void Raise() = 0;

@@ -226,7 +226,7 @@ bool Control::DrawImage(Painter& painter, const std::wstring& description) {
     if (description.empty() || !m_manager) return false;
     auto desc = ParseImageDesc(description);
     if (!desc) return false;
-    cairo_surface_t* image = m_manager->GetImage(desc->file, desc->mask);
+    const Surface* image = m_manager->GetImage(desc->file, desc->mask);
     if (!image) return false;
     painter.DrawImage(image, m_pos, *desc);
     return true;

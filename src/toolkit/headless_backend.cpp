@@ -15,7 +15,7 @@ public:
     void Show(bool show) override { m_shown = show; }
     void Move(const Rect& rc) override { m_rect = rc; }
     Rect GetRect() const override { return m_rect; }
-    void Present(cairo_surface_t* /*surface*/, const Rect& /*dirty*/) override {}
+    void Present(const Surface& /*surface*/, const Rect& /*dirty*/) override {}
     void SetOwner(NativeWindow* /*owner*/) override {}
     void Minimize() override {}
     void Raise() override {}

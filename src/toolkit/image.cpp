@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "toolkit/painter.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/text.h"
 
@@ -9,19 +10,6 @@ namespace toolkit {
 namespace {
 
 constexpr uint32_t kMaxSide = 8192;
-
-struct ByteReader {
-    std::span<const uint8_t> bytes;
-    size_t offset = 0;
-};
-
-cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length) {
-    auto* r = static_cast<ByteReader*>(closure);
-    if (r->bytes.size() - r->offset < length) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, r->bytes.data() + r->offset, length);
-    r->offset += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -42,37 +30,16 @@ bool LooksLikeSanePng(std::span<const uint8_t> bytes) {
 
 SurfacePtr DecodePng(std::span<const uint8_t> bytes) {
     if (!LooksLikeSanePng(bytes)) return nullptr;
-    ByteReader reader{bytes};
-    SurfacePtr s(cairo_image_surface_create_from_png_stream(ReadBytes, &reader));
-    if (!s || cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    return s;
+    return Drawing().DecodePng(bytes);
 }
 
-void ApplyMask(cairo_surface_t* surface, uint32_t rgb) {
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    int w = cairo_image_surface_get_width(surface);
-    int h = cairo_image_surface_get_height(surface);
+void ApplyMask(Surface& surface, uint32_t rgb) {
     rgb &= 0xFFFFFF;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < w; ++x)
+    for (int y = 0; y < surface.PixelHeight(); ++y) {
+        uint32_t* row = surface.Row(y);
+        for (int x = 0; x < surface.PixelWidth(); ++x)
             if ((row[x] >> 24) == 0xFF && (row[x] & 0xFFFFFF) == rgb) row[x] = 0;
     }
-    cairo_surface_mark_dirty(surface);
-}
-
-int ImageWidth(cairo_surface_t* image) {
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    return static_cast<int>(cairo_image_surface_get_width(image) / sx);
-}
-
-int ImageHeight(cairo_surface_t* image) {
-    double sx = 1, sy = 1;
-    cairo_surface_get_device_scale(image, &sx, &sy);
-    return static_cast<int>(cairo_image_surface_get_height(image) / sy);
 }
 
 void ImageCache::SetArchive(std::shared_ptr<const SkinArchive> archive) {
@@ -94,7 +61,7 @@ SurfacePtr ImageCache::Decode(const std::wstring& name) const {
             dot == std::wstring::npos ? name + L"@2x" : name.substr(0, dot) + L"@2x" + name.substr(dot);
         if (const auto* entry = m_archive->Find(sharp))
             if (SurfacePtr surface = DecodePng(entry->bytes)) {
-                cairo_surface_set_device_scale(surface.get(), 2, 2);
+                surface->SetScale(2);
                 return surface;
             }
     }
@@ -102,14 +69,14 @@ SurfacePtr ImageCache::Decode(const std::wstring& name) const {
     return entry ? DecodePng(entry->bytes) : nullptr;
 }
 
-cairo_surface_t* ImageCache::Get(const std::wstring& name, std::optional<uint32_t> mask) {
+const Surface* ImageCache::Get(const std::wstring& name, std::optional<uint32_t> mask) {
     if (name.empty()) return nullptr;
     // 0 never collides with a real mask key because masks carry their alpha bit.
     auto key = std::make_pair(ToLower(name), mask ? (*mask | 0xFF000000u) : 0u);
     auto it = m_images.find(key);
     if (it != m_images.end()) return it->second.get();
     SurfacePtr surface = Decode(name);
-    if (surface && mask) ApplyMask(surface.get(), *mask);
+    if (surface && mask) ApplyMask(*surface, *mask);
     return m_images.emplace(key, std::move(surface)).first->second.get();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,35 +7,28 @@
 #include <span>
 #include <string>
 
+#include "toolkit/surface.h"
+
 namespace toolkit {
 
 class SkinArchive;
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 // Decodes PNG bytes into a premultiplied ARGB surface; null for anything that
 // is not a PNG, is damaged, or is larger than any skin picture could be.
 SurfacePtr DecodePng(std::span<const uint8_t> bytes);
 
 // Turns every pixel of the given RGB into a transparent one.
-void ApplyMask(cairo_surface_t* surface, uint32_t rgb);
-
-// The size of a picture in layout pixels: a sharper picture, drawn at twice
-// the scale, carries that as its device scale.
-int ImageWidth(cairo_surface_t* image);
-int ImageHeight(cairo_surface_t* image);
+void ApplyMask(Surface& surface, uint32_t rgb);
 
 // Decoded pictures of one window, by archive name and mask colour. A name
 // that is missing or not decodable is remembered as missing. Drawn at a scale
 // above 1, a picture comes from its twice-as-large version "name@2x.png"
-// when the skin has one.
+// when the skin has one; that picture carries scale 2, so its size in layout
+// pixels is the same.
 class ImageCache final {
 public:
     explicit ImageCache(std::shared_ptr<const SkinArchive> archive) : m_archive(std::move(archive)) {}
-    cairo_surface_t* Get(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
+    const Surface* Get(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
     void SetArchive(std::shared_ptr<const SkinArchive> archive);
     void SetScale(int scale);
 

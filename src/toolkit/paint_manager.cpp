@@ -80,7 +80,7 @@ Size PaintManager::MeasureText(const std::wstring& text, int font, unsigned styl
     return Painter::MeasureText(text, GetFontInfo(font), style);
 }
 
-cairo_surface_t* PaintManager::GetImage(const std::wstring& name, std::optional<uint32_t> mask) {
+const Surface* PaintManager::GetImage(const std::wstring& name, std::optional<uint32_t> mask) {
     return m_images.Get(name, mask);
 }
 

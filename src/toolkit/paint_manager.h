@@ -60,7 +60,7 @@ public:
     void AddFont(int id, FontInfo font, bool isDefault);
     const FontInfo& GetFontInfo(int id) const;
     Size MeasureText(const std::wstring& text, int font, unsigned style) const;
-    cairo_surface_t* GetImage(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
+    const Surface* GetImage(const std::wstring& name, std::optional<uint32_t> mask = std::nullopt);
 
     // Takes the tree, gives its controls the current language's texts, lays
     // it out at the client size and initialises every control.

@@ -35,8 +35,7 @@ Rect Shadow::Margins() const {
 SurfacePtr RenderShadow(const Shadow& shadow, Size body, Size roundCorner, int scale) {
     const Rect m = shadow.Margins();
     const int w = (body.cx + m.left + m.right) * scale, h = (body.cy + m.top + m.bottom) * scale;
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h)));
-    cairo_surface_set_device_scale(surface.get(), scale, scale);
+    auto surface = std::make_unique<Surface>(w, h, scale);
     const double alpha = std::clamp((shadow.colour >> 24) / 255.0 * shadow.darkness / 10.0, 0.0, 1.0);
     const double falloff = 10.0 / std::max(1, shadow.sharpness);  // the exponent of the fade
     const double radius = std::min(roundCorner.cx, roundCorner.cy) / 2.0;
@@ -52,11 +51,8 @@ SurfacePtr RenderShadow(const Shadow& shadow, Size body, Size roundCorner, int s
     for (int i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(std::lround(i * alpha));
     const uint32_t r = (shadow.colour >> 16) & 0xFF, g = (shadow.colour >> 8) & 0xFF,
                    b = shadow.colour & 0xFF;
-    cairo_surface_flush(surface.get());
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
     for (int py = 0; py < h; ++py) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(py) * stride);
+        uint32_t* row = surface->Row(py);
         const double y = (py + 0.5) / scale;
         const bool middleRow = y > hiddenTop && y < hiddenBottom;
         for (int px = 0; px < w; ++px) {
@@ -73,7 +69,6 @@ SurfacePtr RenderShadow(const Shadow& shadow, Size body, Size roundCorner, int s
             row[px] = (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (b * a / 255);
         }
     }
-    cairo_surface_mark_dirty(surface.get());
     return surface;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "toolkit/geometry.h"
-#include "toolkit/image.h"
+#include "toolkit/surface.h"
 
 namespace toolkit {
 

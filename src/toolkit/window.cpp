@@ -71,9 +71,7 @@ WindowHandle Window::Create(WindowHandle parent, const std::wstring& name, uint3
     if (cx != kUseDefault && cy != kUseDefault && cx > 0 && cy > 0) size = {cx, cy};
     m_manager.SetClientSize(size);
     // Drawn in layout pixels onto a surface of screen pixels.
-    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.cx * scale),
-                                               std::max(1, size.cy * scale)));
-    cairo_surface_set_device_scale(m_surface.get(), scale, scale);
+    m_surface = std::make_unique<Surface>(size.cx * scale, size.cy * scale, scale);
     if (Loop().HasBackend()) {
         const WindowInfo& info = m_manager.GetWindowInfo();
         WindowShape shape{{size.cx * scale, size.cy * scale},
@@ -217,7 +215,7 @@ void Window::Paint() {
         dirty = {0, 0, m_manager.GetClientSize().cx, m_manager.GetClientSize().cy};
         ShowWindow(true);
     }
-    if (m_native && !dirty.Empty()) m_native->Present(m_surface.get(), dirty);
+    if (m_native && !dirty.Empty()) m_native->Present(*m_surface, dirty);
     if (m_native)
         if (std::optional<Rect> input = m_manager.GetTextInputRect()) m_native->SetTextInputRect(*input);
 }

@@ -6,9 +6,9 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/event.h"
-#include "toolkit/image.h"
 #include "toolkit/message.h"
 #include "toolkit/paint_manager.h"
+#include "toolkit/surface.h"
 
 namespace toolkit {
 
@@ -62,7 +62,7 @@ public:
     PaintManager& GetPaintManager() { return m_manager; }
     NativeWindow* GetNative() const { return m_native.get(); }
     // The painted content (tests and screenshots read it).
-    cairo_surface_t* GetSurface() const { return m_surface.get(); }
+    const Surface* GetSurface() const { return m_surface.get(); }
     bool NeedsPaint() const;
 
     // Descriptor of the window's skin.

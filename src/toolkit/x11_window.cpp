@@ -3,12 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-#include <cairo-xlib.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "toolkit/image.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/painter.h"
 #include "toolkit/shadow.h"
@@ -54,7 +54,7 @@ X11Window::X11Window(X11Backend& backend, ::Window window, const WindowShape& sh
 
 X11Window::~X11Window() {
     if (m_ic) XDestroyIC(m_ic);
-    if (m_target) cairo_surface_destroy(m_target);
+    m_presenter.reset();
     m_backend.Forget(m_window);
     XDestroyWindow(m_display, m_window);
     if (m_colormap) XFreeColormap(m_display, m_colormap);
@@ -83,37 +83,19 @@ Rect X11Window::GetRect() const {
     return {x, y, x + m_size.cx, y + m_size.cy};
 }
 
-void X11Window::Present(cairo_surface_t* surface, const Rect& dirty) {
-    if (!m_target) {
-        m_target = cairo_xlib_surface_create(m_display, m_window, m_visual,
-                                             m_size.cx + m_margins.left + m_margins.right,
-                                             m_size.cy + m_margins.top + m_margins.bottom);
-        cairo_surface_set_device_scale(m_target, m_scale, m_scale);
-    }
-    cairo_surface_flush(surface);
-    cairo_t* cr = cairo_create(m_target);
-    // The content is in layout pixels; the shadow's margins are whole
-    // layout pixels too.
-    cairo_translate(cr, m_margins.left / m_scale, m_margins.top / m_scale);
+void X11Window::Present(const Surface& surface, const Rect& dirty) {
+    if (!m_presenter)
+        m_presenter = std::make_unique<X11Presenter>(
+            m_display, m_window, m_visual,
+            Size{m_size.cx + m_margins.left + m_margins.right, m_size.cy + m_margins.top + m_margins.bottom},
+            m_scale);
     Rect area = dirty;
     if (m_frameDirty && m_shadow) {
         area = {-m_margins.left / m_scale, -m_margins.top / m_scale, (m_size.cx + m_margins.right) / m_scale,
                 (m_size.cy + m_margins.bottom) / m_scale};
         m_frameDirty = false;
     }
-    cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (m_shadow) {
-        cairo_set_source_surface(cr, m_shadow.get(), -m_margins.left / m_scale, -m_margins.top / m_scale);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    }
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(m_target);
-    XFlush(m_display);
+    m_presenter->Present(surface, m_shadow.get(), m_margins, area);
 }
 
 Point X11Window::ToLayout(int x, int y) const {
@@ -148,16 +130,12 @@ void X11Window::Raise() {
 void X11Window::SetIcon(std::span<const uint8_t> png) {
     auto decoded = DecodePng(png);
     if (!decoded) return;
-    cairo_surface_flush(decoded.get());
-    const int w = cairo_image_surface_get_width(decoded.get());
-    const int h = cairo_image_surface_get_height(decoded.get());
-    const int stride = cairo_image_surface_get_stride(decoded.get());
-    const unsigned char* data = cairo_image_surface_get_data(decoded.get());
+    const int w = decoded->PixelWidth(), h = decoded->PixelHeight();
     // The property holds width, height and straight (not premultiplied)
     // ARGB pixels, one per long.
     std::vector<long> icon{w, h};
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const uint32_t* row = decoded->Row(y);
         for (int x = 0; x < w; ++x) {
             uint32_t p = row[x], a = p >> 24;
             if (a != 0 && a != 255) {
@@ -308,16 +286,11 @@ void X11Window::SendToRoot(unsigned long type, std::array<long, 5> data) {
 
 void X11Window::ApplyShape(int kind, Size round) {
     const int w = m_size.cx, h = m_size.cy;
-    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    cairo_t* cr = cairo_create(mask.get());
-    Painter(cr).FillRoundRect({0, 0, w, h}, round.cx, round.cy, 0xFF000000);
-    cairo_destroy(cr);
-    cairo_surface_flush(mask.get());
+    Surface mask(w, h);
+    Painter::Create(mask)->FillRoundRect({0, 0, w, h}, round.cx, round.cy, 0xFF000000);
     std::vector<XRectangle> rows;
     for (int y = 0; y < h; ++y) {
-        auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mask.get()) +
-                                                     static_cast<ptrdiff_t>(y) *
-                                                         cairo_image_surface_get_stride(mask.get()));
+        const uint32_t* px = mask.Row(y);
         int left = 0, right = w;
         while (left < w && (px[left] >> 24) < 128) ++left;
         while (right > left && (px[right - 1] >> 24) < 128) --right;

@@ -3,14 +3,15 @@
 // the display. Only the toolkit's X11 files include this: it brings Xlib in.
 
 #include <X11/Xlib.h>
-#include <cairo.h>
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "toolkit/backend.h"
-#include "toolkit/image.h"
+#include "toolkit/surface.h"
+#include "toolkit/x11_present.h"
 
 namespace toolkit {
 
@@ -41,7 +42,7 @@ public:
     // Positions are the window's own, without the shadow around it.
     void Move(const Rect& rc) override;
     Rect GetRect() const override;
-    void Present(cairo_surface_t* surface, const Rect& dirty) override;
+    void Present(const Surface& surface, const Rect& dirty) override;
     // A window with an owner is its dialog: kept above it, and no entry of
     // its own in the taskbar or pager. Set before it is first mapped.
     void SetOwner(NativeWindow* owner) override;
@@ -92,7 +93,7 @@ private:
     Colormap m_colormap;
     SurfacePtr m_shadow;  // only where the desktop composites
     bool m_frameDirty = true;
-    cairo_surface_t* m_target = nullptr;
+    std::unique_ptr<X11Presenter> m_presenter;  // made with the first frame
     XIC m_ic = nullptr;
     XIMStyle m_style = 0;
     XICCallback m_callbacks[4] = {};

@@ -1,29 +1,30 @@
 #include "common/png_compare.h"
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "toolkit/image.h"
 
 namespace lexivar::test {
 
+toolkit::SurfacePtr ReadPng(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return toolkit::DecodePng(bytes);
+}
+
 double PngDifference(const std::filesystem::path& a, const std::filesystem::path& b) {
-    auto load = [](const std::filesystem::path& p) {
-        return std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>(
-            cairo_image_surface_create_from_png(p.c_str()), cairo_surface_destroy);
-    };
-    auto sa = load(a), sb = load(b);
-    if (cairo_surface_status(sa.get()) || cairo_surface_status(sb.get())) return 1.0;
-    const int w = cairo_image_surface_get_width(sa.get()), h = cairo_image_surface_get_height(sa.get());
-    if (w != cairo_image_surface_get_width(sb.get()) || h != cairo_image_surface_get_height(sb.get()))
-        return 1.0;
+    auto sa = ReadPng(a), sb = ReadPng(b);
+    if (!sa || !sb) return 1.0;
+    const int w = sa->PixelWidth(), h = sa->PixelHeight();
+    if (w != sb->PixelWidth() || h != sb->PixelHeight()) return 1.0;
     long counted = 0, differing = 0;
     for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa.get()) +
-                                                     y * cairo_image_surface_get_stride(sa.get()));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb.get()) +
-                                                     y * cairo_image_surface_get_stride(sb.get()));
+        const uint32_t* ra = sa->Row(y);
+        const uint32_t* rb = sb->Row(y);
         for (int x = 0; x < w; ++x) {
             if ((ra[x] >> 24) != 0xFF) continue;  // outside the rounded region
             ++counted;

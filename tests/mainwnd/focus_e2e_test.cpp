@@ -3,12 +3,12 @@
 // while it is up.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "common/png_compare.h"
 #include "mainwnd/e2e_support.h"
 
 using namespace mainwnd_e2e;
@@ -34,19 +34,13 @@ constexpr uint32_t kRingBlue = 0x0E63E0;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 struct Shot {
-    cairo_surface_t* surface = nullptr;
-    explicit Shot(const fs::path& png) : surface(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~Shot() { cairo_surface_destroy(surface); }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-    bool Ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    toolkit::SurfacePtr surface;
+    explicit Shot(const fs::path& png) : surface(lexivar::test::ReadPng(png)) {}
+    bool Ok() const { return surface != nullptr; }
     uint32_t At(int x, int y) const {
-        if (!Ok() || x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
-            y >= cairo_image_surface_get_height(surface))
+        if (!Ok() || x < 0 || y < 0 || x >= surface->PixelWidth() || y >= surface->PixelHeight())
             return 0xFF000000;  // no colour of the ring
-        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
-                                                            y * cairo_image_surface_get_stride(surface));
-        return row[x] & 0xFFFFFF;
+        return surface->Pixel(x, y) & 0xFFFFFF;
     }
 };
 

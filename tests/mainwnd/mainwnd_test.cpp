@@ -1382,11 +1382,7 @@ TEST_F(MainWndTest, KeyboardGoesRoundTheControlsInReadingOrder) {
     // Just inside the install button's left edge, where the ring's white goes over the blue.
     auto pixel = [&] {
         const auto& r = Control(wnd, L"defaultInstallBtn")->GetPos();
-        cairo_surface_t* s = wnd.GetSurface();
-        cairo_surface_flush(s);
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            cairo_image_surface_get_data(s) + (r.top + r.bottom) / 2 * cairo_image_surface_get_stride(s));
-        return row[r.left + 3];
+        return wnd.GetSurface()->Pixel(r.left + 3, (r.top + r.bottom) / 2);
     };
     bool dsBefore = false;
     Driver driver;

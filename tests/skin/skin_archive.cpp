@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 #include <span>
 
 #include "platform/Resources.h"
+#include "toolkit/image.h"
 
 namespace skintest {
 
@@ -52,23 +52,9 @@ const Bytes* FindEntry(const Archive& archive, std::string path) {
 }
 
 std::optional<PngSize> DecodePng(const Bytes& bytes) {
-    struct Reader {
-        std::span<const std::uint8_t> rest;
-    } reader{bytes};
-    auto read = [](void* closure, unsigned char* out, unsigned int length) {
-        auto* r = static_cast<Reader*>(closure);
-        if (length > r->rest.size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(out, r->rest.data(), length);
-        r->rest = r->rest.subspan(length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read, &reader);
-    std::optional<PngSize> size;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        size = PngSize{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
-    }
-    cairo_surface_destroy(surface);
-    return size;
+    const toolkit::SurfacePtr surface = toolkit::DecodePng(bytes);
+    if (!surface) return std::nullopt;
+    return PngSize{surface->PixelWidth(), surface->PixelHeight()};
 }
 
 }  // namespace skintest

@@ -31,14 +31,11 @@ struct Grey {
     double At(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
 };
 
-Grey Crop(cairo_surface_t* s, Rect r) {
-    cairo_surface_flush(s);
+Grey Crop(const toolkit::Surface* s, Rect r) {
     Grey g{r.Width(), r.Height(), {}};
-    const int stride = cairo_image_surface_get_stride(s);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
-            const uint32_t p =
-                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x];
+            const uint32_t p = s->Pixel(x, y);
             g.v.push_back(0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF));
         }
     return g;
@@ -77,7 +74,7 @@ Grey Shrink(const Grey& big) {
 
 // The part of `r` where something is drawn on its background (the grey most
 // of it has), so that a comparison is not mostly empty space.
-Rect Ink(cairo_surface_t* s, Rect r) {
+Rect Ink(const toolkit::Surface* s, Rect r) {
     const Grey g = Crop(s, r);
     std::vector<double> sorted = g.v;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
@@ -115,10 +112,10 @@ void CheckTwiceTheScaleIsDrawnNotEnlarged(const std::shared_ptr<toolkit::SkinArc
         });
         (scale == 1 ? one : two) = toolkit::RenderWindow(manager, scale);
     }
-    ASSERT_EQ(cairo_image_surface_get_width(one.get()), 600);
-    ASSERT_EQ(cairo_image_surface_get_height(one.get()), 400);
-    ASSERT_EQ(cairo_image_surface_get_width(two.get()), 1200);
-    ASSERT_EQ(cairo_image_surface_get_height(two.get()), 800);
+    ASSERT_EQ(one->PixelWidth(), 600);
+    ASSERT_EQ(one->PixelHeight(), 400);
+    ASSERT_EQ(two->PixelWidth(), 1200);
+    ASSERT_EQ(two->PixelHeight(), 800);
     ASSERT_FALSE(title.Empty() || logo.Empty());
 
     for (const Rect& area : {title, logo}) {
@@ -173,16 +170,12 @@ double Contrast(uint32_t a, uint32_t b) {
 
 // The colours that make up at least a fiftieth of `r` each (a gradient gives
 // several), as drawn.
-std::vector<uint32_t> Backgrounds(cairo_surface_t* s, Rect r) {
-    cairo_surface_flush(s);
-    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, cairo_image_surface_get_width(s)),
-         std::min(r.bottom, cairo_image_surface_get_height(s))};
+std::vector<uint32_t> Backgrounds(const toolkit::Surface* s, Rect r) {
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s->PixelWidth()),
+         std::min(r.bottom, s->PixelHeight())};
     std::map<uint32_t, int> counts;
-    const int stride = cairo_image_surface_get_stride(s);
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            ++counts[reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * stride)[x] &
-                     0xFFFFFF];
+        for (int x = r.left; x < r.right; ++x) ++counts[s->Pixel(x, y) & 0xFFFFFF];
     std::vector<uint32_t> out;
     for (const auto& [colour, n] : counts)
         if (n * 50 >= r.Width() * r.Height()) out.push_back(colour);

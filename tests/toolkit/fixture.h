@@ -4,7 +4,6 @@
 // so no test depends on the shipped artwork.
 #include <archive.h>
 #include <archive_entry.h>
-#include <cairo.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,32 +11,21 @@
 #include <utility>
 #include <vector>
 
-namespace fixture {
+#include "toolkit/offscreen.h"
+#include "toolkit/painter.h"
 
-inline cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::string*>(closure);
-    out->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
+namespace fixture {
 
 // A PNG filled with one 0xAARRGGBB colour; `inner` fills the centre when the
 // picture should look different at its edges (nine-patch checks).
 inline std::string SolidPng(int w, int h, uint32_t argb, uint32_t inner = 0, int border = 0) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(s);
-    auto fill = [&](uint32_t c, double x, double y, double cw, double ch) {
-        cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                              (c >> 24) / 255.0);
-        cairo_rectangle(cr, x, y, cw, ch);
-        cairo_fill(cr);
-    };
-    fill(argb, 0, 0, w, h);
-    if (border > 0) fill(inner, border, border, w - 2 * border, h - 2 * border);
-    cairo_destroy(cr);
-    std::string out;
-    cairo_surface_write_to_png_stream(s, AppendBytes, &out);
-    cairo_surface_destroy(s);
-    return out;
+    toolkit::Surface s(w, h);
+    {
+        const auto painter = toolkit::Painter::Create(s);
+        painter->FillRect({0, 0, w, h}, argb);
+        if (border > 0) painter->FillRect({border, border, w - border, h - border}, inner);
+    }
+    return toolkit::EncodePng(s);
 }
 
 using Files = std::vector<std::pair<std::string, std::string>>;
@@ -68,11 +56,6 @@ inline std::vector<std::byte> Make7z(const Files& files, const char* compression
     return out;
 }
 
-inline uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    auto* row = reinterpret_cast<const uint32_t*>(
-        cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
-    return row[x];
-}
+inline uint32_t PixelAt(const toolkit::Surface* s, int x, int y) { return s->Pixel(x, y); }
 
 }  // namespace fixture

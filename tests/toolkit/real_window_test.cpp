@@ -2,7 +2,6 @@
 // the same, and a click on the screen must reach the window's controls.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "common/child_process.h"
 #include "common/png_compare.h"
@@ -181,9 +182,11 @@ int ScreenGrey(int x, int y, const fs::path& dir) {
     char crop[64];
     std::snprintf(crop, sizeof crop, "1x1+%d+%d", x, y);
     RunProcess({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", pixel.string()});
-    toolkit::SurfacePtr s(cairo_image_surface_create_from_png(pixel.c_str()));
-    if (cairo_surface_status(s.get())) return -1;
-    const uint32_t p = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s.get()));
+    std::ifstream in(pixel, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const toolkit::SurfacePtr s = toolkit::DecodePng(bytes);
+    if (!s) return -1;
+    const uint32_t p = s->Pixel(0, 0);
     return static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
 }
 

@@ -1,13 +1,12 @@
-#include "toolkit/painter.h"
+#include "toolkit/cairo_painter.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/CodePage.h"
-#include "toolkit/image.h"
-#include "toolkit/text.h"
 
 namespace toolkit {
 namespace {
@@ -86,14 +85,54 @@ cairo_t* MeasuringContext() {
     return holder.cr;
 }
 
-}  // namespace
+// Cairo's view of a surface's pixels: the same memory, the same layout
+// (premultiplied ARGB32, rows of width * 4 bytes), so nothing is copied.
+// Cairo only reads a picture it draws from, although it asks for writable memory.
+cairo_surface_t* Wrap(const Surface& surface) {
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(surface.Bytes()), CAIRO_FORMAT_ARGB32,
+                                            surface.PixelWidth(), surface.PixelHeight(), surface.Stride());
+    cairo_surface_set_device_scale(s, surface.Scale(), surface.Scale());
+    return s;
+}
 
-void Painter::SetColour(uint32_t argb) {
+class CairoPainter final : public Painter {
+public:
+    explicit CairoPainter(Surface& target) : m_target(Wrap(target)), m_cr(cairo_create(m_target)) {}
+    ~CairoPainter() override {
+        cairo_destroy(m_cr);
+        cairo_surface_flush(m_target);
+        cairo_surface_destroy(m_target);
+    }
+    CairoPainter(const CairoPainter&) = delete;
+    CairoPainter& operator=(const CairoPainter&) = delete;
+
+    void FillRect(const Rect& rc, uint32_t argb) override;
+    void FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb) override;
+    void DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry) override;
+    void DrawImage(const Surface* image, const Rect& control, const ImageDesc& desc) override;
+    void DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb,
+                  unsigned style) override;
+    void Clear() override;
+    void PushClip(const Rect& rc) override;
+    void PushRoundClip(const Rect& rc, int rx, int ry) override;
+    void PopClip() override;
+
+    static void AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry);
+
+private:
+    void SetColour(uint32_t argb);
+    void DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst, const ImageDesc& desc);
+    cairo_surface_t* m_target;
+    cairo_t* m_cr;
+};
+
+void CairoPainter::SetColour(uint32_t argb) {
     cairo_set_source_rgba(m_cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
                           (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
 }
 
-void Painter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry) {
+void CairoPainter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry) {
     double w = rc.Width(), h = rc.Height();
     double ax = std::min(rx / 2.0, w / 2.0), ay = std::min(ry / 2.0, h / 2.0);
     if (ax <= 0 || ay <= 0) {
@@ -116,21 +155,21 @@ void Painter::AddRoundRectPath(cairo_t* cr, const Rect& rc, int rx, int ry) {
     cairo_close_path(cr);
 }
 
-void Painter::FillRect(const Rect& rc, uint32_t argb) {
+void CairoPainter::FillRect(const Rect& rc, uint32_t argb) {
     if ((argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     cairo_rectangle(m_cr, rc.left, rc.top, rc.Width(), rc.Height());
     cairo_fill(m_cr);
 }
 
-void Painter::FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb) {
+void CairoPainter::FillRoundRect(const Rect& rc, int rx, int ry, uint32_t argb) {
     if ((argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     AddRoundRectPath(m_cr, rc, rx, ry);
     cairo_fill(m_cr);
 }
 
-void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry) {
+void CairoPainter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry) {
     if (size <= 0 || (argb >> 24) == 0 || rc.Empty()) return;
     SetColour(argb);
     cairo_set_line_width(m_cr, size);
@@ -142,36 +181,28 @@ void Painter::DrawBorder(const Rect& rc, int size, uint32_t argb, int rx, int ry
     cairo_stroke(m_cr);
 }
 
-void Painter::DrawFocusMark(const Rect& rc, int round) {
-    if (rc.Width() < 6 || rc.Height() < 6) return;
+void CairoPainter::Clear() {
     cairo_save(m_cr);
-    cairo_set_line_width(m_cr, 2);
-    SetColour(0xE01675FE);
-    AddRoundRectPath(m_cr, {rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1}, round, round);
-    cairo_stroke(m_cr);
-    cairo_set_line_width(m_cr, 1);
-    SetColour(0xE6FFFFFF);
-    cairo_translate(m_cr, 0.5, 0.5);
-    AddRoundRectPath(m_cr, {rc.left + 2, rc.top + 2, rc.right - 3, rc.bottom - 3}, round - 3, round - 3);
-    cairo_stroke(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(m_cr);
     cairo_restore(m_cr);
 }
 
-void Painter::PushClip(const Rect& rc) {
+void CairoPainter::PushClip(const Rect& rc) {
     cairo_save(m_cr);
     cairo_rectangle(m_cr, rc.left, rc.top, rc.Width(), rc.Height());
     cairo_clip(m_cr);
 }
 
-void Painter::PushRoundClip(const Rect& rc, int rx, int ry) {
+void CairoPainter::PushRoundClip(const Rect& rc, int rx, int ry) {
     cairo_save(m_cr);
     AddRoundRectPath(m_cr, rc, rx, ry);
     cairo_clip(m_cr);
 }
 
-void Painter::PopClip() { cairo_restore(m_cr); }
+void CairoPainter::PopClip() { cairo_restore(m_cr); }
 
-void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst, const ImageDesc& desc) {
+void CairoPainter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst, const ImageDesc& desc) {
     if (src.Empty() || dst.Empty()) return;
     cairo_surface_t* part =
         cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
@@ -202,16 +233,18 @@ void Painter::DrawPart(cairo_surface_t* image, const Rect& src, const Rect& dst,
     cairo_surface_destroy(part);
 }
 
-void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const ImageDesc& desc) {
-    if (!image || desc.fade == 0) return;
-    Rect whole{0, 0, ImageWidth(image), ImageHeight(image)};
+void CairoPainter::DrawImage(const Surface* picture, const Rect& control, const ImageDesc& desc) {
+    if (!picture || desc.fade == 0) return;
+    Rect whole{0, 0, picture->Width(), picture->Height()};
     Rect src = desc.source ? desc.source->Intersect(whole) : whole;
     Rect dst = desc.dest ? desc.dest->Offset(control.left, control.top) : control;
     if (src.Empty() || dst.Empty()) return;
     const Rect& c = desc.corner;
     bool nine = c.left > 0 || c.top > 0 || c.right > 0 || c.bottom > 0;
+    cairo_surface_t* image = Wrap(*picture);
     if (!nine || c.left + c.right > src.Width() || c.top + c.bottom > src.Height()) {
         DrawPart(image, src, dst, desc);
+        cairo_surface_destroy(image);
         return;
     }
     // Nine-patch: corners keep their size, edges stretch along one axis and
@@ -228,10 +261,11 @@ void Painter::DrawImage(cairo_surface_t* image, const Rect& control, const Image
             DrawPart(image, {sxs[col], sys[row], sxs[col + 1], sys[row + 1]},
                      {dxs[col], dys[row], dxs[col + 1], dys[row + 1]}, desc);
         }
+    cairo_surface_destroy(image);
 }
 
-void Painter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb,
-                       unsigned style) {
+void CairoPainter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& font, uint32_t argb,
+                            unsigned style) {
     if (text.empty() || rc.Empty() || (argb >> 24) == 0) return;
     auto layout = MakeLayout(m_cr, text, font, style, rc.Width());
     int w = 0, h = 0;
@@ -250,7 +284,7 @@ void Painter::DrawText(const Rect& rc, std::wstring_view text, const FontInfo& f
     cairo_restore(m_cr);
 }
 
-Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned style, int maxWidth) {
+Size MeasureWithPango(std::wstring_view text, const FontInfo& font, unsigned style, int maxWidth) {
     auto layout = MakeLayout(MeasuringContext(), text, font, style & ~kTextEndEllipsis,
                              (style & kTextWordBreak) ? maxWidth : 0);
     int w = 0, h = 0;
@@ -258,7 +292,7 @@ Size Painter::MeasureText(std::wstring_view text, const FontInfo& font, unsigned
     return {w, h};
 }
 
-std::vector<int> Painter::CaretStops(std::wstring_view text, const FontInfo& font) {
+std::vector<int> CaretStopsWithPango(std::wstring_view text, const FontInfo& font) {
     // One layout for the whole text: each position is looked up by the byte
     // offset its character starts at in the UTF-8 the layout holds.
     const std::string utf8 = Platform::WideToUtf8(text);
@@ -276,6 +310,77 @@ std::vector<int> Painter::CaretStops(std::wstring_view text, const FontInfo& fon
         stops.push_back(std::max(stops.back(), PANGO_PIXELS(pos.x)));
     }
     return stops;
+}
+
+struct ByteReader {
+    std::span<const uint8_t> bytes;
+    size_t offset = 0;
+};
+
+cairo_status_t ReadBytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<ByteReader*>(closure);
+    if (r->bytes.size() - r->offset < length) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes.data() + r->offset, length);
+    r->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+class CairoEngine final : public DrawingEngine {
+public:
+    std::unique_ptr<Painter> CreatePainter(Surface& target) const override {
+        return std::make_unique<CairoPainter>(target);
+    }
+    Size MeasureText(std::wstring_view text, const FontInfo& font, unsigned style,
+                     int maxWidth) const override {
+        return MeasureWithPango(text, font, style, maxWidth);
+    }
+    std::vector<int> CaretStops(std::wstring_view text, const FontInfo& font) const override {
+        return CaretStopsWithPango(text, font);
+    }
+
+    SurfacePtr DecodePng(std::span<const uint8_t> bytes) const override {
+        ByteReader reader{bytes};
+        cairo_surface_t* decoded = cairo_image_surface_create_from_png_stream(ReadBytes, &reader);
+        const cairo_format_t format = cairo_image_surface_get_format(decoded);
+        const int w = cairo_image_surface_get_width(decoded), h = cairo_image_surface_get_height(decoded);
+        // Cairo's rows of these formats are exactly the surface's, so the
+        // decoded pixels are taken over as they are.
+        if (cairo_surface_status(decoded) != CAIRO_STATUS_SUCCESS ||
+            (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w < 1 || h < 1 ||
+            cairo_image_surface_get_stride(decoded) != w * 4) {
+            cairo_surface_destroy(decoded);
+            return nullptr;
+        }
+        cairo_surface_flush(decoded);
+        auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(decoded));
+        // A picture without alpha leaves the top byte undefined: it is opaque.
+        if (format == CAIRO_FORMAT_RGB24)
+            for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
+                pixels[i] |= 0xFF000000u;
+        return std::make_unique<Surface>(
+            w, h, pixels, [](void* owner) { cairo_surface_destroy(static_cast<cairo_surface_t*>(owner)); },
+            decoded);
+    }
+
+    std::string EncodePng(const Surface& surface) const override {
+        cairo_surface_t* s = Wrap(surface);
+        std::string out;
+        if (cairo_surface_write_to_png_stream(s, AppendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+        cairo_surface_destroy(s);
+        return out;
+    }
+};
+
+}  // namespace
+
+const DrawingEngine& CairoDrawing() {
+    static const CairoEngine engine;
+    return engine;
 }
 
 }  // namespace toolkit
