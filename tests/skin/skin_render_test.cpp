@@ -311,18 +311,12 @@ TEST(SkinRendering, EveryFocusRingStandsOut) {
                 manager.SetFocus(c);
                 ASSERT_EQ(manager.GetFocus(), c) << name;
                 const toolkit::SurfacePtr ringed = toolkit::RenderWindow(manager, 1);
-                cairo_surface_flush(plain.get());
-                cairo_surface_flush(ringed.get());
-                const int stride = cairo_image_surface_get_stride(plain.get());
                 const Rect r = c->GetPos();
                 int standsOut = 0;
-                for (int y = std::max(0, r.top); y < r.bottom; ++y)
-                    for (int x = std::max(0, r.left); x < r.right; ++x) {
-                        const auto at = [&](cairo_surface_t* s) {
-                            return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
-                                                                     y * stride)[x];
-                        };
-                        if (Contrast(at(plain.get()), at(ringed.get())) >= 3.0) ++standsOut;
+                for (int y = std::max(0, r.top); y < std::min(r.bottom, plain->PixelHeight()); ++y)
+                    for (int x = std::max(0, r.left); x < std::min(r.right, plain->PixelWidth()); ++x) {
+                        const auto at = [&](const toolkit::Surface& s) { return s.Pixel(x, y); };
+                        if (Contrast(at(*plain), at(*ringed)) >= 3.0) ++standsOut;
                     }
                 const int needed = 2 * (r.Height() + std::min(r.Width(), 2 * r.Height()));
                 EXPECT_GE(standsOut, needed) << name;
