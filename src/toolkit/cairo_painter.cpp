@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/CodePage.h"
+#include "toolkit/cairo_view.h"
 
 namespace toolkit {
 namespace {
@@ -85,20 +86,9 @@ cairo_t* MeasuringContext() {
     return holder.cr;
 }
 
-// Cairo's view of a surface's pixels: the same memory, the same layout
-// (premultiplied ARGB32, rows of width * 4 bytes), so nothing is copied.
-// Cairo only reads a picture it draws from, although it asks for writable memory.
-cairo_surface_t* Wrap(const Surface& surface) {
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(surface.Bytes()), CAIRO_FORMAT_ARGB32,
-                                            surface.PixelWidth(), surface.PixelHeight(), surface.Stride());
-    cairo_surface_set_device_scale(s, surface.Scale(), surface.Scale());
-    return s;
-}
-
 class CairoPainter final : public Painter {
 public:
-    explicit CairoPainter(Surface& target) : m_target(Wrap(target)), m_cr(cairo_create(m_target)) {}
+    explicit CairoPainter(Surface& target) : m_target(CairoView(target)), m_cr(cairo_create(m_target)) {}
     ~CairoPainter() override {
         cairo_destroy(m_cr);
         cairo_surface_flush(m_target);
@@ -241,7 +231,7 @@ void CairoPainter::DrawImage(const Surface* picture, const Rect& control, const 
     if (src.Empty() || dst.Empty()) return;
     const Rect& c = desc.corner;
     bool nine = c.left > 0 || c.top > 0 || c.right > 0 || c.bottom > 0;
-    cairo_surface_t* image = Wrap(*picture);
+    cairo_surface_t* image = CairoView(*picture);
     if (!nine || c.left + c.right > src.Width() || c.top + c.bottom > src.Height()) {
         DrawPart(image, src, dst, desc);
         cairo_surface_destroy(image);
@@ -368,7 +358,7 @@ public:
     }
 
     std::string EncodePng(const Surface& surface) const override {
-        cairo_surface_t* s = Wrap(surface);
+        cairo_surface_t* s = CairoView(surface);
         std::string out;
         if (cairo_surface_write_to_png_stream(s, AppendBytes, &out) != CAIRO_STATUS_SUCCESS) out.clear();
         cairo_surface_destroy(s);
@@ -381,6 +371,14 @@ public:
 const DrawingEngine& CairoDrawing() {
     static const CairoEngine engine;
     return engine;
+}
+
+cairo_surface_t* CairoView(const Surface& surface) {
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(const_cast<unsigned char*>(surface.Bytes()), CAIRO_FORMAT_ARGB32,
+                                            surface.PixelWidth(), surface.PixelHeight(), surface.Stride());
+    cairo_surface_set_device_scale(s, surface.Scale(), surface.Scale());
+    return s;
 }
 
 }  // namespace toolkit

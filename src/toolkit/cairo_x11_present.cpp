@@ -1,21 +1,14 @@
 // The cairo engine's half of the X11 backend: see x11_present.h.
 #include <cairo-xlib.h>
 
+#include "toolkit/cairo_painter.h"
+#include "toolkit/cairo_view.h"
 #include "toolkit/x11_present.h"
 
 namespace toolkit {
 namespace {
 
 cairo_surface_t* Target(void* target) { return static_cast<cairo_surface_t*>(target); }
-
-// The surface's pixels as cairo sees them, without a copy (see cairo_painter.cpp).
-cairo_surface_t* Wrap(const Surface& surface) {
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(const_cast<unsigned char*>(surface.Bytes()), CAIRO_FORMAT_ARGB32,
-                                            surface.PixelWidth(), surface.PixelHeight(), surface.Stride());
-    cairo_surface_set_device_scale(s, surface.Scale(), surface.Scale());
-    return s;
-}
 
 }  // namespace
 
@@ -38,13 +31,13 @@ void X11Presenter::Present(const Surface& content, const Surface* shadow, const 
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (shadow) {
-        cairo_surface_t* s = Wrap(*shadow);
+        cairo_surface_t* s = CairoView(*shadow);
         cairo_set_source_surface(cr, s, -margins.left / m_scale, -margins.top / m_scale);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_surface_destroy(s);
     }
-    cairo_surface_t* c = Wrap(content);
+    cairo_surface_t* c = CairoView(content);
     cairo_set_source_surface(cr, c, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
