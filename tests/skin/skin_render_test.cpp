@@ -201,14 +201,14 @@ std::string Hex(uint32_t rgb) {
 
 }  // namespace
 
-// Every text of every window, on every page, is readable: its colour has at
-// least 4.5:1 against each colour of the background it is drawn on (measured
-// with the text taken away, so only the background is left).
-TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
+// Each page of each tab of every window in turn (the other tabs on their
+// first), with the controls shown there: `visit(manager, tab, page, controls)`,
+// `tab` null for the pages as the window opens.
+template <typename Visit>
+void ForEveryPageOfEveryWindow(Visit visit) {
     const auto skin =
         toolkit::SkinArchive::FromMemory(std::as_bytes(Platform::FindResourceBytes("ZIPRES", 147)));
     ASSERT_TRUE(skin);
-    int checked = 0;
     for (const wchar_t* layout : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
                                   L"NetworkTipWnd.xml", L"exitTipWnd.xml", L"InstalledPathTipWnd.xml"}) {
         SCOPED_TRACE(std::string(layout, layout + std::wcslen(layout)));
@@ -224,7 +224,6 @@ TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
             if (auto* tab = dynamic_cast<toolkit::TabLayout*>(c)) tabs.push_back(tab);
             return false;
         });
-        // Each page of each tab in turn, the other tabs on their first.
         std::vector<std::pair<toolkit::TabLayout*, int>> views{{nullptr, 0}};
         for (toolkit::TabLayout* tab : tabs)
             for (size_t page = 1; page < tab->GetCount(); ++page)
@@ -233,38 +232,48 @@ TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
             for (toolkit::TabLayout* each : tabs) each->SelectItem(each == tab ? page : 0, false);
             std::vector<toolkit::Control*> controls;
             ShownControls(manager.GetRoot(), controls);
-            for (toolkit::Control* c : controls) {
-                auto* label = dynamic_cast<toolkit::Label*>(c);
-                // A picture without words keeps the default black it never uses.
-                if (!label || !c->IsEnabled() ||
-                    (c->GetText().empty() && c->GetTextId().empty() && label->GetTextColor() == 0xFF000000))
-                    continue;
-                const std::wstring text = c->GetText();
-                const bool visible = c->IsVisible();
-                c->SetText(L"");
-                c->SetVisible(true);
-                manager.TakeDirty();
-                const toolkit::SurfacePtr drawn = toolkit::RenderWindow(manager, 1);
-                // Where the text goes: the middle of its box, away from outlines and corners.
-                const Rect pos = c->GetPos();
-                const Rect padding = label->GetTextPadding();
-                const Rect box{pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
-                               pos.bottom - padding.bottom};
-                const Rect band{box.left + box.Width() / 10, box.top + box.Height() / 4,
-                                box.right - box.Width() / 10, box.bottom - box.Height() / 4};
-                const uint32_t colour = label->GetTextColor() & 0xFFFFFF;
-                for (uint32_t background : Backgrounds(drawn.get(), band))
-                    EXPECT_GE(Contrast(colour, background), 4.5)
-                        << (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") << " page " << page << ", "
-                        << std::string(c->GetName().begin(), c->GetName().end()) << " \""
-                        << Utils::ToNarrow(text, 65001) << "\": #" << Hex(colour) << " on #"
-                        << Hex(background);
-                c->SetText(text);
-                c->SetVisible(visible);
-                ++checked;
-            }
+            visit(manager, tab, page, controls);
         }
     }
+}
+
+// Every text of every window, on every page, is readable: its colour has at
+// least 4.5:1 against each colour of the background it is drawn on (measured
+// with the text taken away, so only the background is left).
+TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
+    int checked = 0;
+    ForEveryPageOfEveryWindow([&](toolkit::PaintManager& manager, toolkit::TabLayout* tab, int page,
+                                  const std::vector<toolkit::Control*>& controls) {
+        for (toolkit::Control* c : controls) {
+            auto* label = dynamic_cast<toolkit::Label*>(c);
+            // A picture without words keeps the default black it never uses.
+            if (!label || !c->IsEnabled() ||
+                (c->GetText().empty() && c->GetTextId().empty() && label->GetTextColor() == 0xFF000000))
+                continue;
+            const std::wstring text = c->GetText();
+            const bool visible = c->IsVisible();
+            c->SetText(L"");
+            c->SetVisible(true);
+            manager.TakeDirty();
+            const toolkit::SurfacePtr drawn = toolkit::RenderWindow(manager, 1);
+            // Where the text goes: the middle of its box, away from outlines and corners.
+            const Rect pos = c->GetPos();
+            const Rect padding = label->GetTextPadding();
+            const Rect box{pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
+                           pos.bottom - padding.bottom};
+            const Rect band{box.left + box.Width() / 10, box.top + box.Height() / 4,
+                            box.right - box.Width() / 10, box.bottom - box.Height() / 4};
+            const uint32_t colour = label->GetTextColor() & 0xFFFFFF;
+            for (uint32_t background : Backgrounds(drawn.get(), band))
+                EXPECT_GE(Contrast(colour, background), 4.5)
+                    << (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") << " page " << page << ", "
+                    << std::string(c->GetName().begin(), c->GetName().end()) << " \""
+                    << Utils::ToNarrow(text, 65001) << "\": #" << Hex(colour) << " on #" << Hex(background);
+            c->SetText(text);
+            c->SetVisible(visible);
+            ++checked;
+        }
+    });
     EXPECT_GT(checked, 20);
 }
 
@@ -274,55 +283,30 @@ TEST(SkinRendering, EveryTextMeetsTheContrastMinimum) {
 // a wide control, a stretch of the top and bottom), on every page of every
 // window.
 TEST(SkinRendering, EveryFocusRingStandsOut) {
-    const auto skin =
-        toolkit::SkinArchive::FromMemory(std::as_bytes(Platform::FindResourceBytes("ZIPRES", 147)));
-    ASSERT_TRUE(skin);
     int checked = 0;
-    for (const wchar_t* layout : {L"mainWnd.xml", L"MessageBox1Wnd.xml", L"MessageBox2Wnd.xml",
-                                  L"NetworkTipWnd.xml", L"exitTipWnd.xml", L"InstalledPathTipWnd.xml"}) {
-        SCOPED_TRACE(std::string(layout, layout + std::wcslen(layout)));
-        toolkit::PaintManager manager;
-        manager.SetArchive(skin);
-        toolkit::BuildOptions options;
-        options.factory = CreateSequenceControl;
-        const auto xml = skin->ReadLayout(layout);
-        ASSERT_TRUE(xml);
-        manager.AttachRoot(toolkit::BuildLayout(*xml, manager, options));
-        std::vector<toolkit::TabLayout*> tabs;
-        manager.GetRoot()->FindControl([&](toolkit::Control* c) {
-            if (auto* tab = dynamic_cast<toolkit::TabLayout*>(c)) tabs.push_back(tab);
-            return false;
-        });
-        std::vector<std::pair<toolkit::TabLayout*, int>> views{{nullptr, 0}};
-        for (toolkit::TabLayout* tab : tabs)
-            for (size_t page = 1; page < tab->GetCount(); ++page)
-                views.emplace_back(tab, static_cast<int>(page));
-        for (const auto& [tab, page] : views) {
-            for (toolkit::TabLayout* each : tabs) each->SelectItem(each == tab ? page : 0, false);
-            std::vector<toolkit::Control*> controls;
-            ShownControls(manager.GetRoot(), controls);
-            for (toolkit::Control* c : controls) {
-                if (!c->IsFocusable() || !c->IsEnabled() || !toolkit::IsControlShown(c)) continue;
-                const std::string name = std::string(c->GetName().begin(), c->GetName().end()) + " on " +
-                                         (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") + " page " +
-                                         std::to_string(page);
-                manager.SetFocus(nullptr);
-                const toolkit::SurfacePtr plain = toolkit::RenderWindow(manager, 1);
-                manager.SetFocus(c);
-                ASSERT_EQ(manager.GetFocus(), c) << name;
-                const toolkit::SurfacePtr ringed = toolkit::RenderWindow(manager, 1);
-                const Rect r = c->GetPos();
-                int standsOut = 0;
-                for (int y = std::max(0, r.top); y < std::min(r.bottom, plain->PixelHeight()); ++y)
-                    for (int x = std::max(0, r.left); x < std::min(r.right, plain->PixelWidth()); ++x) {
-                        const auto at = [&](const toolkit::Surface& s) { return s.Pixel(x, y); };
-                        if (Contrast(at(*plain), at(*ringed)) >= 3.0) ++standsOut;
-                    }
-                const int needed = 2 * (r.Height() + std::min(r.Width(), 2 * r.Height()));
-                EXPECT_GE(standsOut, needed) << name;
-                ++checked;
-            }
+    ForEveryPageOfEveryWindow([&](toolkit::PaintManager& manager, toolkit::TabLayout* tab, int page,
+                                  const std::vector<toolkit::Control*>& controls) {
+        for (toolkit::Control* c : controls) {
+            if (!c->IsFocusable() || !c->IsEnabled() || !toolkit::IsControlShown(c)) continue;
+            const std::string name = std::string(c->GetName().begin(), c->GetName().end()) + " on " +
+                                     (tab ? Utils::ToNarrow(tab->GetName(), 65001) : "") + " page " +
+                                     std::to_string(page);
+            manager.SetFocus(nullptr);
+            const toolkit::SurfacePtr plain = toolkit::RenderWindow(manager, 1);
+            manager.SetFocus(c);
+            ASSERT_EQ(manager.GetFocus(), c) << name;
+            const toolkit::SurfacePtr ringed = toolkit::RenderWindow(manager, 1);
+            const Rect r = c->GetPos();
+            int standsOut = 0;
+            for (int y = std::max(0, r.top); y < std::min(r.bottom, plain->PixelHeight()); ++y)
+                for (int x = std::max(0, r.left); x < std::min(r.right, plain->PixelWidth()); ++x) {
+                    const auto at = [&](const toolkit::Surface& s) { return s.Pixel(x, y); };
+                    if (Contrast(at(*plain), at(*ringed)) >= 3.0) ++standsOut;
+                }
+            const int needed = 2 * (r.Height() + std::min(r.Width(), 2 * r.Height()));
+            EXPECT_GE(standsOut, needed) << name;
+            ++checked;
         }
-    }
+    });
     EXPECT_GE(checked, 15);
 }
