@@ -3,8 +3,8 @@
 # language at 1x and 2x, one sheet per language and scale, for checking by
 # eye that nothing is clipped and every text reads well:
 #   skin/gallery.sh [BUILD_DIR] [OUT_DIR]
-# The boxes show their layouts' own texts; the installer puts its messages
-# into the same labels.
+# The two general boxes are shown with two of the messages the installer
+# puts into them; the other boxes keep their layouts' own texts.
 set -eu
 build=${1:-build/default}
 out=${2:-skin/gallery}
@@ -21,8 +21,8 @@ for language in en-US zh-CN zh-TW; do
                 --language "$language" --scale "$scale" "$@"
         }
         for page in 0 1 2 3; do render mainWnd.xml "page$page" --page "$page"; done
-        render MessageBox1Wnd.xml box1
-        render MessageBox2Wnd.xml box2
+        render MessageBox1Wnd.xml box1 --text captionLbl=302 --text textLbl=323
+        render MessageBox2Wnd.xml box2 --text captionLbl=201 --text textLbl=325
         render NetworkTipWnd.xml network
         render exitTipWnd.xml exit
         render InstalledPathTipWnd.xml installed

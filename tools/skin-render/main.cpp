@@ -1,16 +1,21 @@
 // Renders one window layout without a display:
 //   lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z]
-//                       [--language en-US|zh-CN|zh-TW] [--scale 1..4] [--window]
+//                       [--language en-US|zh-CN|zh-TW] [--scale 1..4]
+//                       [--text NAME=ID ...] [--window]
 // Without --archive, LAYOUT is a file and its folder stands in for the skin
 // archive; with it, LAYOUT names an entry of the archive. --language shows
 // the texts of that language from the skin's language file (without it, the
 // texts written in the layout). --scale draws it that many times larger, as
-// on a desktop of that scale (its pictures from their "@2x" versions). --window (which
+// on a desktop of that scale (its pictures from their "@2x" versions).
+// --text gives the control NAME one of the texts the installer's code shows
+// (by its id in the language file), as the installer fills a box with its
+// message. --window (which
 // needs --archive) also shows the layout in a real window titled with the
 // layout's name, prints "click NAME" for every click and ends when the
 // window closes: a way to compare the screen with the rendering.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -26,6 +31,7 @@
 #include "ui/CSkinFrame.h"
 #include "ui/SequenceControls.h"
 #include "ui/SkinLanguageHost.h"
+#include "ui/UiTexts.h"
 #include "utils/Language.h"
 
 namespace {
@@ -38,7 +44,21 @@ struct Args {
     int page = -1;
     int scale = 1;
     bool window = false;
+    std::vector<std::pair<std::wstring, const UiText*>> texts;  // control name, text
 };
+
+// "NAME=ID" of a text the windows' code shows; false for any other.
+bool ParseText(const std::string& given, std::pair<std::wstring, const UiText*>& text) {
+    const size_t eq = given.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    const int id = toolkit::ToInt(Platform::Utf8ToWide(given.substr(eq + 1)));
+    for (const UiText& known : ui_text::kAll) {
+        if (known.id != id) continue;
+        text = {Platform::Utf8ToWide(given.substr(0, eq)), &known};
+        return true;
+    }
+    return false;
+}
 
 bool ParseArgs(int argc, char** argv, Args& args) {
     std::vector<std::string> positional;
@@ -52,7 +72,11 @@ bool ParseArgs(int argc, char** argv, Args& args) {
             args.language = argv[++i];
         else if (a == "--scale" && i + 1 < argc)
             args.scale = toolkit::ToInt(Platform::Utf8ToWide(argv[++i]));
-        else if (a == "--window")
+        else if (a == "--text" && i + 1 < argc) {
+            std::pair<std::wstring, const UiText*> text;
+            if (!ParseText(argv[++i], text)) return false;
+            args.texts.push_back(std::move(text));
+        } else if (a == "--window")
             args.window = true;
         else
             positional.push_back(a);
@@ -142,7 +166,7 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, args)) {
         std::fputs(
             "usage: lexivar-skin-render LAYOUT OUT.png [--page N] [--archive SKIN.7z] "
-            "[--language en-US|zh-CN|zh-TW] [--scale 1..4] [--window]\n",
+            "[--language en-US|zh-CN|zh-TW] [--scale 1..4] [--text NAME=ID ...] [--window]\n",
             stderr);
         return 2;
     }
@@ -170,6 +194,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     manager.AttachRoot(std::move(root));
+    for (const auto& [name, text] : args.texts) {
+        toolkit::Control* control = manager.FindControl(name);
+        if (!control) {
+            std::fprintf(stderr, "no control %s in %s\n", Platform::WideToUtf8(name).c_str(),
+                         args.layout.c_str());
+            return 1;
+        }
+        control->SetText(LocalText(*text));
+    }
     if (args.page >= 0) SelectPage(manager, args.page);
     // As a window shows it: its default button has the keyboard and the ring.
     manager.FocusDefaultButton();
