@@ -14,7 +14,7 @@ endif()
 # unnamed namespace has a base of internal linkage, which is what that
 # namespace is for.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(lexivar_warnings INTERFACE -Wno-subobject-linkage)
+  target_compile_options(lexivar_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 # lexivar_library(NAME SOURCES ... [LIBS ...])

@@ -34,7 +34,7 @@ void ReportOnce(DWORD exitCode) {
     if (Hook()) Hook()();
     if (watchdog != nullptr) {
         TerminateThread(watchdog, 0);
-        CloseHandle(watchdog);
+        ::CloseHandle(watchdog);
     }
 }
 

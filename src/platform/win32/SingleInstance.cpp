@@ -18,7 +18,7 @@ bool SingleInstanceLock::Acquire(const std::string& fullName) {
         return false;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+        ::CloseHandle(mutex);
         m_heldElsewhere = true;
         return false;
     }
@@ -27,7 +27,7 @@ bool SingleInstanceLock::Acquire(const std::string& fullName) {
 }
 
 void SingleInstanceLock::Release() {
-    if (m_mutex != nullptr) CloseHandle(static_cast<HANDLE>(m_mutex));
+    if (m_mutex != nullptr) ::CloseHandle(static_cast<HANDLE>(m_mutex));
     m_mutex = nullptr;
 }
 
